@@ -1,0 +1,48 @@
+/* Library-level functions: version, access flags, the library-wide codepage of
+ * narrow strings, and the notify settings. */
+#ifndef KOVRA_SUPPORT_H
+#define KOVRA_SUPPORT_H
+
+#include <stdio.h>
+
+#include <kovra/extern.h>
+#include <kovra/types.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* @return the constant version string "20150105". */
+KOVRA_EXTERN const char *kovra_get_version(void);
+
+/* @return the access flags for reading (1), writing (2) and both (3). */
+KOVRA_EXTERN int kovra_get_access_flags_read(void);
+KOVRA_EXTERN int kovra_get_access_flags_write(void);
+KOVRA_EXTERN int kovra_get_access_flags_read_write(void);
+
+/* The codepage of every narrow string that the library converts: 1252 after
+ * loading, 0 for UTF-8. Process-wide and unlocked: set it before other threads
+ * use handles. On Linux, callers with UTF-8 names set 0.
+ * @return 1 on success, -1 on error. */
+KOVRA_EXTERN int kovra_get_codepage(int *codepage, kovra_error_t **error);
+KOVRA_EXTERN int kovra_set_codepage(int codepage, kovra_error_t **error);
+
+/* The notify verbose flag; the library itself never reads it. */
+KOVRA_EXTERN void kovra_notify_set_verbose(int verbose);
+
+/* Sets the notify stream (may be null). A stream set this way is never closed
+ * by the library. @return 1 on success, -1 on error. */
+KOVRA_EXTERN int kovra_notify_set_stream(FILE *stream, kovra_error_t **error);
+
+/* Opens filename for appending as the notify stream. @return 1 or -1. */
+KOVRA_EXTERN int kovra_notify_stream_open(const char *filename, kovra_error_t **error);
+
+/* Closes a notify stream opened by kovra_notify_stream_open.
+ * @return 0 on success, -1 on error. */
+KOVRA_EXTERN int kovra_notify_stream_close(kovra_error_t **error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
