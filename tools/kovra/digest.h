@@ -1,0 +1,33 @@
+// Message digests of the data that a command reads, computed by OpenSSL's
+// libcrypto.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <openssl/evp.h>
+
+namespace kovra_tool {
+
+class Digest {
+  public:
+    // name is "SHA256" or "MD5", as the digest lines print it.
+    explicit Digest(std::string_view name);
+    Digest(const Digest &) = delete;
+    Digest &operator=(const Digest &) = delete;
+    ~Digest();
+
+    // False when libcrypto could not set the digest up.
+    bool valid() const { return context_ != nullptr; }
+    const std::string &name() const { return name_; }
+    bool update(const void *data, size_t size);
+    // The digest in lower-case hexadecimal; empty when libcrypto failed.
+    std::string hex();
+
+  private:
+    std::string name_;
+    EVP_MD_CTX *context_ = nullptr;
+};
+
+} // namespace kovra_tool

@@ -1,0 +1,179 @@
+// The disc image as the tool sees it: the handle, its layout and error texts.
+#include "image.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace kovra_tool {
+
+std::string Error::backtrace() const {
+    if (error_ == nullptr) {
+        return {};
+    }
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *stream = open_memstream(&text, &size);
+    if (stream == nullptr) {
+        return "(the error text could not be captured)";
+    }
+    kovra_error_backtrace_fprint(error_, stream);
+    std::fclose(stream);
+    std::string result(text, size);
+    std::free(text);
+    while (!result.empty() && result.back() == '\n') {
+        result.pop_back();
+    }
+    return result;
+}
+
+std::string Error::innermost() const {
+    std::string text = backtrace();
+    return text.substr(0, text.find('\n'));
+}
+
+Image::~Image() { kovra_handle_free(&handle_, nullptr); }
+
+bool Image::open(const std::string &cue_sheet, Error &error) {
+    if (handle_ == nullptr && kovra_handle_initialize(&handle_, error.out()) != 1) {
+        return false;
+    }
+    cue_sheet_ = cue_sheet;
+    return kovra_handle_open(handle_, cue_sheet.c_str(), KOVRA_OPEN_READ, error.out()) == 1;
+}
+
+bool Image::open_data_files(Error &error) {
+    return kovra_handle_open_data_files(handle_, error.out()) == 1;
+}
+
+namespace {
+
+bool read_data_files(kovra_handle_t *handle, const std::string &cue_sheet,
+                     std::vector<DataFile> &data_files, Error &error) {
+    int count = 0;
+    if (kovra_handle_get_number_of_data_files(handle, &count, error.out()) != 1) {
+        return false;
+    }
+    for (int index = 0; index < count; index++) {
+        kovra_data_file_t *data_file = nullptr;
+        if (kovra_handle_get_data_file(handle, index, &data_file, error.out()) != 1) {
+            return false;
+        }
+        DataFile entry;
+        size_t name_size = 0;
+        bool ok = kovra_data_file_get_filename_size(data_file, &name_size, error.out()) == 1;
+        if (ok) {
+            std::vector<char> name(name_size == 0 ? 1 : name_size, '\0');
+            ok = kovra_data_file_get_filename(data_file, name.data(), name.size(),
+                                              error.out()) == 1;
+            entry.name.assign(name.data());
+        }
+        ok = ok && kovra_data_file_get_type(data_file, &entry.type, error.out()) == 1;
+        kovra_data_file_free(&data_file, nullptr);
+        if (!ok) {
+            return false;
+        }
+        entry.path = data_file_path(cue_sheet, entry.name);
+        struct stat status {};
+        if (stat(entry.path.c_str(), &status) == 0) {
+            entry.size = static_cast<uint64_t>(status.st_size);
+        }
+        data_files.push_back(std::move(entry));
+    }
+    return true;
+}
+
+// Sessions and lead-outs share their getters' form.
+template <typename CountGetter, typename RangeGetter>
+bool read_ranges(kovra_handle_t *handle, CountGetter get_count, RangeGetter get_range,
+                 std::vector<SectorRange> &ranges, Error &error) {
+    int count = 0;
+    if (get_count(handle, &count, error.out()) != 1) {
+        return false;
+    }
+    for (int index = 0; index < count; index++) {
+        SectorRange range;
+        if (get_range(handle, index, &range.start_sector, &range.number_of_sectors,
+                      error.out()) != 1) {
+            return false;
+        }
+        ranges.push_back(range);
+    }
+    return true;
+}
+
+bool read_tracks(kovra_handle_t *handle, std::vector<Track> &tracks, Error &error) {
+    int count = 0;
+    if (kovra_handle_get_number_of_tracks(handle, &count, error.out()) != 1) {
+        return false;
+    }
+    for (int index = 0; index < count; index++) {
+        Track track;
+        if (kovra_handle_get_track(handle, index, &track.start_sector, &track.number_of_sectors,
+                                   &track.type, &track.data_file_index,
+                                   &track.data_file_start_sector, error.out()) != 1) {
+            return false;
+        }
+        tracks.push_back(track);
+    }
+    return true;
+}
+
+} // namespace
+
+bool Image::read_layout(Layout &layout, Error &error) const {
+    layout = Layout{};
+    return read_data_files(handle_, cue_sheet_, layout.data_files, error) &&
+           read_ranges(handle_, kovra_handle_get_number_of_sessions, kovra_handle_get_session,
+                       layout.sessions, error) &&
+           read_ranges(handle_, kovra_handle_get_number_of_lead_outs, kovra_handle_get_lead_out,
+                       layout.lead_outs, error) &&
+           read_tracks(handle_, layout.tracks, error) &&
+           kovra_handle_get_number_of_sectors(handle_, &layout.number_of_sectors, error.out()) ==
+               1 &&
+           kovra_handle_get_media_size(handle_, &layout.media_size, error.out()) == 1;
+}
+
+bool Image::seek(uint64_t offset, Error &error) {
+    return kovra_handle_seek_offset(handle_, static_cast<int64_t>(offset), SEEK_SET,
+                                    error.out()) >= 0;
+}
+
+int64_t Image::read(void *buffer, size_t size, Error &error) {
+    return kovra_handle_read_buffer(handle_, buffer, size, error.out());
+}
+
+std::string_view track_type_name(uint8_t type) {
+    static constexpr std::array<std::string_view, 11> names = {
+        "UNDEFINED",  "AUDIO",      "CDG",        "MODE1/2048", "MODE1/2352", "MODE2/2048",
+        "MODE2/2324", "MODE2/2336", "MODE2/2352", "CDI/2336",   "CDI/2352"};
+    return type < names.size() ? names[type] : "UNKNOWN";
+}
+
+std::string_view file_type_name(uint8_t type) {
+    static constexpr std::array<std::string_view, 6> names = {"UNDEFINED", "BINARY", "MOTOROLA",
+                                                              "AIFF",      "WAVE",   "MP3"};
+    return type < names.size() ? names[type] : "UNKNOWN";
+}
+
+std::string data_file_path(std::string_view cue_sheet, std::string_view name) {
+    const size_t cut = name.find_last_of("/\\");
+    const std::string_view component = cut == std::string_view::npos ? name : name.substr(cut + 1);
+    const size_t slash = cue_sheet.rfind('/');
+    std::string path(slash == std::string_view::npos ? std::string_view{}
+                                                      : cue_sheet.substr(0, slash + 1));
+    path += component;
+    return path;
+}
+
+std::string msf(uint64_t sector) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%02llu:%02llu:%02llu",
+                  static_cast<unsigned long long>(sector / (60 * 75)),
+                  static_cast<unsigned long long>(sector / 75 % 60),
+                  static_cast<unsigned long long>(sector % 75));
+    return text;
+}
+
+} // namespace kovra_tool

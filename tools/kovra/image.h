@@ -1,0 +1,103 @@
+// The disc image as the tool sees it: an opened kovra handle, its error
+// backtraces as text, and the disc layout copied out of the handle's getters.
+#pragma once
+
+#include "pending_declarations.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <kovra.h>
+
+namespace kovra_tool {
+
+constexpr uint64_t sector_size = 2048;
+
+// Owns one error object of the library; out() hands the library a fresh slot.
+class Error {
+  public:
+    Error() = default;
+    Error(const Error &) = delete;
+    Error &operator=(const Error &) = delete;
+    ~Error() { kovra_error_free(&error_); }
+
+    kovra_error_t **out() {
+        kovra_error_free(&error_);
+        return &error_;
+    }
+    bool is_set() const { return error_ != nullptr; }
+    // Every message of the backtrace, innermost first, one per line, without a
+    // final newline.
+    std::string backtrace() const;
+    // The innermost message: the failure itself, without the callers' frames.
+    std::string innermost() const;
+
+  private:
+    kovra_error_t *error_ = nullptr;
+};
+
+struct DataFile {
+    std::string name; // as the cue sheet gives it, UTF-8
+    uint8_t type = 0;
+    std::string path;                 // where the library looks for it
+    std::optional<uint64_t> size;     // of the file at path, when it exists
+};
+
+struct SectorRange {
+    uint64_t start_sector = 0;
+    uint64_t number_of_sectors = 0;
+};
+
+struct Track {
+    uint64_t start_sector = 0;
+    uint64_t number_of_sectors = 0;
+    uint8_t type = 0;
+    int data_file_index = 0;
+    uint64_t data_file_start_sector = 0;
+};
+
+struct Layout {
+    std::vector<DataFile> data_files;
+    std::vector<SectorRange> sessions;
+    std::vector<SectorRange> lead_outs;
+    std::vector<Track> tracks;
+    uint64_t number_of_sectors = 0;
+    uint64_t media_size = 0;
+};
+
+// One cue sheet opened read-only through a kovra handle, freed with the object.
+class Image {
+  public:
+    Image() = default;
+    Image(const Image &) = delete;
+    Image &operator=(const Image &) = delete;
+    ~Image();
+
+    // Each returns false with the library's backtrace in error.
+    bool open(const std::string &cue_sheet, Error &error);
+    bool open_data_files(Error &error);
+    bool read_layout(Layout &layout, Error &error) const;
+    bool seek(uint64_t offset, Error &error);
+    // The number of bytes read (0 at the end of the disc stream), or -1.
+    int64_t read(void *buffer, size_t size, Error &error);
+
+  private:
+    kovra_handle_t *handle_ = nullptr;
+    std::string cue_sheet_;
+};
+
+// The keyword that names a track type or a data file type in a cue sheet.
+std::string_view track_type_name(uint8_t type);
+std::string_view file_type_name(uint8_t type);
+
+// Where the library looks for a data file named in a cue sheet: the name's
+// last component (after '/' or '\') in the cue sheet's directory.
+std::string data_file_path(std::string_view cue_sheet, std::string_view name);
+
+// A sector number as minutes:seconds:frames of 75 sectors per second.
+std::string msf(uint64_t sector);
+
+} // namespace kovra_tool

@@ -1,0 +1,243 @@
+// kovra info: the layout of a disc image as text or as one JSON object.
+#include <cstdio>
+#include <string>
+
+#include "command_line.h"
+#include "image.h"
+#include "json_writer.h"
+#include "table.h"
+
+namespace kovra_tool {
+
+namespace {
+
+constexpr std::string_view info_help = R"(Usage: kovra info [OPTION]... SHEET.cue
+Show the layout of a disc image: its data files, sessions, tracks and
+lead-outs, and the size of its disc stream of 2048-byte sectors.
+
+      --json           print exactly one JSON object on standard output
+      --no-data-files  show the layout straight from the cue sheet without
+                       opening the data files; the last track and the last
+                       session then have no length yet and the disc stream's
+                       size is 0
+  -h, --help           show this help
+
+Sector numbers and MSF positions count from the start of the first data file.
+Exit status: 0 on success; 1 when the cue sheet or a data file cannot be
+opened (the layout that could be read is still shown, and with --json the
+"error" member holds the library's messages); 2 on a usage error.
+)";
+
+enum : int { option_json = 1000, option_no_data_files };
+
+constexpr option info_options[] = {
+    {"json", no_argument, nullptr, option_json},
+    {"no-data-files", no_argument, nullptr, option_no_data_files},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+void write_range_list(JsonWriter &json, std::string_view name,
+                      const std::vector<SectorRange> &ranges) {
+    json.key(name);
+    json.begin_array();
+    for (const SectorRange &range : ranges) {
+        json.begin_object();
+        json.key("start_sector");
+        json.number(range.start_sector);
+        json.key("number_of_sectors");
+        json.number(range.number_of_sectors);
+        json.end_object();
+    }
+    json.end_array();
+}
+
+std::string write_json(const std::string &cue_sheet, const Layout &layout, const Error &error) {
+    JsonWriter json;
+    json.begin_object();
+    json.key("cue_sheet");
+    json.string(cue_sheet);
+    json.key("data_files");
+    json.begin_array();
+    for (size_t index = 0; index < layout.data_files.size(); index++) {
+        const DataFile &data_file = layout.data_files[index];
+        json.begin_object();
+        json.key("index");
+        json.number(static_cast<uint64_t>(index));
+        json.key("name");
+        json.string(data_file.name);
+        json.key("type");
+        json.number(static_cast<uint64_t>(data_file.type));
+        json.key("type_name");
+        json.string(file_type_name(data_file.type));
+        json.key("path");
+        json.string(data_file.path);
+        json.key("size");
+        if (data_file.size) {
+            json.number(*data_file.size);
+        } else {
+            json.null();
+        }
+        json.end_object();
+    }
+    json.end_array();
+    write_range_list(json, "sessions", layout.sessions);
+    write_range_list(json, "lead_outs", layout.lead_outs);
+    json.key("tracks");
+    json.begin_array();
+    for (size_t index = 0; index < layout.tracks.size(); index++) {
+        const Track &track = layout.tracks[index];
+        json.begin_object();
+        json.key("number");
+        json.number(static_cast<uint64_t>(index + 1));
+        json.key("start_sector");
+        json.number(track.start_sector);
+        json.key("number_of_sectors");
+        json.number(track.number_of_sectors);
+        json.key("type");
+        json.number(static_cast<uint64_t>(track.type));
+        json.key("type_name");
+        json.string(track_type_name(track.type));
+        json.key("msf");
+        json.string(msf(track.start_sector));
+        json.key("data_file_index");
+        json.number(static_cast<int64_t>(track.data_file_index));
+        json.key("data_file_start_sector");
+        json.number(track.data_file_start_sector);
+        json.end_object();
+    }
+    json.end_array();
+    json.key("bytes_per_sector");
+    json.number(sector_size);
+    json.key("number_of_sectors");
+    json.number(layout.number_of_sectors);
+    json.key("media_size");
+    json.number(layout.media_size);
+    json.key("error");
+    if (error.is_set()) {
+        json.string(error.backtrace());
+    } else {
+        json.null();
+    }
+    json.end_object();
+    return json.text();
+}
+
+void print_ranges(std::string_view title, std::string_view heading,
+                  const std::vector<SectorRange> &ranges) {
+    std::printf("\n%.*s:", static_cast<int>(title.size()), title.data());
+    if (ranges.empty()) {
+        std::printf(" none\n");
+        return;
+    }
+    std::printf("\n");
+    Table table({{std::string(heading), true}, {"Start", true}, {"Sectors", true}});
+    for (size_t index = 0; index < ranges.size(); index++) {
+        table.add({std::to_string(index + 1), std::to_string(ranges[index].start_sector),
+                   std::to_string(ranges[index].number_of_sectors)});
+    }
+    table.print(stdout);
+}
+
+void print_text(const std::string &cue_sheet, const Layout &layout, bool data_files_open) {
+    std::printf("Cue sheet: %s\n\nData files:", cue_sheet.c_str());
+    if (layout.data_files.empty()) {
+        std::printf(" none\n");
+    } else {
+        std::printf("\n");
+        Table table({{"Index", true},
+                     {"Type", false},
+                     {"Size", true},
+                     {"Name", false},
+                     {"Path", false}});
+        for (size_t index = 0; index < layout.data_files.size(); index++) {
+            const DataFile &data_file = layout.data_files[index];
+            table.add({std::to_string(index), std::string(file_type_name(data_file.type)),
+                       data_file.size ? std::to_string(*data_file.size) : "missing",
+                       data_file.name, data_file.path});
+        }
+        table.print(stdout);
+    }
+    print_ranges("Sessions", "Session", layout.sessions);
+    std::printf("\nTracks:");
+    if (layout.tracks.empty()) {
+        std::printf(" none\n");
+    } else {
+        std::printf("\n");
+        Table table({{"Track", true},
+                     {"Type", false},
+                     {"Start", true},
+                     {"Sectors", true},
+                     {"MSF", false},
+                     {"Data file", true},
+                     {"File start", true}});
+        for (size_t index = 0; index < layout.tracks.size(); index++) {
+            const Track &track = layout.tracks[index];
+            table.add({std::to_string(index + 1), std::string(track_type_name(track.type)),
+                       std::to_string(track.start_sector),
+                       std::to_string(track.number_of_sectors), msf(track.start_sector),
+                       std::to_string(track.data_file_index),
+                       std::to_string(track.data_file_start_sector)});
+        }
+        table.print(stdout);
+    }
+    print_ranges("Lead-outs", "Lead-out", layout.lead_outs);
+    if (data_files_open) {
+        std::printf("\nDisc stream: %llu sectors of %llu bytes, %llu bytes\n",
+                    static_cast<unsigned long long>(layout.number_of_sectors),
+                    static_cast<unsigned long long>(sector_size),
+                    static_cast<unsigned long long>(layout.media_size));
+    } else {
+        std::printf("\nDisc stream: unknown, the data files are not open\n");
+    }
+}
+
+} // namespace
+
+int run_info(int argc, char **argv) {
+    static const CommandSpec spec{"info", info_help, "h", info_options};
+    bool json = false;
+    bool open_data_files = true;
+    std::string cue_sheet;
+    const auto handle = [&](int id, const char *) {
+        json = json || id == option_json;
+        open_data_files = open_data_files && id != option_no_data_files;
+        return std::string();
+    };
+    if (const auto status = parse_command_line(spec, argc, argv, handle, cue_sheet)) {
+        return *status;
+    }
+
+    Image image;
+    Error error;
+    Layout layout;
+    std::string failure;
+    if (!image.open(cue_sheet, error)) {
+        // The layout of a cue sheet that failed to parse is incomplete: none is shown.
+        failure = "cannot open the cue sheet " + cue_sheet;
+    } else {
+        if (open_data_files && !image.open_data_files(error)) {
+            failure = "cannot open the data files of " + cue_sheet;
+        }
+        Error layout_error;
+        if (!image.read_layout(layout, failure.empty() ? error : layout_error) &&
+            failure.empty()) {
+            failure = "cannot read the layout of " + cue_sheet;
+        }
+    }
+
+    if (json) {
+        const std::string text = write_json(cue_sheet, layout, error);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    } else if (!failure.empty() && layout.data_files.empty() && layout.tracks.empty()) {
+        // Nothing to show beside the error.
+    } else {
+        print_text(cue_sheet, layout, open_data_files && failure.empty());
+    }
+    if (std::fflush(stdout) != 0) {
+        return report("cannot write to standard output");
+    }
+    return failure.empty() ? exit_success : report(failure, error);
+}
+
+} // namespace kovra_tool

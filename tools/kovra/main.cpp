@@ -1,0 +1,81 @@
+// kovra: inspect, read and verify disc images kept as a cue sheet plus BIN
+// data files, through the kovra library's public interface.
+#include <cstdio>
+#include <string_view>
+
+#include <kovra.h>
+
+#include "command_line.h"
+
+namespace {
+
+constexpr std::string_view general_help = R"(Usage: kovra COMMAND [OPTION]... SHEET.cue
+Inspect and read optical disc images kept as a cue sheet plus BIN data files.
+
+Commands:
+  info    show the layout: data files, sessions, tracks, lead-outs, sizes
+  read    write the disc stream's 2048-byte user data, such as an ISO image
+  verify  read the whole disc stream and report per track whether every
+          sector converts
+
+Options:
+  -h, --help     show this help
+  -V, --version  show the version
+
+'kovra COMMAND --help' shows the options of a command.
+Exit status: 0 on success, 1 when the image cannot be opened, read or
+verified, 2 on a usage error.
+)";
+
+struct Command {
+    std::string_view name;
+    int (*run)(int argc, char **argv);
+};
+
+constexpr Command commands[] = {
+    {"info", kovra_tool::run_info},
+    {"read", kovra_tool::run_read},
+    {"verify", kovra_tool::run_verify},
+};
+
+int usage_error(const char *format, std::string_view word) {
+    std::fprintf(stderr, "kovra: ");
+    std::fprintf(stderr, format, static_cast<int>(word.size()), word.data());
+    std::fprintf(stderr, "\nTry 'kovra --help' for more information.\n");
+    return kovra_tool::exit_usage;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // Names on Linux are UTF-8: file names from the command line and from cue
+    // sheets pass through the library unchanged.
+    kovra_error_t *error = nullptr;
+    if (kovra_set_codepage(0, &error) != 1) {
+        std::fprintf(stderr, "kovra: cannot select UTF-8 names:\n");
+        kovra_error_backtrace_fprint(error, stderr);
+        kovra_error_free(&error);
+        return kovra_tool::exit_failure;
+    }
+    if (argc < 2) {
+        return usage_error("missing command%.*s", "");
+    }
+    const std::string_view first = argv[1];
+    if (first == "-h" || first == "--help") {
+        std::fwrite(general_help.data(), 1, general_help.size(), stdout);
+        return kovra_tool::exit_success;
+    }
+    if (first == "-V" || first == "--version") {
+        std::printf("kovra %s\nlibrary version %s\n", KOVRA_TOOL_VERSION, kovra_get_version());
+        return kovra_tool::exit_success;
+    }
+    for (const Command &command : commands) {
+        if (first == command.name) {
+            return command.run(argc - 1, argv + 1);
+        }
+    }
+    if (first.starts_with("-")) {
+        return usage_error("unrecognized option '%.*s'", first);
+    }
+    return usage_error("unknown command '%.*s'", first);
+}

@@ -1,0 +1,303 @@
+// kovra read: the disc stream, or a part of it, to a file or standard output.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "command_line.h"
+#include "digest.h"
+#include "image.h"
+#include "progress.h"
+
+namespace kovra_tool {
+
+namespace {
+
+constexpr std::string_view read_help = R"(Usage: kovra read [OPTION]... SHEET.cue
+Write the disc stream of a disc image, 2048 bytes of user data per sector
+(audio reads as zeros), to OUT or to standard output. The whole stream of a
+single data track is that track's ISO image.
+
+  -o, --output=OUT     write to OUT instead of standard output ('-' means
+                       standard output)
+      --offset=BYTES   start at this byte of the disc stream (default 0)
+      --size=BYTES     read this many bytes (default: up to the end)
+      --sha256         print the SHA-256 digest of the bytes read
+      --md5            print the MD5 digest of the bytes read
+      --no-progress    do not show the progress bar
+  -h, --help           show this help
+
+Digests are printed as 'SHA256 (OUT) = DIGEST' lines on standard output, or
+on standard error when the data goes to standard output. A progress bar
+appears on standard error when it is a terminal. When a sector cannot be read,
+kovra names its offset, keeps everything read before it in OUT, and exits
+with status 1. Exit status 2 means a usage error.
+)";
+
+enum : int { option_offset = 1000, option_size, option_sha256, option_md5, option_no_progress };
+
+constexpr option read_options[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"offset", required_argument, nullptr, option_offset},
+    {"size", required_argument, nullptr, option_size},
+    {"sha256", no_argument, nullptr, option_sha256},
+    {"md5", no_argument, nullptr, option_md5},
+    {"no-progress", no_argument, nullptr, option_no_progress},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Large blocks keep the calls into the library and the writes few.
+constexpr size_t block_size = 4 * 1024 * 1024;
+
+struct ReadOptions {
+    std::string output = "-";
+    uint64_t offset = 0;
+    std::optional<uint64_t> size;
+    bool sha256 = false;
+    bool md5 = false;
+    bool progress = true;
+};
+
+// Writes all of data to a file descriptor; false with errno set on failure.
+bool write_all(int descriptor, const unsigned char *data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(descriptor, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Whether path names the same file as one of the image's own files, which
+// opening it for writing would destroy.
+bool is_input_file(const std::string &path, const std::string &cue_sheet, const Layout &layout) {
+    struct stat output {};
+    if (stat(path.c_str(), &output) != 0) {
+        return false;
+    }
+    std::vector<std::string> inputs = {cue_sheet};
+    for (const DataFile &data_file : layout.data_files) {
+        inputs.push_back(data_file.path);
+    }
+    for (const std::string &input : inputs) {
+        struct stat status {};
+        if (stat(input.c_str(), &status) == 0 && status.st_dev == output.st_dev &&
+            status.st_ino == output.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string offset_text(uint64_t offset) {
+    return std::to_string(offset) + " (sector " + std::to_string(offset / sector_size) + ")";
+}
+
+class Reader {
+  public:
+    Reader(Image &image, int descriptor, std::string output_name)
+        : image_(image), descriptor_(descriptor), output_name_(std::move(output_name)),
+          buffer_(new unsigned char[block_size]) {}
+
+    void add_digest(std::string_view name) { digests_.push_back(std::make_unique<Digest>(name)); }
+
+    int run(uint64_t offset, uint64_t size, ProgressBar &progress) {
+        for (const auto &digest : digests_) {
+            if (!digest->valid()) {
+                return report("cannot set up the " + digest->name() + " digest");
+            }
+        }
+        Error error;
+        if (size > 0 && !image_.seek(offset, error)) {
+            return report("cannot seek to offset " + offset_text(offset), error);
+        }
+        uint64_t done = 0;
+        while (done < size) {
+            const size_t wanted = static_cast<size_t>(std::min<uint64_t>(block_size, size - done));
+            const int64_t count = image_.read(buffer_.get(), wanted, error);
+            if (count > 0 && !deliver(static_cast<size_t>(count))) {
+                progress.finish();
+                return report_write_failure();
+            }
+            if (count <= 0) {
+                if (const auto status = salvage(offset + done, wanted)) {
+                    progress.finish();
+                    return *status;
+                }
+            }
+            done += count > 0 ? static_cast<uint64_t>(count) : wanted;
+            progress.update(done);
+        }
+        progress.finish();
+        return exit_success;
+    }
+
+    // The digest lines, once everything was read.
+    void print_digests(FILE *stream) {
+        for (const auto &digest : digests_) {
+            std::fprintf(stream, "%s (%s) = %s\n", digest->name().c_str(), output_name_.c_str(),
+                         digest->hex().c_str());
+        }
+    }
+
+  private:
+    bool deliver(size_t count) {
+        for (const auto &digest : digests_) {
+            digest->update(buffer_.get(), count);
+        }
+        return write_all(descriptor_, buffer_.get(), count);
+    }
+
+    int report_write_failure() {
+        return report("cannot write to " + output_name_ + ": " + std::strerror(errno));
+    }
+
+    // A block read failed somewhere. Read the block again sector by sector to
+    // keep every byte before the failing sector and to name that sector. Nothing
+    // is returned when every sector reads (the block failed for a reason that
+    // did not come back, such as the memory for a large read).
+    std::optional<int> salvage(uint64_t offset, uint64_t size) {
+        Error error;
+        if (!image_.seek(offset, error)) {
+            return report("cannot seek to offset " + offset_text(offset), error);
+        }
+        const uint64_t end = offset + size;
+        while (offset < end) {
+            const uint64_t sector_end = (offset / sector_size + 1) * sector_size;
+            const auto wanted = static_cast<size_t>(std::min(sector_end, end) - offset);
+            const int64_t count = image_.read(buffer_.get(), wanted, error);
+            if (count < 0) {
+                return report("read failed at offset " + offset_text(offset), error);
+            }
+            if (count == 0) {
+                return report("the disc stream ended early, at offset " + offset_text(offset));
+            }
+            if (!deliver(static_cast<size_t>(count))) {
+                return report_write_failure();
+            }
+            offset += static_cast<uint64_t>(count);
+        }
+        return std::nullopt;
+    }
+
+    Image &image_;
+    int descriptor_;
+    std::string output_name_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::vector<std::unique_ptr<Digest>> digests_;
+};
+
+} // namespace
+
+int run_read(int argc, char **argv) {
+    static const CommandSpec spec{"read", read_help, "ho:", read_options};
+    ReadOptions options;
+    std::string cue_sheet;
+    const auto handle = [&](int id, const char *argument) -> std::string {
+        switch (id) {
+        case 'o':
+            options.output = argument;
+            if (options.output.empty()) {
+                return "the output file name is empty";
+            }
+            return {};
+        case option_offset:
+        case option_size: {
+            const auto value = parse_byte_count(argument);
+            if (!value) {
+                return std::string("invalid byte count '") + argument + "' for --" +
+                       (id == option_offset ? "offset" : "size");
+            }
+            (id == option_offset ? options.offset : options.size.emplace()) = *value;
+            return {};
+        }
+        case option_sha256:
+            options.sha256 = true;
+            return {};
+        case option_md5:
+            options.md5 = true;
+            return {};
+        default:
+            options.progress = false;
+            return {};
+        }
+    };
+    if (const auto status = parse_command_line(spec, argc, argv, handle, cue_sheet)) {
+        return *status;
+    }
+    const bool to_standard_output = options.output == "-";
+    if (to_standard_output && isatty(STDOUT_FILENO) == 1) {
+        return report("refusing to write the disc stream to a terminal; use -o OUT or redirect "
+                      "standard output");
+    }
+
+    Image image;
+    Error error;
+    if (!image.open(cue_sheet, error)) {
+        return report("cannot open the cue sheet " + cue_sheet, error);
+    }
+    if (!image.open_data_files(error)) {
+        return report("cannot open the data files of " + cue_sheet, error);
+    }
+    Layout layout;
+    if (!image.read_layout(layout, error)) {
+        return report("cannot read the layout of " + cue_sheet, error);
+    }
+    if (options.offset > layout.media_size) {
+        return report("the offset " + std::to_string(options.offset) +
+                      " lies beyond the end of the disc stream (" +
+                      std::to_string(layout.media_size) + " bytes)");
+    }
+    const uint64_t available = layout.media_size - options.offset;
+    if (options.size && *options.size > available) {
+        return report("the disc stream holds only " + std::to_string(available) +
+                      " bytes from offset " + std::to_string(options.offset) + ", not " +
+                      std::to_string(*options.size));
+    }
+    const uint64_t size = options.size.value_or(available);
+
+    int descriptor = STDOUT_FILENO;
+    if (!to_standard_output) {
+        if (is_input_file(options.output, cue_sheet, layout)) {
+            return report(options.output + " is a file of the image itself; refusing to "
+                                           "overwrite it");
+        }
+        descriptor = open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (descriptor < 0) {
+            return report("cannot create " + options.output + ": " + std::strerror(errno));
+        }
+    }
+    Reader reader(image, descriptor, options.output);
+    if (options.sha256) {
+        reader.add_digest("SHA256");
+    }
+    if (options.md5) {
+        reader.add_digest("MD5");
+    }
+    ProgressBar progress(size, options.progress && ProgressBar::terminal());
+    int status = reader.run(options.offset, size, progress);
+    if (!to_standard_output && close(descriptor) != 0 && status == exit_success) {
+        status = report("cannot write to " + options.output + ": " + std::strerror(errno));
+    }
+    if (status == exit_success) {
+        reader.print_digests(to_standard_output ? stderr : stdout);
+    }
+    return status;
+}
+
+} // namespace kovra_tool

@@ -1,0 +1,57 @@
+// Plain-text tables for the commands' reports.
+#include "table.h"
+
+#include <algorithm>
+
+namespace kovra_tool {
+
+namespace {
+
+// Columns on a terminal: one per UTF-8 character, not per byte.
+size_t display_width(const std::string &text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }));
+}
+
+} // namespace
+
+void Table::print(FILE *stream) const {
+    std::vector<size_t> widths;
+    for (const Column &column : columns_) {
+        widths.push_back(display_width(column.heading));
+    }
+    for (const auto &row : rows_) {
+        for (size_t index = 0; index < row.size() && index < widths.size(); index++) {
+            widths[index] = std::max(widths[index], display_width(row[index]));
+        }
+    }
+    const auto print_row = [&](const std::vector<std::string> &cells) {
+        std::string line = " ";
+        for (size_t index = 0; index < cells.size() && index < columns_.size(); index++) {
+            const std::string padding(widths[index] - display_width(cells[index]), ' ');
+            const bool last = index + 1 == cells.size();
+            line += "  ";
+            if (columns_[index].right_aligned) {
+                line += padding + cells[index];
+            } else {
+                line += cells[index];
+                if (!last) {
+                    line += padding;
+                }
+            }
+        }
+        line += '\n';
+        std::fputs(line.c_str(), stream);
+    };
+    std::vector<std::string> headings;
+    for (const Column &column : columns_) {
+        headings.push_back(column.heading);
+    }
+    print_row(headings);
+    for (const auto &row : rows_) {
+        print_row(row);
+    }
+}
+
+} // namespace kovra_tool
