@@ -29,8 +29,8 @@ std::optional<int> parse_command_line(const CommandSpec &spec, int argc, char **
     std::vector<std::string> operands;
     while (true) {
         int long_index = -1;
-        const int id = getopt_long(argc, argv, short_options.c_str(), spec.long_options,
-                                   &long_index);
+        const int id =
+            getopt_long(argc, argv, short_options.c_str(), spec.long_options, &long_index);
         if (id == -1) {
             break;
         }

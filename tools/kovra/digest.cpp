@@ -12,7 +12,9 @@ Digest::Digest(std::string_view name) : name_(name) {
     }
 }
 
-Digest::~Digest() { EVP_MD_CTX_free(context_); }
+Digest::~Digest() {
+    EVP_MD_CTX_free(context_);
+}
 
 bool Digest::update(const void *data, size_t size) {
     return EVP_DigestUpdate(context_, data, size) == 1;

@@ -33,7 +33,9 @@ std::string Error::innermost() const {
     return text.substr(0, text.find('\n'));
 }
 
-Image::~Image() { kovra_handle_free(&handle_, nullptr); }
+Image::~Image() {
+    kovra_handle_free(&handle_, nullptr);
+}
 
 bool Image::open(const std::string &cue_sheet, Error &error) {
     if (handle_ == nullptr && kovra_handle_initialize(&handle_, error.out()) != 1) {
@@ -65,8 +67,8 @@ bool read_data_files(kovra_handle_t *handle, const std::string &cue_sheet,
         bool ok = kovra_data_file_get_filename_size(data_file, &name_size, error.out()) == 1;
         if (ok) {
             std::vector<char> name(name_size == 0 ? 1 : name_size, '\0');
-            ok = kovra_data_file_get_filename(data_file, name.data(), name.size(),
-                                              error.out()) == 1;
+            ok =
+                kovra_data_file_get_filename(data_file, name.data(), name.size(), error.out()) == 1;
             entry.name.assign(name.data());
         }
         ok = ok && kovra_data_file_get_type(data_file, &entry.type, error.out()) == 1;
@@ -94,8 +96,8 @@ bool read_ranges(kovra_handle_t *handle, CountGetter get_count, RangeGetter get_
     }
     for (int index = 0; index < count; index++) {
         SectorRange range;
-        if (get_range(handle, index, &range.start_sector, &range.number_of_sectors,
-                      error.out()) != 1) {
+        if (get_range(handle, index, &range.start_sector, &range.number_of_sectors, error.out()) !=
+            1) {
             return false;
         }
         ranges.push_back(range);
@@ -136,8 +138,8 @@ bool Image::read_layout(Layout &layout, Error &error) const {
 }
 
 bool Image::seek(uint64_t offset, Error &error) {
-    return kovra_handle_seek_offset(handle_, static_cast<int64_t>(offset), SEEK_SET,
-                                    error.out()) >= 0;
+    return kovra_handle_seek_offset(handle_, static_cast<int64_t>(offset), SEEK_SET, error.out()) >=
+           0;
 }
 
 int64_t Image::read(void *buffer, size_t size, Error &error) {
@@ -162,7 +164,7 @@ std::string data_file_path(std::string_view cue_sheet, std::string_view name) {
     const std::string_view component = cut == std::string_view::npos ? name : name.substr(cut + 1);
     const size_t slash = cue_sheet.rfind('/');
     std::string path(slash == std::string_view::npos ? std::string_view{}
-                                                      : cue_sheet.substr(0, slash + 1));
+                                                     : cue_sheet.substr(0, slash + 1));
     path += component;
     return path;
 }

@@ -42,8 +42,8 @@ class Error {
 struct DataFile {
     std::string name; // as the cue sheet gives it, UTF-8
     uint8_t type = 0;
-    std::string path;                 // where the library looks for it
-    std::optional<uint64_t> size;     // of the file at path, when it exists
+    std::string path;             // where the library looks for it
+    std::optional<uint64_t> size; // of the file at path, when it exists
 };
 
 struct SectorRange {

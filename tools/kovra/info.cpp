@@ -145,16 +145,13 @@ void print_text(const std::string &cue_sheet, const Layout &layout, bool data_fi
         std::printf(" none\n");
     } else {
         std::printf("\n");
-        Table table({{"Index", true},
-                     {"Type", false},
-                     {"Size", true},
-                     {"Name", false},
-                     {"Path", false}});
+        Table table(
+            {{"Index", true}, {"Type", false}, {"Size", true}, {"Name", false}, {"Path", false}});
         for (size_t index = 0; index < layout.data_files.size(); index++) {
             const DataFile &data_file = layout.data_files[index];
             table.add({std::to_string(index), std::string(file_type_name(data_file.type)),
-                       data_file.size ? std::to_string(*data_file.size) : "missing",
-                       data_file.name, data_file.path});
+                       data_file.size ? std::to_string(*data_file.size) : "missing", data_file.name,
+                       data_file.path});
         }
         table.print(stdout);
     }
@@ -174,9 +171,8 @@ void print_text(const std::string &cue_sheet, const Layout &layout, bool data_fi
         for (size_t index = 0; index < layout.tracks.size(); index++) {
             const Track &track = layout.tracks[index];
             table.add({std::to_string(index + 1), std::string(track_type_name(track.type)),
-                       std::to_string(track.start_sector),
-                       std::to_string(track.number_of_sectors), msf(track.start_sector),
-                       std::to_string(track.data_file_index),
+                       std::to_string(track.start_sector), std::to_string(track.number_of_sectors),
+                       msf(track.start_sector), std::to_string(track.data_file_index),
                        std::to_string(track.data_file_start_sector)});
         }
         table.print(stdout);
@@ -220,8 +216,7 @@ int run_info(int argc, char **argv) {
             failure = "cannot open the data files of " + cue_sheet;
         }
         Error layout_error;
-        if (!image.read_layout(layout, failure.empty() ? error : layout_error) &&
-            failure.empty()) {
+        if (!image.read_layout(layout, failure.empty() ? error : layout_error) && failure.empty()) {
             failure = "cannot read the layout of " + cue_sheet;
         }
     }

@@ -43,7 +43,7 @@ int kovra_handle_get_data_file(kovra_handle_t *handle, int index, kovra_data_fil
 int kovra_data_file_free(kovra_data_file_t **data_file, kovra_error_t **error);
 int kovra_data_file_get_filename_size(kovra_data_file_t *data_file, size_t *filename_size,
                                       kovra_error_t **error);
-int kovra_data_file_get_filename(kovra_data_file_t *data_file, char *filename,
-                                 size_t filename_size, kovra_error_t **error);
+int kovra_data_file_get_filename(kovra_data_file_t *data_file, char *filename, size_t filename_size,
+                                 kovra_error_t **error);
 int kovra_data_file_get_type(kovra_data_file_t *data_file, uint8_t *type, kovra_error_t **error);
 }

@@ -28,7 +28,9 @@ std::string human_size(double bytes) {
 
 ProgressBar::ProgressBar(uint64_t total, bool enabled) : total_(total), enabled_(enabled) {}
 
-bool ProgressBar::terminal() { return isatty(STDERR_FILENO) == 1; }
+bool ProgressBar::terminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
 
 void ProgressBar::update(uint64_t done) {
     done_ = done;
@@ -57,13 +59,16 @@ void ProgressBar::draw() {
                  human_size(static_cast<double>(total_)).c_str(), human_size(rate).c_str());
     std::fflush(stderr);
     drawn_ = true;
+    drawn_done_ = done_;
 }
 
 void ProgressBar::finish() {
     if (!enabled_) {
         return;
     }
-    draw();
+    if (!drawn_ || drawn_done_ != done_) {
+        draw();
+    }
     std::fputc('\n', stderr);
     enabled_ = false;
 }

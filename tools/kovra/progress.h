@@ -29,6 +29,7 @@ class ProgressBar {
     using clock = std::chrono::steady_clock;
     uint64_t total_;
     uint64_t done_ = 0;
+    uint64_t drawn_done_ = 0; // what the line on the terminal shows
     bool enabled_;
     bool drawn_ = false;
     clock::time_point start_ = clock::now();

@@ -23,13 +23,14 @@ namespace {
 
 constexpr std::string_view read_help = R"(Usage: kovra read [OPTION]... SHEET.cue
 Write the disc stream of a disc image, 2048 bytes of user data per sector
-(audio reads as zeros), to OUT or to standard output. The whole stream of a
-single data track is that track's ISO image.
+(audio reads as zeros), to OUT or to standard output.
 
   -o, --output=OUT     write to OUT instead of standard output ('-' means
                        standard output)
       --offset=BYTES   start at this byte of the disc stream (default 0)
       --size=BYTES     read this many bytes (default: up to the end)
+      --track=N        read track N (counted from 1) alone, such as the ISO
+                       image of a data track
       --sha256         print the SHA-256 digest of the bytes read
       --md5            print the MD5 digest of the bytes read
       --no-progress    do not show the progress bar
@@ -42,12 +43,20 @@ kovra names its offset, keeps everything read before it in OUT, and exits
 with status 1. Exit status 2 means a usage error.
 )";
 
-enum : int { option_offset = 1000, option_size, option_sha256, option_md5, option_no_progress };
+enum : int {
+    option_offset = 1000,
+    option_size,
+    option_track,
+    option_sha256,
+    option_md5,
+    option_no_progress
+};
 
 constexpr option read_options[] = {
     {"output", required_argument, nullptr, 'o'},
     {"offset", required_argument, nullptr, option_offset},
     {"size", required_argument, nullptr, option_size},
+    {"track", required_argument, nullptr, option_track},
     {"sha256", no_argument, nullptr, option_sha256},
     {"md5", no_argument, nullptr, option_md5},
     {"no-progress", no_argument, nullptr, option_no_progress},
@@ -60,8 +69,9 @@ constexpr size_t block_size = 4 * 1024 * 1024;
 
 struct ReadOptions {
     std::string output = "-";
-    uint64_t offset = 0;
+    std::optional<uint64_t> offset;
     std::optional<uint64_t> size;
+    std::optional<uint64_t> track;
     bool sha256 = false;
     bool md5 = false;
     bool progress = true;
@@ -217,13 +227,20 @@ int run_read(int argc, char **argv) {
             }
             return {};
         case option_offset:
-        case option_size: {
+        case option_size:
+        case option_track: {
             const auto value = parse_byte_count(argument);
-            if (!value) {
-                return std::string("invalid byte count '") + argument + "' for --" +
-                       (id == option_offset ? "offset" : "size");
+            const char *name = id == option_offset ? "offset"
+                               : id == option_size ? "size"
+                                                   : "track";
+            if (!value || (id == option_track && *value == 0)) {
+                return std::string(id == option_track ? "invalid track number '"
+                                                      : "invalid byte count '") +
+                       argument + "' for --" + name;
             }
-            (id == option_offset ? options.offset : options.size.emplace()) = *value;
+            (id == option_offset ? options.offset
+             : id == option_size ? options.size
+                                 : options.track) = *value;
             return {};
         }
         case option_sha256:
@@ -239,6 +256,11 @@ int run_read(int argc, char **argv) {
     };
     if (const auto status = parse_command_line(spec, argc, argv, handle, cue_sheet)) {
         return *status;
+    }
+    if (options.track && (options.offset || options.size)) {
+        std::fprintf(stderr, "kovra read: --track cannot be combined with --offset or --size\n"
+                             "Try 'kovra read --help' for more information.\n");
+        return exit_usage;
     }
     const bool to_standard_output = options.output == "-";
     if (to_standard_output && isatty(STDOUT_FILENO) == 1) {
@@ -258,15 +280,25 @@ int run_read(int argc, char **argv) {
     if (!image.read_layout(layout, error)) {
         return report("cannot read the layout of " + cue_sheet, error);
     }
-    if (options.offset > layout.media_size) {
-        return report("the offset " + std::to_string(options.offset) +
+    if (options.track) {
+        if (*options.track > layout.tracks.size()) {
+            return report("there is no track " + std::to_string(*options.track) + " in " +
+                          cue_sheet + ", it has " + std::to_string(layout.tracks.size()));
+        }
+        const Track &track = layout.tracks[*options.track - 1];
+        options.offset = track.start_sector * sector_size;
+        options.size = track.number_of_sectors * sector_size;
+    }
+    const uint64_t offset = options.offset.value_or(0);
+    if (offset > layout.media_size) {
+        return report("the offset " + std::to_string(offset) +
                       " lies beyond the end of the disc stream (" +
                       std::to_string(layout.media_size) + " bytes)");
     }
-    const uint64_t available = layout.media_size - options.offset;
+    const uint64_t available = layout.media_size - offset;
     if (options.size && *options.size > available) {
         return report("the disc stream holds only " + std::to_string(available) +
-                      " bytes from offset " + std::to_string(options.offset) + ", not " +
+                      " bytes from offset " + std::to_string(offset) + ", not " +
                       std::to_string(*options.size));
     }
     const uint64_t size = options.size.value_or(available);
@@ -290,7 +322,7 @@ int run_read(int argc, char **argv) {
         reader.add_digest("MD5");
     }
     ProgressBar progress(size, options.progress && ProgressBar::terminal());
-    int status = reader.run(options.offset, size, progress);
+    int status = reader.run(offset, size, progress);
     if (!to_standard_output && close(descriptor) != 0 && status == exit_success) {
         status = report("cannot write to " + options.output + ": " + std::strerror(errno));
     }

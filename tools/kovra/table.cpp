@@ -27,7 +27,7 @@ void Table::print(FILE *stream) const {
         }
     }
     const auto print_row = [&](const std::vector<std::string> &cells) {
-        std::string line = " ";
+        std::string line;
         for (size_t index = 0; index < cells.size() && index < columns_.size(); index++) {
             const std::string padding(widths[index] - display_width(cells[index]), ' ');
             const bool last = index + 1 == cells.size();

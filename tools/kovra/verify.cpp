@@ -104,8 +104,8 @@ class Verifier {
             failed += tracks_[index].failed;
         }
         if (outside_.sectors > 0) {
-            table.add({"-", "outside tracks", "", std::to_string(outside_.sectors),
-                       outside_.result()});
+            table.add(
+                {"-", "outside tracks", "", std::to_string(outside_.sectors), outside_.result()});
         }
         table.print(stream);
         return failed;

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Compares `kovra read -o out.iso` with Debian's bchunk, which writes the same
+# ISO image, on a MODE1/2352 image of 300 MB made here. Each tool runs three
+# times in turn, with the image in the page cache; the best time of each
+# counts, and the two ISO images must be identical.
+#
+#     bench/read-vs-bchunk.sh [BUILD_DIRECTORY]     (default: build)
+#
+# Set KOVRA_BENCH_MB for another image size. Installs bchunk when it is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+kovra="$build/kovra"
+megabytes=${KOVRA_BENCH_MB:-300}
+[ -x "$kovra" ] || { echo "no kovra tool at $kovra; build first" >&2; exit 1; }
+
+if ! command -v bchunk >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq bchunk
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kovra-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+echo "== making a ${megabytes} MB MODE1/2352 image"
+python3 - "$work" "$megabytes" <<'PYTHON'
+import hashlib, os, sys
+sys.path.insert(0, "examples")
+import make_sample_image as image
+
+directory, megabytes = sys.argv[1], int(sys.argv[2])
+sectors = megabytes * 1000 * 1000 // image.RAW_SECTOR_SIZE
+# A few distinct blocks of user data, stamped with the sector number; the
+# error codes stay zero, as checking them is no part of either tool's job.
+blocks = [hashlib.sha256(b"%d" % n).digest() * 64 for n in range(61)]
+with open(os.path.join(directory, "bench.bin"), "wb") as output:
+    for sector in range(sectors):
+        data = sector.to_bytes(4, "little") + blocks[sector % 61][4:]
+        output.write(image.mode1_sector(sector, data, error_codes=False))
+with open(os.path.join(directory, "bench.cue"), "w") as output:
+    output.write('FILE "bench.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
+print("%d sectors, %d bytes" % (sectors, sectors * image.RAW_SECTOR_SIZE))
+PYTHON
+
+seconds() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000))
+}
+
+best_kovra=""
+best_bchunk=""
+# Warm the page cache once so that both tools read from memory.
+cat "$work/bench.bin" >/dev/null
+for run in 1 2 3; do
+  rm -f "$work/kovra.iso" "$work"/bchunk*.iso
+  k=$(seconds "$kovra" read --no-progress -o "$work/kovra.iso" "$work/bench.cue")
+  b=$(cd "$work" && seconds bchunk bench.bin bench.cue bchunk)
+  echo "run $run: kovra ${k} ms, bchunk ${b} ms"
+  [ -z "$best_kovra" ] || [ "$k" -lt "$best_kovra" ] && best_kovra=$k
+  [ -z "$best_bchunk" ] || [ "$b" -lt "$best_bchunk" ] && best_bchunk=$b
+done
+
+cmp "$work/kovra.iso" "$work/bchunk01.iso"
+echo "the two ISO images are identical ($(stat -c %s "$work/kovra.iso") bytes)"
+echo "best: kovra ${best_kovra} ms, bchunk ${best_bchunk} ms"
+if [ "$best_kovra" -le "$best_bchunk" ]; then
+  echo "kovra read is at least as fast as bchunk"
+else
+  echo "kovra read is slower than bchunk"
+  exit 1
+fi

@@ -1,0 +1,380 @@
+#!/usr/bin/env python3
+"""Tests of the kovra command-line tool, run on disc images that the tests
+make in a temporary directory.
+
+    kovra_tool_test.py --kovra PATH --library PATH [--sanitized] [unittest options]
+
+--library names the shared library, whose getters the layout that `info`
+prints is compared with (through ctypes; skipped with --sanitized, where the
+instrumented library cannot be loaded into Python).
+"""
+
+import argparse
+import ctypes
+import hashlib
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples"))
+import make_sample_image as image  # noqa: E402
+
+SECTOR = 2048
+KOVRA = None
+LIBRARY = None
+SANITIZED = False
+
+
+def user_data(sector):
+    """Distinct 2048 bytes for each data sector."""
+    return hashlib.sha256(b"sector %d" % sector).digest() * (SECTOR // 32)
+
+
+def mode1_track(first_sector, count):
+    sectors = range(first_sector, first_sector + count)
+    raw = b"".join(image.mode1_sector(s, user_data(s), error_codes=False) for s in sectors)
+    return raw, b"".join(user_data(s) for s in sectors)
+
+
+def run(*arguments, stdin=None):
+    return subprocess.run(
+        [KOVRA, *arguments], stdin=stdin, capture_output=True, timeout=120, check=False
+    )
+
+
+class ToolTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="kovra-tool-test-")
+        self.addCleanup(shutil.rmtree, self.directory)
+
+    def path(self, name):
+        return os.path.join(self.directory, name)
+
+    def write(self, name, contents):
+        mode = "wb" if isinstance(contents, bytes) else "w"
+        with open(self.path(name), mode) as output:
+            output.write(contents)
+        return self.path(name)
+
+    def split_image(self):
+        """A MODE1/2352 track of 30 sectors in data.bin and an AUDIO track of
+        20 sectors in audio.bin; returns the cue sheet and the disc stream."""
+        raw, expected = mode1_track(0, 30)
+        self.write("data.bin", raw)
+        self.write("audio.bin", image.audio_sectors(20))
+        cue = self.write(
+            "split.cue",
+            'FILE "data.bin" BINARY\n'
+            "  TRACK 01 MODE1/2352\n"
+            "    INDEX 01 00:00:00\n"
+            'FILE "audio.bin" BINARY\n'
+            "  TRACK 02 AUDIO\n"
+            "    INDEX 01 00:00:30\n",
+        )
+        return cue, expected + bytes(20 * SECTOR)
+
+
+class InfoTest(ToolTest):
+    def layout_image(self):
+        """One BIN with two sessions, a lead-out and three tracks."""
+        raw, _ = mode1_track(0, 10)
+        self.write("disc.bin", raw + image.audio_sectors(30) + mode1_track(40, 8)[0])
+        return self.write(
+            "disc.cue",
+            "REM SESSION 01\n"
+            'FILE "disc.bin" BINARY\n'
+            "  TRACK 01 MODE1/2352\n"
+            "    INDEX 01 00:00:00\n"
+            "  TRACK 02 AUDIO\n"
+            "    INDEX 01 00:00:10\n"
+            "REM LEAD-OUT 00:00:30\n"
+            "REM SESSION 02\n"
+            "  TRACK 03 MODE1/2352\n"
+            "    INDEX 01 00:00:40\n",
+        )
+
+    def library_layout(self, cue):
+        """The layout as the library's getters give it."""
+        library = ctypes.CDLL(LIBRARY)
+        u64, i32 = ctypes.c_uint64, ctypes.c_int
+        self.assertEqual(library.kovra_set_codepage(0, None), 1)
+        handle = ctypes.c_void_p()
+        self.assertEqual(library.kovra_handle_initialize(ctypes.byref(handle), None), 1)
+        try:
+            self.assertEqual(library.kovra_handle_open(handle, cue.encode(), 1, None), 1)
+            self.assertEqual(library.kovra_handle_open_data_files(handle, None), 1)
+
+            def count(getter):
+                value = i32()
+                self.assertEqual(getter(handle, ctypes.byref(value), None), 1)
+                return value.value
+
+            def values(getter, index, *kinds):
+                cells = [kind() for kind in kinds]
+                self.assertEqual(getter(handle, index, *map(ctypes.byref, cells), None), 1)
+                return [cell.value for cell in cells]
+
+            data_files = []
+            for index in range(count(library.kovra_handle_get_number_of_data_files)):
+                data_file = ctypes.c_void_p()
+                self.assertEqual(
+                    library.kovra_handle_get_data_file(handle, index, ctypes.byref(data_file), None), 1
+                )
+                size, kind = ctypes.c_size_t(), ctypes.c_uint8()
+                library.kovra_data_file_get_filename_size(data_file, ctypes.byref(size), None)
+                name = ctypes.create_string_buffer(size.value)
+                library.kovra_data_file_get_filename(data_file, name, size, None)
+                library.kovra_data_file_get_type(data_file, ctypes.byref(kind), None)
+                library.kovra_data_file_free(ctypes.byref(data_file), None)
+                data_files.append([index, name.value.decode(), kind.value])
+            ranges = {}
+            for name in ("session", "lead_out"):
+                getter = getattr(library, "kovra_handle_get_" + name)
+                number = count(getattr(library, "kovra_handle_get_number_of_%ss" % name))
+                ranges[name] = [values(getter, index, u64, u64) for index in range(number)]
+            tracks = [
+                values(library.kovra_handle_get_track, index, u64, u64, ctypes.c_uint8, i32, u64)
+                for index in range(count(library.kovra_handle_get_number_of_tracks))
+            ]
+            media = []
+            for getter in (library.kovra_handle_get_number_of_sectors, library.kovra_handle_get_media_size):
+                value = u64()
+                self.assertEqual(getter(handle, ctypes.byref(value), None), 1)
+                media.append(value.value)
+            return data_files, ranges["session"], ranges["lead_out"], tracks, media
+        finally:
+            library.kovra_handle_free(ctypes.byref(handle), None)
+
+    def test_json_matches_the_library_getters(self):
+        cue = self.layout_image()
+        result = run("info", "--json", cue)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        info = json.loads(result.stdout)
+        self.assertIsNone(info["error"])
+        self.assertEqual(info["cue_sheet"], cue)
+        self.assertEqual(
+            [(entry["number"], entry["msf"], entry["type_name"]) for entry in info["tracks"]],
+            [(1, "00:00:00", "MODE1/2352"), (2, "00:00:10", "AUDIO"), (3, "00:00:40", "MODE1/2352")],
+        )
+        self.assertEqual(info["data_files"][0]["path"], self.path("disc.bin"))
+        self.assertEqual(info["data_files"][0]["size"], 48 * image.RAW_SECTOR_SIZE)
+        self.assertEqual(info["number_of_sectors"], 48)
+        self.assertEqual(info["media_size"], 48 * SECTOR)
+        if SANITIZED:
+            self.skipTest("the instrumented library cannot be loaded into Python")
+        data_files, sessions, lead_outs, tracks, media = self.library_layout(cue)
+        self.assertEqual([[f["index"], f["name"], f["type"]] for f in info["data_files"]], data_files)
+        for key, expected in (("sessions", sessions), ("lead_outs", lead_outs)):
+            self.assertEqual(
+                [[r["start_sector"], r["number_of_sectors"]] for r in info[key]], expected, key
+            )
+        self.assertEqual(len(sessions), 2)
+        self.assertEqual(len(lead_outs), 1)
+        fields = ("start_sector", "number_of_sectors", "type", "data_file_index", "data_file_start_sector")
+        self.assertEqual([[t[field] for field in fields] for t in info["tracks"]], tracks)
+        self.assertEqual([info["number_of_sectors"], info["media_size"]], media)
+
+    def test_text_shows_the_layout(self):
+        cue = self.layout_image()
+        result = run("info", cue)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = result.stdout.decode()
+        self.assertRegex(text, r"\n +3 +MODE1/2352 +40 +8 +00:00:40 +0 +40\n")
+        self.assertIn("Disc stream: 48 sectors of 2048 bytes, 98304 bytes", text)
+
+    def test_names_are_utf8_and_escaped(self):
+        # The cue sheet's name keeps its directory part; the library looks for
+        # the last component next to the cue sheet.
+        name = 'dir\\say "hi"\t\u00e9\x01.bin'
+        component = name.split("\\")[-1]
+        raw, _ = mode1_track(0, 4)
+        self.write(component, raw)
+        cue = self.write("names.cue", "FILE '%s' BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n" % name)
+        for arguments in (["--json"], ["--json", "--no-data-files"]):
+            result = run("info", *arguments, cue)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn(b'"dir\\\\say \\"hi\\"\\t\xc3\xa9\\u0001.bin"', result.stdout)
+            info = json.loads(result.stdout)
+            self.assertEqual(info["data_files"][0]["name"], name)
+            self.assertEqual(info["data_files"][0]["path"], self.path(component))
+        self.assertEqual(info["tracks"][0]["number_of_sectors"], 0)
+        self.assertEqual(info["media_size"], 0)
+
+    def test_missing_data_file_still_shows_the_layout(self):
+        cue = self.write("gone.cue", 'FILE "gone.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
+        result = run("info", "--json", cue)
+        self.assertEqual(result.returncode, 1)
+        info = json.loads(result.stdout)
+        self.assertEqual([f["name"] for f in info["data_files"]], ["gone.bin"])
+        self.assertIsNone(info["data_files"][0]["size"])
+        self.assertEqual(len(info["tracks"]), 1)
+        self.assertIn("gone.bin", info["error"])
+        self.assertIn(b"cannot open the data files", result.stderr)
+        text = run("info", cue)
+        self.assertEqual(text.returncode, 1)
+        self.assertIn(b"MODE1/2352", text.stdout)
+
+    def test_cue_sheet_that_cannot_be_opened(self):
+        cases = {
+            "syntax error": ("TRACK 01 AUDIO\n", b"syntax error at token: TRACK (offset: 0 size: 5)"),
+            "missing": (None, b"missing.cue"),
+        }
+        for label, (text, expected) in cases.items():
+            with self.subTest(label):
+                cue = self.write(label + ".cue", text) if text else self.path("missing.cue")
+                result = run("info", "--json", cue)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(expected, result.stderr)
+                info = json.loads(result.stdout)
+                self.assertIsInstance(info["error"], str)
+                self.assertTrue(info["error"])
+                for key in ("data_files", "sessions", "lead_outs", "tracks"):
+                    self.assertEqual(info[key], [], key)
+                for command in ("read", "verify"):
+                    other = run(command, cue, "-o", os.devnull) if command == "read" else run(command, cue)
+                    self.assertEqual(other.returncode, 1, command)
+                    self.assertIn(expected, other.stderr, command)
+
+
+class ReadTest(ToolTest):
+    def test_output_is_the_user_data(self):
+        cue, stream = self.split_image()
+        sample = os.path.join(os.path.dirname(image.__file__), "sample.cue")
+        _, sample_bin = image.sample_image()
+        sample_stream = b"".join(
+            sample_bin[s * 2352 + 16 : s * 2352 + 2064] for s in range(image.DATA_TRACK_SECTORS)
+        ) + bytes(image.AUDIO_TRACK_SECTORS * SECTOR)
+        cases = [
+            ("whole stream", cue, [], stream),
+            ("sample image", sample, [], sample_stream),
+            ("sample data track", sample, ["--track", "1"], sample_stream[: 24 * SECTOR]),
+            ("inside sectors", cue, ["--offset", "1000", "--size", "5000"], stream[1000:6000]),
+            ("across the tracks", cue, ["--offset=%d" % (29 * SECTOR + 7), "--size=4096"],
+             stream[29 * SECTOR + 7 : 29 * SECTOR + 7 + 4096]),
+            ("audio track", cue, ["--track=2"], bytes(20 * SECTOR)),
+            ("from an offset to the end", cue, ["--offset", str(len(stream) - 10)], stream[-10:]),
+            ("at the end", cue, ["--offset", str(len(stream))], b""),
+        ]
+        for label, sheet, options, expected in cases:
+            with self.subTest(label):
+                output = self.path("out.iso")
+                result = run("read", sheet, "-o", output, *options)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(output, "rb") as produced:
+                    self.assertEqual(produced.read(), expected)
+                to_stdout = run("read", *options, sheet)
+                self.assertEqual(to_stdout.returncode, 0, to_stdout.stderr)
+                self.assertEqual(to_stdout.stdout, expected)
+
+    def test_digests_match_the_output(self):
+        cue, stream = self.split_image()
+        output = self.path("out.iso")
+        result = run("read", "--sha256", "--md5", "-o", output, cue)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        sha256sum = subprocess.run(["sha256sum", output], capture_output=True, check=True)
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(lines[0], "SHA256 (%s) = %s" % (output, sha256sum.stdout.split()[0].decode()))
+        self.assertEqual(lines[1], "MD5 (%s) = %s" % (output, hashlib.md5(stream).hexdigest()))
+        # With the data on standard output the digest goes to standard error.
+        piped = run("read", "--sha256", cue)
+        self.assertEqual(piped.stdout, stream)
+        self.assertEqual(piped.stderr.decode(), "SHA256 (-) = %s\n" % hashlib.sha256(stream).hexdigest())
+
+    def test_truncated_data_file_keeps_what_was_read(self):
+        cue, stream = self.split_image()
+        with open(self.path("data.bin"), "r+b") as data:
+            data.truncate(10 * image.RAW_SECTOR_SIZE + 100)
+        output = self.path("out.iso")
+        for options in ([], ["--offset", "3000"]):
+            with self.subTest(options=options):
+                result = run("read", cue, "-o", output, *options)
+                self.assertEqual(result.returncode, 1)
+                self.assertRegex(result.stderr.decode(), r"read failed at offset %d\b" % (10 * SECTOR))
+                start = int(options[1]) if options else 0
+                with open(output, "rb") as produced:
+                    self.assertEqual(produced.read(), stream[start : 10 * SECTOR])
+
+    def test_refusals(self):
+        cue, stream = self.split_image()
+        with open(self.path("data.bin"), "rb") as data:
+            original = data.read()
+        cases = [
+            ("overwriting the image", ["-o", self.path("data.bin")], 1, "refusing to overwrite"),
+            ("offset beyond the end", ["--offset", str(len(stream) + 1), "-o", os.devnull], 1, "beyond the end"),
+            ("size beyond the end", ["--size", str(len(stream) + 1), "-o", os.devnull], 1, "holds only"),
+            ("no such track", ["--track", "3", "-o", os.devnull], 1, "no track 3"),
+            ("track with an offset", ["--track", "1", "--offset", "0"], 2, "cannot be combined"),
+        ]
+        for label, options, status, message in cases:
+            with self.subTest(label):
+                result = run("read", cue, *options)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(message, result.stderr.decode())
+        with open(self.path("data.bin"), "rb") as data:
+            self.assertEqual(data.read(), original)
+
+
+class VerifyTest(ToolTest):
+    def test_reports_each_track(self):
+        cue, _ = self.split_image()
+        result = run("verify", cue)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +30 +ok\n +2 +AUDIO +30 +20 +ok\n")
+
+        with open(self.path("data.bin"), "r+b") as data:
+            for sector in (5, 6, 20):
+                data.seek(sector * image.RAW_SECTOR_SIZE + 3)
+                data.write(b"\x00")
+        result = run("verify", cue)
+        self.assertEqual(result.returncode, 1)
+        self.assertRegex(
+            result.stdout.decode(),
+            r"\n +1 +MODE1/2352 +0 +30 +3 sectors failed, first 5: .*synchronisation.*\n +2 +AUDIO +30 +20 +ok\n",
+        )
+        self.assertIn(b"3 sectors of", result.stderr)
+
+
+class CommandLineTest(ToolTest):
+    def test_usage(self):
+        cue, _ = self.split_image()
+        cases = [
+            ([], 2, "stderr", "missing command"),
+            (["--help"], 0, "stdout", "Usage: kovra COMMAND"),
+            (["--version"], 0, "stdout", "library version 20150105"),
+            (["frob", cue], 2, "stderr", "unknown command 'frob'"),
+            (["info", "--help"], 0, "stdout", "--no-data-files"),
+            (["read", "-h"], 0, "stdout", "--sha256"),
+            (["verify", "--help"], 0, "stdout", "Usage: kovra verify"),
+            (["info"], 2, "stderr", "missing cue sheet operand"),
+            (["info", cue, cue], 2, "stderr", "extra operand"),
+            (["read", "--bogus", cue], 2, "stderr", "unrecognized option '--bogus'"),
+            (["read", cue, "-x"], 2, "stderr", "invalid option -- 'x'"),
+            (["read", cue, "--offset"], 2, "stderr", "option '--offset' requires an argument"),
+            (["read", cue, "--size", "-1"], 2, "stderr", "invalid byte count '-1'"),
+            (["read", cue, "--offset", "9223372036854775808"], 2, "stderr", "invalid byte count"),
+        ]
+        for arguments, status, stream, text in cases:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(text, getattr(result, stream).decode())
+
+
+def main():
+    global KOVRA, LIBRARY, SANITIZED
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kovra", required=True)
+    parser.add_argument("--library", required=True)
+    parser.add_argument("--sanitized", action="store_true")
+    options, rest = parser.parse_known_args()
+    KOVRA, LIBRARY, SANITIZED = os.path.abspath(options.kovra), options.library, options.sanitized
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
