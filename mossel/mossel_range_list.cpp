@@ -213,8 +213,7 @@ struct insertion {
         }
         *range = {start, end, size, value};
         if (mossel_range_list_insert_value(list, element, range, error) != 1) {
-            // The caller's value stays the caller's.
-            range->value = nullptr;
+            // Freed without a value free function: the caller's value stays the caller's.
             mossel_range_list_value_free(&range, nullptr, error);
             return tesk_error_raise(
                 error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_APPEND_FAILED,
@@ -347,8 +346,7 @@ int mossel_range_list_insert_element(mossel_range_list *range_list,
     }
     // The only element of a list has no links either; linking it in again
     // would make it its own neighbour.
-    if (previous != nullptr || next != nullptr || element == range_list->first_element ||
-        element == range_list->last_element) {
+    if (previous != nullptr || next != nullptr || element == range_list->first_element) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
                                 TESK_RUNTIME_ERROR_VALUE_ALREADY_SET,
                                 "%s: list element already part of a list.", function);
