@@ -16,14 +16,14 @@ Digest::~Digest() {
     EVP_MD_CTX_free(context_);
 }
 
-bool Digest::update(const void *data, size_t size) {
-    return EVP_DigestUpdate(context_, data, size) == 1;
+void Digest::update(const void *data, size_t size) {
+    failed_ = failed_ || EVP_DigestUpdate(context_, data, size) != 1;
 }
 
 std::string Digest::hex() {
     unsigned char value[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (EVP_DigestFinal_ex(context_, value, &size) != 1) {
+    if (failed_ || EVP_DigestFinal_ex(context_, value, &size) != 1) {
         return {};
     }
     static constexpr char digits[] = "0123456789abcdef";

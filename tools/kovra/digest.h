@@ -21,13 +21,15 @@ class Digest {
     // False when libcrypto could not set the digest up.
     bool valid() const { return context_ != nullptr; }
     const std::string &name() const { return name_; }
-    bool update(const void *data, size_t size);
-    // The digest in lower-case hexadecimal; empty when libcrypto failed.
+    void update(const void *data, size_t size);
+    // The digest in lower-case hexadecimal; empty when libcrypto failed at any
+    // step.
     std::string hex();
 
   private:
     std::string name_;
     EVP_MD_CTX *context_ = nullptr;
+    bool failed_ = false;
 };
 
 } // namespace kovra_tool

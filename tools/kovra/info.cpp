@@ -229,9 +229,8 @@ int run_info(int argc, char **argv) {
     } else {
         print_text(cue_sheet, layout, open_data_files && failure.empty());
     }
-    if (std::fflush(stdout) != 0) {
-        return report("cannot write to standard output");
-    }
+    // The layout comes before the error on a terminal that shows both streams.
+    std::fflush(stdout);
     return failure.empty() ? exit_success : report(failure, error);
 }
 

@@ -71,7 +71,13 @@ int main(int argc, char **argv) {
     }
     for (const Command &command : commands) {
         if (first == command.name) {
-            return command.run(argc - 1, argv + 1);
+            const int status = command.run(argc - 1, argv + 1);
+            // A report that did not reach standard output is a failure.
+            if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+                std::fprintf(stderr, "kovra: cannot write to standard output\n");
+                return kovra_tool::exit_failure;
+            }
+            return status;
         }
     }
     if (first.starts_with("-")) {

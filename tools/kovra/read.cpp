@@ -158,11 +158,16 @@ class Reader {
     }
 
     // The digest lines, once everything was read.
-    void print_digests(FILE *stream) {
+    int print_digests(FILE *stream) {
         for (const auto &digest : digests_) {
+            const std::string hex = digest->hex();
+            if (hex.empty()) {
+                return report("cannot compute the " + digest->name() + " digest");
+            }
             std::fprintf(stream, "%s (%s) = %s\n", digest->name().c_str(), output_name_.c_str(),
-                         digest->hex().c_str());
+                         hex.c_str());
         }
+        return exit_success;
     }
 
   private:
@@ -327,7 +332,7 @@ int run_read(int argc, char **argv) {
         status = report("cannot write to " + options.output + ": " + std::strerror(errno));
     }
     if (status == exit_success) {
-        reader.print_digests(to_standard_output ? stderr : stdout);
+        status = reader.print_digests(to_standard_output ? stderr : stdout);
     }
     return status;
 }
