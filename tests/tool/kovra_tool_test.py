@@ -14,6 +14,7 @@ import ctypes
 import hashlib
 import json
 import os
+import pty
 import re
 import shutil
 import subprocess
@@ -56,8 +57,10 @@ class ToolTest(unittest.TestCase):
         return os.path.join(self.directory, name)
 
     def write(self, name, contents):
-        mode = "wb" if isinstance(contents, bytes) else "w"
-        with open(self.path(name), mode) as output:
+        # Names and texts are UTF-8 whatever the locale of the test run.
+        if isinstance(contents, str):
+            contents = contents.encode("utf-8")
+        with open(self.path(name).encode("utf-8"), "wb") as output:
             output.write(contents)
         return self.path(name)
 
@@ -284,6 +287,37 @@ class ReadTest(ToolTest):
         piped = run("read", "--sha256", cue)
         self.assertEqual(piped.stdout, stream)
         self.assertEqual(piped.stderr.decode(), "SHA256 (-) = %s\n" % hashlib.sha256(stream).hexdigest())
+
+    def test_progress_bar_only_on_a_terminal(self):
+        cue, stream = self.split_image()
+        output = self.path("out.iso")
+        for options, shown in (([], True), (["--no-progress"], False)):
+            with self.subTest(options=options):
+                controller, terminal = pty.openpty()
+                try:
+                    result = subprocess.run(
+                        [KOVRA, "read", cue, "-o", output, *options],
+                        stderr=terminal, timeout=120, check=False,
+                    )
+                    os.close(terminal)
+                    terminal = -1
+                    seen = b""
+                    while True:
+                        try:
+                            chunk = os.read(controller, 4096)
+                        except OSError:
+                            break
+                        if not chunk:
+                            break
+                        seen += chunk
+                finally:
+                    os.close(controller)
+                    if terminal >= 0:
+                        os.close(terminal)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(shown, b"100%" in seen, seen)
+                if shown:
+                    self.assertIn(b"100.0 KiB / 100.0 KiB", seen)
 
     def test_truncated_data_file_keeps_what_was_read(self):
         cue, stream = self.split_image()
