@@ -211,8 +211,10 @@ def spread(values, count):
 def generate_samples(double_byte_mappings):
     decodes = []
     encodes = []
+    counts = []
     for codepage, codec, kind in SINGLE_BYTE_TABLES:
         characters = single_byte_characters(codec, kind)
+        counts.append((codepage, 0x80 + sum(character != REPLACEMENT for character in characters)))
         for byte in list(range(0x80, 0x100, 9)) + [0xFF]:
             decodes.append((codepage, bytes([byte]), characters[byte - 0x80]))
     for codepage, codec in COMPUTED:
@@ -221,8 +223,10 @@ def generate_samples(double_byte_mappings):
             assert (REPLACEMENT if character is None else character) == computed_character(codepage, byte)
         for byte in list(range(0x80, 0x100, 9)) + [0xFF]:
             decodes.append((codepage, bytes([byte]), computed_character(codepage, byte)))
+        counts.append((codepage, sum(computed_character(codepage, byte) != REPLACEMENT for byte in range(0x100))))
     for (codepage, codec, first_single, last_single, first_character), mapping in zip(DOUBLE_BYTE, double_byte_mappings):
         codes = sorted(mapping)
+        counts.append((codepage, 0x80 + (0 if first_single is None else last_single - first_single + 1) + len(codes)))
         # The first and the last code of each lead byte find a shifted or cut-short block.
         chosen = set(spread(codes, 48))
         for lead in sorted({code >> 8 for code in codes}):
@@ -256,6 +260,9 @@ def generate_samples(double_byte_mappings):
         "    {%d, 0x%04X, %d, {%s}},\n" % (codepage, character, len(data), ", ".join("0x%02X" % b for b in data))
         for codepage, character, data in encodes
     )
+    out.append("};\n\n// The number of byte sequences that each codepage defines.\n")
+    out.append("constexpr codepage_count codepage_counts[] = {\n")
+    out.extend("    {%d, %d},\n" % entry for entry in sorted(counts))
     out.append("};\n")
     write("tests/yarrel/codepage_samples.inc", "".join(out))
 
