@@ -1,6 +1,7 @@
 // Codepage byte streams made from UTF-16 strings.
 #include "yarrel/yarrel_byte_stream.h"
 
+#include "yarrel/yarrel_argument_checks.h"
 #include "yarrel/yarrel_string_conversion.h"
 #include "yarrel/yarrel_unicode_character.h"
 

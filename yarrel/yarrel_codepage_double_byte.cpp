@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "yarrel/yarrel_argument_checks.h"
 #include "yarrel/yarrel_codepage.h"
 #include "yarrel/yarrel_unicode_character.h"
 
@@ -18,7 +19,7 @@ uint32_t position_in_run(uint32_t value, uint32_t first, uint32_t number) {
     return position < number ? position : number;
 }
 
-// The character of a two-byte code, U+FFFD when the table does not define it.
+// The character of a lead and a trail byte, U+FFFD when the table does not define it.
 uint32_t decode_pair(const yarrel_codepage_double_byte_table &table, uint8_t lead_byte,
                      uint8_t trail_byte) {
     const yarrel_codepage_lead_byte_block &block = table.blocks[lead_byte - 0x80u];
@@ -26,6 +27,10 @@ uint32_t decode_pair(const yarrel_codepage_double_byte_table &table, uint8_t lea
         position_in_run(trail_byte, block.first_trail_byte, block.number_of_entries);
     if (offset == block.number_of_entries) return replacement_character;
     return table.characters[block.first_entry + offset];
+}
+
+uint32_t decode_code(const yarrel_codepage_double_byte_table &table, uint16_t code) {
+    return decode_pair(table, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code));
 }
 
 struct encoded_character {
@@ -42,11 +47,9 @@ encoded_character encode(const yarrel_codepage_double_byte &codepage, uint32_t c
     }
     // The codes are ordered by the character that they decode to.
     const yarrel_codepage_double_byte_table &table = codepage.table;
-    const auto code = std::ranges::lower_bound(table.codes, character, {}, [&](uint16_t value) {
-        return decode_pair(table, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value));
-    });
-    if (code != table.codes.end() && decode_pair(table, static_cast<uint8_t>(*code >> 8),
-                                                 static_cast<uint8_t>(*code)) == character) {
+    const auto code = std::ranges::lower_bound(
+        table.codes, character, {}, [&table](uint16_t value) { return decode_code(table, value); });
+    if (code != table.codes.end() && decode_code(table, *code) == character) {
         return {{static_cast<uint8_t>(*code >> 8), static_cast<uint8_t>(*code)}, 2};
     }
     return {{YARREL_CODEPAGE_SUBSTITUTE_BYTE, 0}, 1};
@@ -59,10 +62,9 @@ int yarrel_codepage_double_byte_size_to_byte_stream(const yarrel_codepage_double
                                                     uint32_t unicode_character,
                                                     size_t *byte_stream_character_size,
                                                     tesk_error **error) {
-    if (byte_stream_character_size == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid byte stream character size.", function);
+    if (yarrel_internal_check_pointer(function, byte_stream_character_size,
+                                      "%s: invalid byte stream character size.", error) != 1) {
+        return -1;
     }
     *byte_stream_character_size += encode(codepage, unicode_character).length;
     return 1;
@@ -72,25 +74,12 @@ int yarrel_codepage_double_byte_copy_from_byte_stream(
     const yarrel_codepage_double_byte &codepage, const char *function, uint32_t *unicode_character,
     const uint8_t *byte_stream, size_t byte_stream_size, size_t *byte_stream_index,
     tesk_error **error) {
-    if (unicode_character == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid Unicode character.",
-                                function);
-    }
-    if (byte_stream == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid byte stream.",
-                                function);
-    }
-    if (byte_stream_size > YARREL_MAXIMUM_SIZE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
-                                "%s: invalid byte stream size value exceeds maximum.", function);
-    }
-    if (byte_stream_index == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid byte stream index.",
-                                function);
+    if (yarrel_internal_check_pointer(function, unicode_character, "%s: invalid Unicode character.",
+                                      error) != 1 ||
+        yarrel_internal_check_byte_stream(function, byte_stream, byte_stream_size, error) != 1 ||
+        yarrel_internal_check_pointer(function, byte_stream_index, "%s: invalid byte stream index.",
+                                      error) != 1) {
+        return -1;
     }
     const size_t index = *byte_stream_index;
     if (index >= byte_stream_size) {
@@ -124,20 +113,10 @@ int yarrel_codepage_double_byte_copy_to_byte_stream(const yarrel_codepage_double
                                                     uint32_t unicode_character,
                                                     uint8_t *byte_stream, size_t byte_stream_size,
                                                     size_t *byte_stream_index, tesk_error **error) {
-    if (byte_stream == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid byte stream.",
-                                function);
-    }
-    if (byte_stream_size > YARREL_MAXIMUM_SIZE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
-                                "%s: invalid byte stream size value exceeds maximum.", function);
-    }
-    if (byte_stream_index == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid byte stream index.",
-                                function);
+    if (yarrel_internal_check_byte_stream(function, byte_stream, byte_stream_size, error) != 1 ||
+        yarrel_internal_check_pointer(function, byte_stream_index, "%s: invalid byte stream index.",
+                                      error) != 1) {
+        return -1;
     }
     const size_t index = *byte_stream_index;
     const encoded_character encoded = encode(codepage, unicode_character);

@@ -1,6 +1,8 @@
 // Unicode characters in UTF-8 and UTF-16 strings.
 #include "yarrel/yarrel_unicode_character.h"
 
+#include "yarrel/yarrel_argument_checks.h"
+
 namespace {
 
 constexpr uint32_t replacement_character = 0xFFFD;
@@ -47,10 +49,9 @@ bool is_surrogate(uint32_t unicode_character) {
 int yarrel_unicode_character_size_to_utf8(uint32_t unicode_character, size_t *utf8_string_size,
                                           tesk_error **error) {
     static constexpr char function[] = "yarrel_unicode_character_size_to_utf8";
-    if (utf8_string_size == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid UTF-8 string size.",
-                                function);
+    if (yarrel_internal_check_pointer(function, utf8_string_size, "%s: invalid UTF-8 string size.",
+                                      error) != 1) {
+        return -1;
     }
     *utf8_string_size += utf8_length(utf8_code_point(unicode_character));
     return 1;
@@ -60,25 +61,12 @@ int yarrel_unicode_character_copy_from_utf8(uint32_t *unicode_character, const u
                                             size_t utf8_string_size, size_t *utf8_string_index,
                                             tesk_error **error) {
     static constexpr char function[] = "yarrel_unicode_character_copy_from_utf8";
-    if (unicode_character == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid Unicode character.",
-                                function);
-    }
-    if (utf8_string == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid UTF-8 string.",
-                                function);
-    }
-    if (utf8_string_size > YARREL_MAXIMUM_SIZE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
-                                "%s: invalid UTF-8 string size value exceeds maximum.", function);
-    }
-    if (utf8_string_index == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid UTF-8 string index.", function);
+    if (yarrel_internal_check_pointer(function, unicode_character, "%s: invalid Unicode character.",
+                                      error) != 1 ||
+        yarrel_internal_check_utf8_string(function, utf8_string, utf8_string_size, error) != 1 ||
+        yarrel_internal_check_pointer(function, utf8_string_index,
+                                      "%s: invalid UTF-8 string index.", error) != 1) {
+        return -1;
     }
     const size_t index = *utf8_string_index;
     if (index >= utf8_string_size) {
@@ -140,20 +128,10 @@ int yarrel_unicode_character_copy_to_utf8(uint32_t unicode_character, uint8_t *u
                                           size_t utf8_string_size, size_t *utf8_string_index,
                                           tesk_error **error) {
     static constexpr char function[] = "yarrel_unicode_character_copy_to_utf8";
-    if (utf8_string == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid UTF-8 string.",
-                                function);
-    }
-    if (utf8_string_size > YARREL_MAXIMUM_SIZE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
-                                "%s: invalid UTF-8 string size value exceeds maximum.", function);
-    }
-    if (utf8_string_index == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid UTF-8 string index.", function);
+    if (yarrel_internal_check_utf8_string(function, utf8_string, utf8_string_size, error) != 1 ||
+        yarrel_internal_check_pointer(function, utf8_string_index,
+                                      "%s: invalid UTF-8 string index.", error) != 1) {
+        return -1;
     }
     const size_t index = *utf8_string_index;
     const uint32_t code_point = utf8_code_point(unicode_character);
@@ -178,10 +156,9 @@ int yarrel_unicode_character_copy_to_utf8(uint32_t unicode_character, uint8_t *u
 int yarrel_unicode_character_size_to_utf16(uint32_t unicode_character, size_t *utf16_string_size,
                                            tesk_error **error) {
     static constexpr char function[] = "yarrel_unicode_character_size_to_utf16";
-    if (utf16_string_size == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid UTF-16 string size.", function);
+    if (yarrel_internal_check_pointer(function, utf16_string_size,
+                                      "%s: invalid UTF-16 string size.", error) != 1) {
+        return -1;
     }
     *utf16_string_size += (unicode_character >= 0x10000 && unicode_character <= 0x10FFFF) ? 2 : 1;
     return 1;
@@ -192,25 +169,12 @@ int yarrel_unicode_character_copy_from_utf16(uint32_t *unicode_character,
                                              size_t utf16_string_size, size_t *utf16_string_index,
                                              tesk_error **error) {
     static constexpr char function[] = "yarrel_unicode_character_copy_from_utf16";
-    if (unicode_character == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid Unicode character.",
-                                function);
-    }
-    if (utf16_string == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid UTF-16 string.",
-                                function);
-    }
-    if (utf16_string_size > YARREL_MAXIMUM_SIZE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
-                                "%s: invalid UTF-16 string size value exceeds maximum.", function);
-    }
-    if (utf16_string_index == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid UTF-16 string index.", function);
+    if (yarrel_internal_check_pointer(function, unicode_character, "%s: invalid Unicode character.",
+                                      error) != 1 ||
+        yarrel_internal_check_utf16_string(function, utf16_string, utf16_string_size, error) != 1 ||
+        yarrel_internal_check_pointer(function, utf16_string_index,
+                                      "%s: invalid UTF-16 string index.", error) != 1) {
+        return -1;
     }
     const size_t index = *utf16_string_index;
     if (index >= utf16_string_size) {
@@ -249,20 +213,10 @@ int yarrel_unicode_character_copy_to_utf16(uint32_t unicode_character,
                                            size_t utf16_string_size, size_t *utf16_string_index,
                                            tesk_error **error) {
     static constexpr char function[] = "yarrel_unicode_character_copy_to_utf16";
-    if (utf16_string == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid UTF-16 string.",
-                                function);
-    }
-    if (utf16_string_size > YARREL_MAXIMUM_SIZE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
-                                "%s: invalid UTF-16 string size value exceeds maximum.", function);
-    }
-    if (utf16_string_index == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid UTF-16 string index.", function);
+    if (yarrel_internal_check_utf16_string(function, utf16_string, utf16_string_size, error) != 1 ||
+        yarrel_internal_check_pointer(function, utf16_string_index,
+                                      "%s: invalid UTF-16 string index.", error) != 1) {
+        return -1;
     }
     const size_t index = *utf16_string_index;
     const bool is_pair = unicode_character >= 0x10000 && unicode_character <= 0x10FFFF;

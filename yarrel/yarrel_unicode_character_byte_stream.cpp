@@ -1,8 +1,8 @@
 // Unicode characters in codepage byte streams. The single-byte codepages are
 // handled here; the one-or-two-byte codepages by their own functions.
 #include <algorithm>
-#include <optional>
 
+#include "yarrel/yarrel_argument_checks.h"
 #include "yarrel/yarrel_codepage.h"
 #include "yarrel/yarrel_codepage_tables.h"
 #include "yarrel/yarrel_codepage_windows_932.h"
@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint32_t replacement_character = 0xFFFD;
 
+// A one-or-two-byte codepage and the functions that convert its characters.
 struct double_byte_codepage {
     int32_t codepage;
     int (*size_to_byte_stream)(uint32_t, size_t *, tesk_error **);
@@ -37,27 +38,52 @@ constexpr double_byte_codepage double_byte_codepages[] = {
      yarrel_codepage_windows_950_copy_to_byte_stream},
 };
 
-const double_byte_codepage *find_double_byte_codepage(int32_t codepage) {
-    const auto found =
-        std::ranges::find(double_byte_codepages, codepage, &double_byte_codepage::codepage);
-    return found == std::ranges::end(double_byte_codepages) ? nullptr : found;
-}
-
 // A single-byte codepage: computed when it has no table.
 struct single_byte_codepage {
     int32_t codepage;
     const yarrel_codepage_single_byte_table *table;
 };
 
-std::optional<single_byte_codepage> find_single_byte_codepage(int32_t codepage) {
+// A supported codepage: a two-byte one with its functions, or a single-byte one.
+struct supported_codepage {
+    const double_byte_codepage *double_byte; // null for a single-byte codepage
+    single_byte_codepage single_byte;
+};
+
+// Finds the codepage, or reports it as unsupported. Returns 1 or -1.
+int find_codepage(const char *function, int32_t codepage, supported_codepage *found,
+                  tesk_error **error) {
+    const auto double_byte =
+        std::ranges::find(double_byte_codepages, codepage, &double_byte_codepage::codepage);
+    if (double_byte != std::ranges::end(double_byte_codepages)) {
+        *found = {double_byte, {codepage, nullptr}};
+        return 1;
+    }
     if (codepage == YARREL_CODEPAGE_ASCII || codepage == YARREL_CODEPAGE_ISO_8859_1 ||
         codepage == YARREL_CODEPAGE_ISO_8859_11) {
-        return single_byte_codepage{codepage, nullptr};
+        *found = {nullptr, {codepage, nullptr}};
+        return 1;
     }
-    const auto found = std::ranges::find(yarrel_codepage_single_byte_tables, codepage,
+    const auto table = std::ranges::find(yarrel_codepage_single_byte_tables, codepage,
                                          &yarrel_codepage_single_byte_table::codepage);
-    if (found == yarrel_codepage_single_byte_tables.end()) return std::nullopt;
-    return single_byte_codepage{codepage, &*found};
+    if (table != yarrel_codepage_single_byte_tables.end()) {
+        *found = {nullptr, {codepage, &*table}};
+        return 1;
+    }
+    return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                            TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE, "%s: unsupported codepage: %d.",
+                            function, codepage);
+}
+
+// The room check of a single-byte codepage's one byte.
+int check_single_byte_room(const char *function, size_t byte_stream_size, size_t byte_stream_index,
+                           tesk_error **error) {
+    if (byte_stream_index >= byte_stream_size) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_VALUE_TOO_SMALL, "%s: byte stream too small.",
+                                function);
+    }
+    return 1;
 }
 
 // ISO/IEC 8859-11 is ISO/IEC 8859-1 up to 0xA0 and the Thai block, moved down
@@ -119,23 +145,18 @@ int yarrel_unicode_character_size_to_byte_stream(uint32_t unicode_character, int
                                                  size_t *byte_stream_character_size,
                                                  tesk_error **error) {
     static constexpr char function[] = "yarrel_unicode_character_size_to_byte_stream";
-    const double_byte_codepage *double_byte = find_double_byte_codepage(codepage);
-    if (double_byte == nullptr && !find_single_byte_codepage(codepage)) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
-                                "%s: unsupported codepage: %d.", function, codepage);
+    supported_codepage found{};
+    if (find_codepage(function, codepage, &found, error) != 1 ||
+        yarrel_internal_check_pointer(function, byte_stream_character_size,
+                                      "%s: invalid byte stream character size.", error) != 1) {
+        return -1;
     }
-    if (byte_stream_character_size == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid byte stream character size.", function);
-    }
-    if (double_byte == nullptr) {
+    if (found.double_byte == nullptr) {
         *byte_stream_character_size += 1;
         return 1;
     }
-    if (double_byte->size_to_byte_stream(unicode_character, byte_stream_character_size, error) !=
-        1) {
+    if (found.double_byte->size_to_byte_stream(unicode_character, byte_stream_character_size,
+                                               error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                 "%s: unable to determine byte stream character size.", function);
     }
@@ -148,48 +169,28 @@ int yarrel_unicode_character_copy_from_byte_stream(uint32_t *unicode_character,
                                                    size_t *byte_stream_index, int32_t codepage,
                                                    tesk_error **error) {
     static constexpr char function[] = "yarrel_unicode_character_copy_from_byte_stream";
-    if (unicode_character == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid Unicode character.",
-                                function);
+    supported_codepage found{};
+    if (yarrel_internal_check_pointer(function, unicode_character, "%s: invalid Unicode character.",
+                                      error) != 1 ||
+        yarrel_internal_check_byte_stream(function, byte_stream, byte_stream_size, error) != 1 ||
+        yarrel_internal_check_pointer(function, byte_stream_index, "%s: invalid byte stream index.",
+                                      error) != 1 ||
+        find_codepage(function, codepage, &found, error) != 1) {
+        return -1;
     }
-    if (byte_stream == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid byte stream.",
-                                function);
-    }
-    if (byte_stream_size > YARREL_MAXIMUM_SIZE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
-                                "%s: invalid byte stream size value exceeds maximum.", function);
-    }
-    if (byte_stream_index == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid byte stream index.",
-                                function);
-    }
-    const double_byte_codepage *double_byte = find_double_byte_codepage(codepage);
-    const std::optional<single_byte_codepage> single_byte = find_single_byte_codepage(codepage);
-    if (double_byte == nullptr && !single_byte) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
-                                "%s: unsupported codepage: %d.", function, codepage);
-    }
-    if (double_byte != nullptr) {
-        if (double_byte->copy_from_byte_stream(unicode_character, byte_stream, byte_stream_size,
-                                               byte_stream_index, error) != 1) {
+    if (found.double_byte != nullptr) {
+        if (found.double_byte->copy_from_byte_stream(
+                unicode_character, byte_stream, byte_stream_size, byte_stream_index, error) != 1) {
             return tesk_error_raise(
                 error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_COPY_FAILED,
                 "%s: unable to copy Unicode character from byte stream.", function);
         }
         return 1;
     }
-    if (*byte_stream_index >= byte_stream_size) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_VALUE_TOO_SMALL, "%s: byte stream too small.",
-                                function);
+    if (check_single_byte_room(function, byte_stream_size, *byte_stream_index, error) != 1) {
+        return -1;
     }
-    *unicode_character = decode_single_byte(*single_byte, byte_stream[*byte_stream_index]);
+    *unicode_character = decode_single_byte(found.single_byte, byte_stream[*byte_stream_index]);
     *byte_stream_index += 1;
     return 1;
 }
@@ -198,43 +199,26 @@ int yarrel_unicode_character_copy_to_byte_stream(uint32_t unicode_character, uin
                                                  size_t byte_stream_size, size_t *byte_stream_index,
                                                  int32_t codepage, tesk_error **error) {
     static constexpr char function[] = "yarrel_unicode_character_copy_to_byte_stream";
-    if (byte_stream == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid byte stream.",
-                                function);
+    supported_codepage found{};
+    if (yarrel_internal_check_byte_stream(function, byte_stream, byte_stream_size, error) != 1 ||
+        yarrel_internal_check_pointer(function, byte_stream_index, "%s: invalid byte stream index.",
+                                      error) != 1 ||
+        find_codepage(function, codepage, &found, error) != 1) {
+        return -1;
     }
-    if (byte_stream_size > YARREL_MAXIMUM_SIZE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
-                                "%s: invalid byte stream size value exceeds maximum.", function);
-    }
-    if (byte_stream_index == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid byte stream index.",
-                                function);
-    }
-    const double_byte_codepage *double_byte = find_double_byte_codepage(codepage);
-    const std::optional<single_byte_codepage> single_byte = find_single_byte_codepage(codepage);
-    if (double_byte == nullptr && !single_byte) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
-                                "%s: unsupported codepage: %d.", function, codepage);
-    }
-    if (double_byte != nullptr) {
-        if (double_byte->copy_to_byte_stream(unicode_character, byte_stream, byte_stream_size,
-                                             byte_stream_index, error) != 1) {
+    if (found.double_byte != nullptr) {
+        if (found.double_byte->copy_to_byte_stream(unicode_character, byte_stream, byte_stream_size,
+                                                   byte_stream_index, error) != 1) {
             return tesk_error_raise(
                 error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_COPY_FAILED,
                 "%s: unable to copy Unicode character to byte stream.", function);
         }
         return 1;
     }
-    if (*byte_stream_index >= byte_stream_size) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_VALUE_TOO_SMALL, "%s: byte stream too small.",
-                                function);
+    if (check_single_byte_room(function, byte_stream_size, *byte_stream_index, error) != 1) {
+        return -1;
     }
-    byte_stream[*byte_stream_index] = encode_single_byte(*single_byte, unicode_character);
+    byte_stream[*byte_stream_index] = encode_single_byte(found.single_byte, unicode_character);
     *byte_stream_index += 1;
     return 1;
 }

@@ -1,6 +1,7 @@
 // UTF-16 strings made from UTF-8 strings and from codepage byte streams.
 #include "yarrel/yarrel_utf16_string.h"
 
+#include "yarrel/yarrel_argument_checks.h"
 #include "yarrel/yarrel_string_conversion.h"
 #include "yarrel/yarrel_unicode_character.h"
 

@@ -1,6 +1,7 @@
 // UTF-8 strings made from UTF-16 strings.
 #include "yarrel/yarrel_utf8_string.h"
 
+#include "yarrel/yarrel_argument_checks.h"
 #include "yarrel/yarrel_string_conversion.h"
 #include "yarrel/yarrel_unicode_character.h"
 
