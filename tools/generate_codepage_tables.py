@@ -169,7 +169,7 @@ def generate_single_byte():
     for (codepage, _, _), name in zip(SINGLE_BYTE_TABLES, names):
         out.append("    {%d, %s_characters, %s_bytes},\n" % (codepage, name, name))
     out.append("};\n\n} // namespace\n\n")
-    out.append("const std::span<const yarrel_codepage_single_byte_table> yarrel_codepage_single_byte_tables = tables;\n")
+    out.append("constinit const std::span<const yarrel_codepage_single_byte_table> yarrel_codepage_single_byte_tables = tables;\n")
     write("yarrel/yarrel_codepage_single_byte_tables.cpp", "".join(out))
 
 
@@ -196,7 +196,7 @@ def generate_double_byte(codepage, codec, first_single, last_single, first_chara
     out.append("constexpr uint16_t characters[%d] = {\n%s\n};\n\n" % (len(characters), hex_list(characters, 4, 16)))
     out.append("// One two-byte code per character, ordered by the character that it decodes to.\n")
     out.append("constexpr uint16_t codes[%d] = {\n%s\n};\n\n} // namespace\n\n" % (len(codes), hex_list(codes, 4, 16)))
-    out.append("const yarrel_codepage_double_byte_table %s = {blocks, characters, codes};\n" % name)
+    out.append("constinit const yarrel_codepage_double_byte_table %s = {blocks, characters, codes};\n" % name)
     write("yarrel/yarrel_codepage_windows_%d_table.cpp" % codepage, "".join(out))
     return mapping
 

@@ -576,4 +576,4 @@ constexpr yarrel_codepage_single_byte_table tables[] = {
 
 } // namespace
 
-const std::span<const yarrel_codepage_single_byte_table> yarrel_codepage_single_byte_tables = tables;
+constinit const std::span<const yarrel_codepage_single_byte_table> yarrel_codepage_single_byte_tables = tables;

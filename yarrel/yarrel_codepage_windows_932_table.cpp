@@ -1239,4 +1239,4 @@ constexpr uint16_t codes[9206] = {
 
 } // namespace
 
-const yarrel_codepage_double_byte_table yarrel_codepage_windows_932_table = {blocks, characters, codes};
+constinit const yarrel_codepage_double_byte_table yarrel_codepage_windows_932_table = {blocks, characters, codes};

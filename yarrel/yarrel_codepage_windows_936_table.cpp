@@ -2786,4 +2786,4 @@ constexpr uint16_t codes[21791] = {
 
 } // namespace
 
-const yarrel_codepage_double_byte_table yarrel_codepage_windows_936_table = {blocks, characters, codes};
+constinit const yarrel_codepage_double_byte_table yarrel_codepage_windows_936_table = {blocks, characters, codes};

@@ -2240,4 +2240,4 @@ constexpr uint16_t codes[17048] = {
 
 } // namespace
 
-const yarrel_codepage_double_byte_table yarrel_codepage_windows_949_table = {blocks, characters, codes};
+constinit const yarrel_codepage_double_byte_table yarrel_codepage_windows_949_table = {blocks, characters, codes};

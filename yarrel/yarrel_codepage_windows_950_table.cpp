@@ -1957,4 +1957,4 @@ constexpr uint16_t codes[13742] = {
 
 } // namespace
 
-const yarrel_codepage_double_byte_table yarrel_codepage_windows_950_table = {blocks, characters, codes};
+constinit const yarrel_codepage_double_byte_table yarrel_codepage_windows_950_table = {blocks, characters, codes};
