@@ -22,7 +22,7 @@
 #include "trevan/trevan_path_separator.h"
 #include "vorrel/vorrel_file.h"
 #include "vorrel/vorrel_handle.h"
-#include "yarrel/yarrel_unicode.h"
+#include "yarrel/yarrel_utf16_string.h"
 
 namespace {
 
