@@ -69,14 +69,12 @@ ssize_t fennic_file_read_buffer_with_error_code(fennic_file *file, uint8_t *buff
                                 TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
     }
     if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                TESK_RUNTIME_ERROR_VALUE_MISSING,
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                                 "%s: invalid file - missing handle.", function);
     }
     if (buffer == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid buffer.",
-                                function);
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid buffer.", function);
     }
     if (size > maximum_transfer_size) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -131,15 +129,14 @@ int fennic_file_is_open(fennic_file *file, tesk_error **error) {
     return file->handle != FENNIC_FILE_INVALID_HANDLE ? 1 : 0;
 }
 
-ssize_t fennic_file_io_control_read(fennic_file *file, uint32_t control_code,
-                                    uint8_t *input_data, size_t input_data_size,
-                                    uint8_t *output_data, size_t output_data_size,
-                                    tesk_error **error) {
+ssize_t fennic_file_io_control_read(fennic_file *file, uint32_t control_code, uint8_t *input_data,
+                                    size_t input_data_size, uint8_t *output_data,
+                                    size_t output_data_size, tesk_error **error) {
     static constexpr char function[] = "fennic_file_io_control_read";
     uint32_t error_code = 0;
     const ssize_t count = fennic_file_io_control_read_with_error_code(
-        file, control_code, input_data, input_data_size, output_data, output_data_size,
-        &error_code, error);
+        file, control_code, input_data, input_data_size, output_data, output_data_size, &error_code,
+        error);
     if (count == -1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_IOCTL_FAILED,
                                 "%s: unable to to IO control device.", function);

@@ -33,7 +33,7 @@ enum fennic_access_flags : int {
 
 // The file is open exactly when handle is not FENNIC_FILE_INVALID_HANDLE.
 struct fennic_file {
-    fennic_file_handle handle; // the open file, or FENNIC_FILE_INVALID_HANDLE
+    fennic_file_handle handle;  // the open file, or FENNIC_FILE_INVALID_HANDLE
     uint8_t is_device_path;     // opened as a device; 0 after initialize and close
     uint8_t uses_overlapped_io; // reads take the tracked offset; set with is_device_path
     int64_t current_offset;     // where the next read or write takes place
@@ -71,8 +71,8 @@ ssize_t fennic_file_read_buffer_with_error_code(fennic_file *file, uint8_t *buff
 // One platform read of up to size bytes at offset (devices) or at the
 // platform's own position (files, which seek keeps at the tracked offset).
 ssize_t fennic_internal_file_read_buffer_at_offset_with_error_code(fennic_file *file,
-                                                                   int64_t offset,
-                                                                   uint8_t *buffer, size_t size,
+                                                                   int64_t offset, uint8_t *buffer,
+                                                                   size_t size,
                                                                    uint32_t *error_code,
                                                                    tesk_error **error);
 
@@ -85,8 +85,7 @@ ssize_t fennic_file_write_buffer_with_error_code(fennic_file *file, const uint8_
 
 // Moves the current offset (whence 0 from the start, 1 from the current
 // offset, 2 from the end); returns the new offset or -1.
-int64_t fennic_file_seek_offset(fennic_file *file, int64_t offset, int whence,
-                                tesk_error **error);
+int64_t fennic_file_seek_offset(fennic_file *file, int64_t offset, int whence, tesk_error **error);
 
 // 1 when open, 0 when not, -1 on error.
 int fennic_file_is_open(fennic_file *file, tesk_error **error);
@@ -100,10 +99,9 @@ int fennic_file_get_size(fennic_file *file, uint64_t *size, tesk_error **error);
 
 // Reads a device's control structure for control_code into output_data;
 // returns the number of bytes it holds, or -1.
-ssize_t fennic_file_io_control_read(fennic_file *file, uint32_t control_code,
-                                    uint8_t *input_data, size_t input_data_size,
-                                    uint8_t *output_data, size_t output_data_size,
-                                    tesk_error **error);
+ssize_t fennic_file_io_control_read(fennic_file *file, uint32_t control_code, uint8_t *input_data,
+                                    size_t input_data_size, uint8_t *output_data,
+                                    size_t output_data_size, tesk_error **error);
 ssize_t fennic_file_io_control_read_with_error_code(fennic_file *file, uint32_t control_code,
                                                     uint8_t *input_data, size_t input_data_size,
                                                     uint8_t *output_data, size_t output_data_size,

@@ -35,13 +35,12 @@ size_t wide_length(const kovra_wide_char_t *name) {
 }
 
 // The name as the system calls take it.
-int system_name(const char *function, const kovra_wide_char_t *name,
-                tesk_buffer<char> &converted, tesk_error **error) {
+int system_name(const char *function, const kovra_wide_char_t *name, tesk_buffer<char> &converted,
+                tesk_error **error) {
     char *result = nullptr;
     if (fennic_system_name_from_wide(name, wide_length(name), &result, error) != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION,
-                                TESK_CONVERSION_ERROR_GENERIC, "%s: unable to convert filename.",
-                                function);
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
+                                "%s: unable to convert filename.", function);
     }
     converted.reset(result);
     return 1;
@@ -117,9 +116,9 @@ int fennic_file_open_wide_with_error_code(fennic_file *file, const kovra_wide_ch
             return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_ACCESS_DENIED,
                                     "%s: access denied to file: %ls.", function, name);
         default:
-            return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO,
-                                           TESK_IO_ERROR_OPEN_FAILED, *error_code,
-                                           "%s: unable to open file: %ls.", function, name);
+            return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
+                                           *error_code, "%s: unable to open file: %ls.", function,
+                                           name);
         }
     }
     if (S_ISBLK(status.st_mode)) {
@@ -154,8 +153,8 @@ int fennic_file_close(fennic_file *file, tesk_error **error) {
 }
 
 ssize_t fennic_internal_file_read_buffer_at_offset_with_error_code(fennic_file *file,
-                                                                   int64_t offset,
-                                                                   uint8_t *buffer, size_t size,
+                                                                   int64_t offset, uint8_t *buffer,
+                                                                   size_t size,
                                                                    uint32_t *error_code,
                                                                    tesk_error **error) {
     static constexpr char function[] = "fennic_internal_file_read_buffer_at_offset_with_error_code";
@@ -165,8 +164,7 @@ ssize_t fennic_internal_file_read_buffer_at_offset_with_error_code(fennic_file *
     }
     if (buffer == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid buffer.",
-                                function);
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid buffer.", function);
     }
     if (size > maximum_transfer_size) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -200,14 +198,12 @@ ssize_t fennic_file_write_buffer_with_error_code(fennic_file *file, const uint8_
                                 TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
     }
     if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                TESK_RUNTIME_ERROR_VALUE_MISSING,
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                                 "%s: invalid file - missing handle.", function);
     }
     if (buffer == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid buffer.",
-                                function);
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid buffer.", function);
     }
     if (size > maximum_transfer_size) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -234,16 +230,14 @@ ssize_t fennic_file_write_buffer_with_error_code(fennic_file *file, const uint8_
     return count;
 }
 
-int64_t fennic_file_seek_offset(fennic_file *file, int64_t offset, int whence,
-                                tesk_error **error) {
+int64_t fennic_file_seek_offset(fennic_file *file, int64_t offset, int whence, tesk_error **error) {
     static constexpr char function[] = "fennic_file_seek_offset";
     if (file == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
                                 TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
     }
     if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                TESK_RUNTIME_ERROR_VALUE_MISSING,
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                                 "%s: invalid file - missing handle.", function);
     }
     static constexpr int methods[] = {SEEK_SET, SEEK_CUR, SEEK_END};
@@ -254,8 +248,8 @@ int64_t fennic_file_seek_offset(fennic_file *file, int64_t offset, int whence,
     }
     // Devices are positioned by lseek as well, so that all three whence
     // values mean the same for them; their reads then use the tracked offset.
-    const off_t position = lseek(file->handle, static_cast<off_t>(offset),
-                                 methods[static_cast<size_t>(whence)]);
+    const off_t position =
+        lseek(file->handle, static_cast<off_t>(offset), methods[static_cast<size_t>(whence)]);
     if (position == -1) {
         return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
                                        last_error(), "%s: unable to seek offset in file.",
@@ -277,8 +271,7 @@ int fennic_file_is_device(fennic_file *file, tesk_error **error) {
                                 TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
     }
     if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                TESK_RUNTIME_ERROR_VALUE_MISSING,
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                                 "%s: invalid file - missing handle.", function);
     }
     struct stat status = {};
@@ -296,8 +289,7 @@ int fennic_file_get_size(fennic_file *file, uint64_t *size, tesk_error **error) 
                                 TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
     }
     if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                TESK_RUNTIME_ERROR_VALUE_MISSING,
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                                 "%s: invalid file - missing handle.", function);
     }
     if (size == nullptr) {
@@ -312,8 +304,7 @@ int fennic_file_get_size(fennic_file *file, uint64_t *size, tesk_error **error) 
     if (is_device == 0) {
         struct stat status = {};
         if (fstat(file->handle, &status) != 0) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                    TESK_RUNTIME_ERROR_GET_FAILED,
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                     "%s: unable to retrieve file size.", function);
         }
         *size = static_cast<uint64_t>(status.st_size);
@@ -338,16 +329,15 @@ int fennic_file_get_size(fennic_file *file, uint64_t *size, tesk_error **error) 
 
 ssize_t fennic_file_io_control_read_with_error_code(fennic_file *file, uint32_t control_code,
                                                     uint8_t *, size_t, uint8_t *output_data,
-                                                    size_t output_data_size,
-                                                    uint32_t *error_code, tesk_error **error) {
+                                                    size_t output_data_size, uint32_t *error_code,
+                                                    tesk_error **error) {
     static constexpr char function[] = "fennic_file_io_control_read_with_error_code";
     if (file == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
                                 TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
     }
     if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                TESK_RUNTIME_ERROR_VALUE_MISSING,
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                                 "%s: invalid file - missing handle.", function);
     }
     if (error_code == nullptr) {
@@ -383,8 +373,9 @@ int fennic_file_exists_wide(const kovra_wide_char_t *name, tesk_error **error) {
         return 1;
     default:
         return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_GENERIC,
-                                       last_error(), "%s: unable to determine attributes of "
-                                                     "file: %ls.",
+                                       last_error(),
+                                       "%s: unable to determine attributes of "
+                                       "file: %ls.",
                                        function, name);
     }
 }

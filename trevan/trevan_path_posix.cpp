@@ -46,8 +46,7 @@ int get_current_directory(const char *function, kovra_wide_char_t **current_work
     const tesk_buffer<char> owned(narrow);
     if (fennic_system_name_to_wide(narrow, narrow_size - 1, current_working_directory,
                                    current_working_directory_size, error) != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION,
-                                TESK_CONVERSION_ERROR_GENERIC,
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
                                 "%s: unable to convert current working directory.", function);
     }
     return 1;
@@ -112,8 +111,7 @@ int get_full_path_of(const char *function, const Character *path, size_t path_le
     if (path[0] != '/') {
         Character *current = nullptr;
         if (get_current_directory(function, &current, &directory_size, error) != 1) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                    TESK_RUNTIME_ERROR_GET_FAILED,
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                     "%s: unable to retrieve current directory.", function);
         }
         directory.reset(current);
@@ -139,8 +137,7 @@ int trevan_path_change_directory(const char *directory_name, tesk_error **error)
     return 1;
 }
 
-int trevan_path_change_directory_wide(const kovra_wide_char_t *directory_name,
-                                      tesk_error **error) {
+int trevan_path_change_directory_wide(const kovra_wide_char_t *directory_name, tesk_error **error) {
     static constexpr char function[] = "trevan_path_change_directory_wide";
     if (directory_name == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -151,8 +148,7 @@ int trevan_path_change_directory_wide(const kovra_wide_char_t *directory_name,
     if (fennic_system_name_from_wide(directory_name,
                                      std::char_traits<kovra_wide_char_t>::length(directory_name),
                                      &narrow, error) != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION,
-                                TESK_CONVERSION_ERROR_GENERIC,
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
                                 "%s: unable to convert directory name.", function);
     }
     const tesk_buffer<char> owned(narrow);
