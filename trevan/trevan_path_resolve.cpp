@@ -7,6 +7,7 @@
 #include "trevan/trevan_path_resolve.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -308,8 +309,7 @@ int trevan_path_resolve(const char *function, const trevan_path_assembly<Charact
     }
     Character *output = result.get();
     for (const auto &part : assembly.prefix) {
-        std::memcpy(output, part.data(), part.size() * sizeof(Character));
-        output += part.size();
+        output = std::copy(part.begin(), part.end(), output);
     }
     if (assembly.is_relative)
         output = write_components(directory.get(), assembly.separator, output);
