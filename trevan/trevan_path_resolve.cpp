@@ -6,8 +6,8 @@
 // last remaining component of the current directory of a relative path.
 #include "trevan/trevan_path_resolve.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
