@@ -13,8 +13,8 @@
 #include "mossel/mossel_array.h"
 #include "tesk/tesk_memory.h"
 #include "trevan/trevan_path_join.h"
-#include "trevan/trevan_path_separator.h"
-#include "vorrel/vorrel_file.h"
+#include "trevan/trevan_path.h"
+#include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
 #include "vorrel/vorrel_pool.h"
 

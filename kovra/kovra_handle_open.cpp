@@ -19,8 +19,8 @@
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
 #include "tesk/tesk_memory.h"
-#include "trevan/trevan_path_separator.h"
-#include "vorrel/vorrel_file.h"
+#include "trevan/trevan_path.h"
+#include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
 #include "yarrel/yarrel_utf16_string.h"
 

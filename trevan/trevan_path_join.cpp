@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "tesk/tesk_memory.h"
-#include "trevan/trevan_path_separator.h"
+#include "trevan/trevan_path.h"
 
 int trevan_path_join_wide(kovra_wide_char_t **path, size_t *path_size,
                           const kovra_wide_char_t *directory_name, size_t directory_name_length,
