@@ -298,6 +298,27 @@ TEST(CueParser, FailedParseKeepsWhatItAppendedAndAppendsThePending) {
     EXPECT_EQ(outcome.disc, two_session_layout);
 }
 
+TEST(CueParser, ByteOrderMarkIsSkippedOnlyAtTheStartAndCountsInOffsets) {
+    const struct {
+        std::string text;
+        std::string line;
+    } cases[] = {
+        {"\xef\xbb\xbf", "syntax error at token:  (offset: 2 size: 1)\n"},
+        {"\xef\xbb\xbfTRACK 01 AUDIO\n", "syntax error at token: TRACK (offset: 3 size: 5)\n"},
+        {"FILE a BINARY\n\xef\xbb\xbf\n",
+         "syntax error at token: \xef\xbb\xbf (offset: 14 size: 3)\n"},
+        {"\xef\xbb", "syntax error at token: \xef\xbb (offset: 0 size: 2)\n"},
+    };
+    for (const auto &each : cases) {
+        std::vector<uint8_t> buffer(each.text.begin(), each.text.end());
+        buffer.resize(each.text.size() + 2, 0);
+        handle_owner owner;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(cue_parser_parse_buffer(owner.handle, buffer.data(), buffer.size(), nullptr), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), each.line);
+    }
+}
+
 TEST(CueParser, BuffersThatCannotBeScanned) {
     handle_owner owner;
     scoped_error error;
@@ -308,14 +329,6 @@ TEST(CueParser, BuffersThatCannotBeScanned) {
     EXPECT_EQ(cue_parser_parse_buffer(owner.handle, too_short, sizeof(too_short), &error), -1);
     EXPECT_EQ(error.get(), nullptr);
     EXPECT_EQ(layout_of(owner.handle), layout{});
-
-    // A byte order mark needs the whole three bytes.
-    uint8_t partial_mark[] = {0xef, 0xbb, 0, 0};
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(cue_parser_parse_buffer(owner.handle, partial_mark, sizeof(partial_mark), &error),
-              -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "syntax error at token: \xef\xbb (offset: 0 size: 2)\n");
 
     EXPECT_EQ(cue_parser_parse_buffer(nullptr, too_short, sizeof(too_short), &error), -1);
     EXPECT_EQ(error_backtrace(error.get()), "cue_parser: invalid handle.");
