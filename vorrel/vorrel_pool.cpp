@@ -257,9 +257,13 @@ int vorrel_pool_get_number_of_handles(vorrel_pool *pool, int *number_of_handles,
                                       tesk_error **error) {
     static constexpr char function[] = "vorrel_pool_get_number_of_handles";
     if (check_pool(function, pool, error) != 1) return -1;
+    if (number_of_handles == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid number of handles.",
+                                function);
+    }
     int32_t number_of_entries = 0;
-    if (number_of_handles == nullptr ||
-        mossel_array_get_number_of_entries(pool->handles_array, &number_of_entries, error) != 1) {
+    if (mossel_array_get_number_of_entries(pool->handles_array, &number_of_entries, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                 "%s: unable to retrieve number of handles.", function);
     }
