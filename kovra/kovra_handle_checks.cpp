@@ -9,15 +9,13 @@ int kovra_handle_check_io_handle(kovra_handle *handle, const char *function, tes
                                 TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
     }
     if (handle->io_handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                TESK_RUNTIME_ERROR_VALUE_MISSING,
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                                 "%s: invalid handle - missing IO handle.", function);
     }
     return 1;
 }
 
-int kovra_handle_check_sector_size(kovra_handle *handle, const char *function,
-                                   tesk_error **error) {
+int kovra_handle_check_sector_size(kovra_handle *handle, const char *function, tesk_error **error) {
     if (kovra_handle_check_io_handle(handle, function, error) != 1) return -1;
     if (handle->io_handle->bytes_per_sector == 0) {
         return tesk_error_raise(
@@ -39,4 +37,3 @@ int kovra_handle_sector_of_offset(kovra_handle *handle, int64_t offset, uint64_t
     *sector = static_cast<uint64_t>(value);
     return 1;
 }
-

@@ -12,8 +12,7 @@ struct kovra_handle;
 int kovra_handle_check_io_handle(kovra_handle *handle, const char *function, tesk_error **error);
 
 // As kovra_handle_check_io_handle, and the IO handle's bytes per sector is not 0.
-int kovra_handle_check_sector_size(kovra_handle *handle, const char *function,
-                                   tesk_error **error);
+int kovra_handle_check_sector_size(kovra_handle *handle, const char *function, tesk_error **error);
 
 // The disc stream sector holding offset; it must fit in 32 bits.
 int kovra_handle_sector_of_offset(kovra_handle *handle, int64_t offset, uint64_t *sector,

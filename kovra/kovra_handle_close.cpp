@@ -7,9 +7,9 @@
 #include "kovra/kovra_data_file_descriptor.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_io_handle.h"
-#include "mossel/mossel_array.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
+#include "mossel/mossel_array.h"
 #include "tesk/tesk_memory.h"
 #include "vorrel/vorrel_handle.h"
 #include "vorrel/vorrel_pool.h"
@@ -46,7 +46,8 @@ int kovra_handle_close(kovra_handle_t *handle, kovra_error_t **error_out) {
 
     if (handle->data_file_io_pool != nullptr && handle->owns_data_file_io_pool != 0) {
         if (vorrel_pool_close_all(handle->data_file_io_pool, error) != 0) {
-            fail(TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_GENERIC, "%s: unable close data files IO pool.");
+            fail(TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_GENERIC,
+                 "%s: unable close data files IO pool.");
         }
         if (vorrel_pool_free(&handle->data_file_io_pool, error) != 1) {
             fail(TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_FINALIZE_FAILED,

@@ -12,8 +12,8 @@
 #include "kovra/kovra_handle_media_values.h"
 #include "mossel/mossel_array.h"
 #include "tesk/tesk_memory.h"
-#include "trevan/trevan_path_join.h"
 #include "trevan/trevan_path.h"
+#include "trevan/trevan_path_join.h"
 #include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
 #include "vorrel/vorrel_pool.h"
@@ -61,9 +61,8 @@ int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error_o
     for (int32_t index = 0; index < number_of_descriptors; index++) {
         kovra_data_file_descriptor *descriptor = nullptr;
         if (mossel_array_get_entry_by_index(handle->data_file_descriptors_array, index, &descriptor,
-                                   error) != 1) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                    TESK_RUNTIME_ERROR_GET_FAILED,
+                                            error) != 1) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                     "%s: unable to retrieve data file descriptor: %d.", function,
                                     index);
         }
@@ -73,10 +72,9 @@ int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error_o
                                     "%s: missing data file descriptor: %d.", function, index);
         }
         if (descriptor->name == nullptr || descriptor->name_size == 0) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                    TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                    "%s: invalid data file descriptor: %d - missing name.",
-                                    function, index);
+            return tesk_error_raise(
+                error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                "%s: invalid data file descriptor: %d - missing name.", function, index);
         }
         const size_t name_length = descriptor->name_size - 1;
         const kovra_wide_char_t *name = descriptor->name;
@@ -86,10 +84,9 @@ int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error_o
             if (handle->basename != nullptr) {
                 kovra_wide_char_t *path = nullptr;
                 size_t path_size = 0;
-                if (trevan_path_join_wide(&path, &path_size, handle->basename,
-                                          handle->basename_size - 1, name,
-                                          name_length - static_cast<size_t>(name - descriptor->name),
-                                          error) != 1) {
+                if (trevan_path_join_wide(
+                        &path, &path_size, handle->basename, handle->basename_size - 1, name,
+                        name_length - static_cast<size_t>(name - descriptor->name), error) != 1) {
                     return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
                                             TESK_RUNTIME_ERROR_INITIALIZE_FAILED,
                                             "%s: unable to create data file location.", function);
@@ -126,7 +123,8 @@ int kovra_handle_open_data_file_wide(kovra_handle *handle, int32_t data_file_ind
                                 "%s: unable to create file IO handle.", function);
     }
     size_t length = 0;
-    while (filename[length] != 0) length++;
+    while (filename[length] != 0)
+        length++;
     int result = 1;
     if (vorrel_file_set_name_wide(file, filename, length, error) != 1) {
         tesk_error_set(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
@@ -165,8 +163,7 @@ int kovra_handle_open_data_file_io_handle(kovra_handle *handle, int32_t data_fil
         int32_t number_of_descriptors = 0;
         if (mossel_array_get_number_of_entries(handle->data_file_descriptors_array,
                                                &number_of_descriptors, error) != 1) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                    TESK_RUNTIME_ERROR_GET_FAILED,
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                     "%s: unable to retrieve number of data file descriptors.",
                                     function);
         }
@@ -200,8 +197,7 @@ int kovra_handle_open_data_files_file_io_pool(kovra_handle_t *handle,
     if (handle->data_file_io_pool != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
                                 TESK_RUNTIME_ERROR_VALUE_ALREADY_SET,
-                                "%s: invalid handle - data file IO pool already exists.",
-                                function);
+                                "%s: invalid handle - data file IO pool already exists.", function);
     }
     if (file_io_pool == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,

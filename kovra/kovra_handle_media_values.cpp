@@ -10,9 +10,9 @@
 
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
-#include "mossel/mossel_array.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
+#include "mossel/mossel_array.h"
 #include "vorrel/vorrel_pool.h"
 
 namespace {
@@ -66,7 +66,8 @@ int kovra_handle_set_media_values(kovra_handle *handle, tesk_error **error) {
     }
     const int32_t last_track_index = number_of_tracks - 1;
     kovra_track_value *last_track = nullptr;
-    if (mossel_array_get_entry_by_index(handle->tracks_array, last_track_index, &last_track, error) != 1) {
+    if (mossel_array_get_entry_by_index(handle->tracks_array, last_track_index, &last_track,
+                                        error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                 "%s: unable to retrieve track value: %d from array.", function,
                                 last_track_index);
@@ -77,12 +78,13 @@ int kovra_handle_set_media_values(kovra_handle *handle, tesk_error **error) {
     }
     if (last_track->bytes_per_sector == 0) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid track value: %d - missing bytes per sector.",
-                                function, last_track_index);
+                                "%s: invalid track value: %d - missing bytes per sector.", function,
+                                last_track_index);
     }
     if (handle->media_size == 0) {
         uint64_t total = 0;
-        if (number_of_data_files > 1) total = last_track->bytes_per_sector * last_track->start_sector;
+        if (number_of_data_files > 1)
+            total = last_track->bytes_per_sector * last_track->start_sector;
         total += last_data_file_size;
         handle->number_of_sectors = total / last_track->bytes_per_sector;
         handle->media_size = handle->number_of_sectors * handle->io_handle->bytes_per_sector;
@@ -95,8 +97,7 @@ int kovra_handle_set_media_values(kovra_handle *handle, tesk_error **error) {
         if (kovra_track_value_set(last_track, last_track->start_sector, count, last_track->type,
                                   last_track->data_file_index, last_track->data_file_start_sector,
                                   error) != 1) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                    TESK_RUNTIME_ERROR_SET_FAILED,
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
                                     "%s: unable to set last track value.", function);
         }
     }
@@ -110,8 +111,8 @@ int kovra_handle_set_media_values(kovra_handle *handle, tesk_error **error) {
     if (number_of_sessions == 0) return 1;
     const int32_t last_session_index = number_of_sessions - 1;
     kovra_sector_range *last_session = nullptr;
-    if (mossel_array_get_entry_by_index(handle->sessions_array, last_session_index, &last_session, error) !=
-        1) {
+    if (mossel_array_get_entry_by_index(handle->sessions_array, last_session_index, &last_session,
+                                        error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                 "%s: unable to retrieve session sector range: %d from array.",
                                 function, last_session_index);

@@ -44,7 +44,8 @@ int check_access_flags(int access_flags, const char *function, tesk_error **erro
 template <typename Character>
 size_t string_length(const Character *string) {
     size_t length = 0;
-    while (string[length] != 0) length++;
+    while (string[length] != 0)
+        length++;
     return length;
 }
 
@@ -58,8 +59,7 @@ struct narrow_path {
         // The narrow conversion takes a terminated string, so the prefix is copied.
         tesk_buffer<char> prefix(tesk_memory_allocate_array<char>(length + 1));
         if (prefix == nullptr) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY,
-                                    TESK_MEMORY_ERROR_INSUFFICIENT,
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
                                     "%s: unable to create basename.", function);
         }
         std::memcpy(prefix.get(), path, length);
@@ -290,10 +290,10 @@ int kovra_handle_set_basename(kovra_handle *handle, const char *basename, size_t
     const auto *bytes = reinterpret_cast<const uint8_t *>(basename);
     const size_t size = basename_length + 1;
     size_t wide_size = 0;
-    const int sized = codepage == GLENT_CODEPAGE_UTF8
-                          ? yarrel_utf16_string_size_from_utf8(bytes, size, &wide_size, error)
-                          : yarrel_utf16_string_size_from_byte_stream(bytes, size, codepage,
-                                                                      &wide_size, error);
+    const int sized =
+        codepage == GLENT_CODEPAGE_UTF8
+            ? yarrel_utf16_string_size_from_utf8(bytes, size, &wide_size, error)
+            : yarrel_utf16_string_size_from_byte_stream(bytes, size, codepage, &wide_size, error);
     if (sized != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
                                 "%s: unable to determine basename size.", function);

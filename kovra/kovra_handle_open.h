@@ -12,8 +12,7 @@ struct vorrel_handle;
 
 // Empties the disc layout, reads the whole TOC file from file_io_handle and
 // parses it into the layout. Returns 1 or -1.
-int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle,
-                           tesk_error **error);
+int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle, tesk_error **error);
 
 // Sets the basename from a narrow string in the library-wide codepage;
 // basename must be terminated at basename_length. Returns 1 or -1.

@@ -19,9 +19,9 @@
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_io_handle.h"
-#include "mossel/mossel_array.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
+#include "mossel/mossel_array.h"
 #include "tesk/tesk_memory.h"
 #include "vorrel/vorrel_pool.h"
 
@@ -61,8 +61,7 @@ int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request,
     if (!direct) {
         scratch.reset(tesk_memory_allocate_array<uint8_t>(read_size));
         if (scratch == nullptr) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY,
-                                    TESK_MEMORY_ERROR_INSUFFICIENT,
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
                                     "%s: unable to create sector data.", function);
         }
         target = scratch.get();
@@ -73,9 +72,9 @@ int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request,
                                 "%s: unable to seek data file: %d offset: %I64i.", function,
                                 request.data_file_index, position);
     }
-    const auto read_count = vorrel_pool_read_buffer(handle->data_file_io_pool,
-                                                    request.data_file_index, target,
-                                                    static_cast<size_t>(read_size), error);
+    const auto read_count =
+        vorrel_pool_read_buffer(handle->data_file_io_pool, request.data_file_index, target,
+                                static_cast<size_t>(read_size), error);
     if (read_count < 0 || static_cast<uint64_t>(read_count) != read_size) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
                                 "%s: unable to read buffer from data file: %d.", function,
@@ -130,8 +129,8 @@ int current_sector(kovra_handle *handle, uint64_t *sector, uint32_t *sector_offs
         1) {
         return -1;
     }
-    *sector_offset = static_cast<uint32_t>(
-        static_cast<uint64_t>(handle->current_offset) - *sector * handle->io_handle->bytes_per_sector);
+    *sector_offset = static_cast<uint32_t>(static_cast<uint64_t>(handle->current_offset) -
+                                           *sector * handle->io_handle->bytes_per_sector);
     return 1;
 }
 
@@ -154,8 +153,8 @@ int fetch_preceding_track(kovra_handle *handle, kovra_track_value **track, const
     if (fetch_track(handle, index, track, function, error) != 1) return -1;
     if ((*track)->bytes_per_sector == 0) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid track value: %d - missing bytes per sector.",
-                                function, index);
+                                "%s: invalid track value: %d - missing bytes per sector.", function,
+                                index);
     }
     return 1;
 }
@@ -192,8 +191,7 @@ int check_sector_offset(uint32_t sector_offset, uint32_t bytes_per_sector, const
     if (sector_offset >= bytes_per_sector) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
                                 TESK_ARGUMENT_ERROR_VALUE_OUT_OF_BOUNDS,
-                                "%s: invalid current sector offset value out of bounds.",
-                                function);
+                                "%s: invalid current sector offset value out of bounds.", function);
     }
     return 1;
 }
@@ -280,8 +278,7 @@ int64_t kovra_handle_read_buffer_from_lead_out(kovra_handle *handle, uint8_t *bu
     if (stored_sectors_in_file(handle, track, &stored_sectors, function, error) != 1) return -1;
     if (stored_sectors <
         track->data_file_start_sector + lead_out->number_of_sectors + track->number_of_sectors) {
-        return deliver_zeros(buffer, buffer_size,
-                             sector_count * bytes_per_sector - sector_offset,
+        return deliver_zeros(buffer, buffer_size, sector_count * bytes_per_sector - sector_offset,
                              "%s: unable to copy lead-out data to buffer.", function, error);
     }
     const stored_request request = {
@@ -297,8 +294,7 @@ int64_t kovra_handle_read_buffer_from_lead_out(kovra_handle *handle, uint8_t *bu
 }
 
 int64_t kovra_handle_read_buffer_from_unspecified_sector(kovra_handle *handle, uint8_t *buffer,
-                                                         uint64_t buffer_size,
-                                                         tesk_error **error) {
+                                                         uint64_t buffer_size, tesk_error **error) {
     static constexpr char function[] = "kovra_handle_read_buffer_from_unspecified_sector";
     if (kovra_handle_check_sector_size(handle, function, error) != 1) return -1;
     uint64_t sector = 0;
@@ -368,8 +364,8 @@ int64_t kovra_handle_read_buffer(kovra_handle_t *handle, void *buffer, uint64_t 
             return -1;
         }
         if (sector >= track->start_sector && sector < track->end_sector) {
-            const int64_t count =
-                kovra_handle_read_buffer_from_track(handle, bytes + total, buffer_size - total, error);
+            const int64_t count = kovra_handle_read_buffer_from_track(handle, bytes + total,
+                                                                      buffer_size - total, error);
             if (count < 0) {
                 return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
                                         "%s: unable to read buffer from track: %d.", function,
@@ -391,8 +387,7 @@ int64_t kovra_handle_read_buffer(kovra_handle_t *handle, void *buffer, uint64_t 
                 const int64_t count = kovra_handle_read_buffer_from_lead_out(
                     handle, bytes + total, buffer_size - total, error);
                 if (count < 0) {
-                    return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO,
-                                            TESK_IO_ERROR_READ_FAILED,
+                    return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
                                             "%s: unable to read buffer from lead-out: %d.",
                                             function, handle->current_lead_out_index);
                 }

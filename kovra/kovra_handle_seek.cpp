@@ -6,9 +6,13 @@
 // the first entry starting after the sector.
 #include <kovra/access.h>
 
+#include <cstdio>
+
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_handle_seek.h"
+#include "kovra/kovra_sector_range.h"
+#include "kovra/kovra_track_value.h"
 #include "mossel/mossel_array.h"
 
 namespace {
@@ -78,9 +82,8 @@ int get_entry_at_offset(kovra_handle *handle, mossel_array *kovra_handle::*array
     for (; index < number_of_entries; index++) {
         Entry *candidate = nullptr;
         if (mossel_array_get_entry_by_index(array, index, &candidate, error) != 1) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                    TESK_RUNTIME_ERROR_GET_FAILED, messages.fetch_failed,
-                                    function, index);
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                    messages.fetch_failed, function, index);
         }
         if (candidate == nullptr) {
             return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -90,9 +93,8 @@ int get_entry_at_offset(kovra_handle *handle, mossel_array *kovra_handle::*array
         if (sector >= candidate->start_sector && sector < candidate->end_sector) {
             *entry_index = index;
             *entry = candidate;
-            *entry_offset =
-                offset - static_cast<int64_t>(candidate->start_sector *
-                                              handle->io_handle->bytes_per_sector);
+            *entry_offset = offset - static_cast<int64_t>(candidate->start_sector *
+                                                          handle->io_handle->bytes_per_sector);
             return 1;
         }
         if (sector < candidate->start_sector) break;
@@ -165,22 +167,20 @@ int64_t kovra_handle_seek_offset(kovra_handle_t *handle, int64_t offset, int whe
         int64_t relative_offset = 0;
         if (kovra_handle_get_lead_out_at_offset(handle, target, &lead_out_index, &lead_out,
                                                 &relative_offset, error) == -1) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                    TESK_RUNTIME_ERROR_GET_FAILED,
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                     "%s: unable to retrieve lead-out at offset: %I64i.", function,
                                     target);
         }
-        if (kovra_handle_get_track_at_offset(handle, target, &track_index, &track,
-                                             &relative_offset, error) == -1) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                    TESK_RUNTIME_ERROR_GET_FAILED,
+        if (kovra_handle_get_track_at_offset(handle, target, &track_index, &track, &relative_offset,
+                                             error) == -1) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                     "%s: unable to retrieve track at offset: %I64i.", function,
                                     target);
         }
     } else {
         if (count_entries(handle->lead_outs_array, &lead_out_index,
-                          "%s: unable to retrieve number of elements in lead-outs array.",
-                          function, error) != 1 ||
+                          "%s: unable to retrieve number of elements in lead-outs array.", function,
+                          error) != 1 ||
             count_entries(handle->tracks_array, &track_index,
                           "%s: unable to retrieve number of elements in tracks array.", function,
                           error) != 1) {

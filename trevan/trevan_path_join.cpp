@@ -34,10 +34,9 @@ int trevan_path_join_wide(kovra_wide_char_t **path, size_t *path_size,
                                 function);
     }
     if (directory_name_length > maximum_length) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
-                                "%s: invalid directory name length value exceeds maximum.",
-                                function);
+        return tesk_error_raise(
+            error, TESK_ERROR_DOMAIN_ARGUMENTS, TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
+            "%s: invalid directory name length value exceeds maximum.", function);
     }
     if (filename == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,

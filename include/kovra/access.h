@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include <kovra/definitions.h>
 #include <kovra/extern.h>
 #include <kovra/types.h>
 
@@ -25,9 +26,8 @@ struct vorrel_pool;
  * reported on standard error as well. @return 1 on success, -1 on error. */
 KOVRA_EXTERN int kovra_handle_open(kovra_handle_t *handle, const char *filename, int access_flags,
                                    kovra_error_t **error);
-KOVRA_EXTERN int kovra_handle_open_wide(kovra_handle_t *handle,
-                                        const kovra_wide_char_t *filename, int access_flags,
-                                        kovra_error_t **error);
+KOVRA_EXTERN int kovra_handle_open_wide(kovra_handle_t *handle, const kovra_wide_char_t *filename,
+                                        int access_flags, kovra_error_t **error);
 
 /* Opens the cue sheet read through file_io_handle, which stays the caller's:
  * an IO handle passed open stays open after close; one passed closed is
@@ -49,8 +49,9 @@ KOVRA_EXTERN int kovra_handle_open_data_files_file_io_pool(kovra_handle_t *handl
 
 /* Limits how many data files are open at once (0: no limit), now and for
  * data files opened later. @return 1 or -1. */
-KOVRA_EXTERN int kovra_handle_set_maximum_number_of_open_handles(
-    kovra_handle_t *handle, int maximum_number_of_open_handles, kovra_error_t **error);
+KOVRA_EXTERN int kovra_handle_set_maximum_number_of_open_handles(kovra_handle_t *handle,
+                                                                 int maximum_number_of_open_handles,
+                                                                 kovra_error_t **error);
 
 /* Reads up to buffer_size bytes of the disc stream from the current offset.
  * @return the number of bytes read (0 at or beyond the end), or -1. After a

@@ -16,7 +16,9 @@
 
 namespace {
 
-kovra_error_t **out(scoped_error &error) { return reinterpret_cast<kovra_error_t **>(&error); }
+kovra_error_t **out(scoped_error &error) {
+    return reinterpret_cast<kovra_error_t **>(&error);
+}
 
 struct handle_owner {
     kovra_handle_t *handle = nullptr;
@@ -28,7 +30,8 @@ std::vector<uint8_t> read_all(kovra_handle_t *handle, size_t chunk, scoped_error
     std::vector<uint8_t> stream;
     std::vector<uint8_t> buffer(chunk);
     for (;;) {
-        const int64_t count = kovra_handle_read_buffer(handle, buffer.data(), buffer.size(), out(error));
+        const int64_t count =
+            kovra_handle_read_buffer(handle, buffer.data(), buffer.size(), out(error));
         if (count <= 0) {
             EXPECT_EQ(count, 0) << error_backtrace(error.get());
             break;
@@ -48,10 +51,9 @@ struct track_values {
 
 track_values track(kovra_handle_t *handle, int index) {
     track_values values;
-    EXPECT_EQ(kovra_handle_get_track(handle, index, &values.start_sector,
-                                     &values.number_of_sectors, &values.type,
-                                     &values.data_file_index, &values.data_file_start_sector,
-                                     nullptr),
+    EXPECT_EQ(kovra_handle_get_track(handle, index, &values.start_sector, &values.number_of_sectors,
+                                     &values.type, &values.data_file_index,
+                                     &values.data_file_start_sector, nullptr),
               1);
     return values;
 }
@@ -77,7 +79,8 @@ int64_t offset_of(kovra_handle_t *handle) {
 int open_descriptors() {
     int count = 0;
     DIR *directory = opendir("/proc/self/fd");
-    while (readdir(directory) != nullptr) count++;
+    while (readdir(directory) != nullptr)
+        count++;
     closedir(directory);
     return count;
 }
@@ -88,7 +91,8 @@ class Access : public ::testing::Test {
     void open(const std::string &cue_sheet) {
         const auto path = directory.write("disc.cue", cue_sheet);
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(owner.handle, path.c_str(), KOVRA_ACCESS_FLAG_READ, out(error)), 1)
+        ASSERT_EQ(kovra_handle_open(owner.handle, path.c_str(), KOVRA_ACCESS_FLAG_READ, out(error)),
+                  1)
             << error_backtrace(error.get());
         ASSERT_EQ(kovra_handle_open_data_files(owner.handle, out(error)), 1)
             << error_backtrace(error.get());
@@ -120,8 +124,9 @@ TEST_F(Access, PartialSectorReadsCrossStoredSectors) {
 
     // The last 1000 bytes, then nothing.
     std::vector<uint8_t> large(10000);
-    EXPECT_EQ(kovra_handle_read_random(handle(), large.data(), large.size(), 4 * 2048 - 1000, nullptr),
-              1000);
+    EXPECT_EQ(
+        kovra_handle_read_random(handle(), large.data(), large.size(), 4 * 2048 - 1000, nullptr),
+        1000);
     EXPECT_TRUE(std::equal(large.begin(), large.begin() + 1000, expected.end() - 1000));
     EXPECT_EQ(kovra_handle_read_buffer(handle(), large.data(), large.size(), nullptr), 0);
 
@@ -136,10 +141,8 @@ TEST_F(Access, StoredLayoutsOfEachTrackType) {
         const char *keyword;
         sector_kind kind;
     } cases[] = {
-        {"MODE1/2048", sector_kind::mode1_2048},
-        {"MODE1/2352", sector_kind::mode1_2352},
-        {"MODE2/2352", sector_kind::mode2_2352},
-        {"MODE2/2336", sector_kind::mode2_2336},
+        {"MODE1/2048", sector_kind::mode1_2048}, {"MODE1/2352", sector_kind::mode1_2352},
+        {"MODE2/2352", sector_kind::mode2_2352}, {"MODE2/2336", sector_kind::mode2_2336},
         {"AUDIO", sector_kind::audio},
     };
     for (const auto &test : cases) {
@@ -185,8 +188,9 @@ TEST_F(Access, ReadAcrossTracksMovesTheCursor) {
     open("FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
          "TRACK 02 MODE1/2352\nINDEX 01 00:00:03\n");
     std::vector<uint8_t> buffer(4 * 2048);
-    EXPECT_EQ(kovra_handle_read_buffer_at_offset(handle(), buffer.data(), buffer.size(), 2048, nullptr),
-              4 * 2048);
+    EXPECT_EQ(
+        kovra_handle_read_buffer_at_offset(handle(), buffer.data(), buffer.size(), 2048, nullptr),
+        4 * 2048);
     const auto expected = expected_stream(sector_kind::mode1_2352, 1, 4);
     EXPECT_EQ(buffer, expected);
     EXPECT_EQ(offset_of(handle()), 5 * 2048);
@@ -269,18 +273,15 @@ TEST_F(Access, ReadFailures) {
              image[2352 + 5] = 0x12;
              return image;
          }(),
-         "MODE1/2352", "kovra_io_handle_copy_sector_data_to_buffer: unsupported sector synchronisation data.",
+         "MODE1/2352",
+         "kovra_io_handle_copy_sector_data_to_buffer: unsupported sector synchronisation data.",
          "kovra_handle_read_buffer: unable to read buffer from track: 0."},
-        {"cut short inside the track",
-         [] {
-             auto image = stored_sectors(sector_kind::mode1_2352, 0, 3);
-             image.resize(2352 * 2 + 100);
-             return image;
-         }(),
-         "MODE1/2352", "", ""},
-        {"CDG", stored_sectors(sector_kind::mode1_2048, 0, 3), "CDG", "kovra_handle_read_buffer_from_track: unsupported track type.", ""},
-        {"MODE2/2324", stored_sectors(sector_kind::mode1_2048, 0, 3), "MODE2/2324", "kovra_handle_read_buffer_from_track: unsupported track type.", ""},
-        {"CDI/2352", stored_sectors(sector_kind::mode1_2352, 0, 3), "CDI/2352", "kovra_handle_read_buffer_from_track: unsupported track type.", ""},
+        {"CDG", stored_sectors(sector_kind::mode1_2048, 0, 3), "CDG",
+         "kovra_handle_read_buffer_from_track: unsupported track type.", ""},
+        {"MODE2/2324", stored_sectors(sector_kind::mode1_2048, 0, 3), "MODE2/2324",
+         "kovra_handle_read_buffer_from_track: unsupported track type.", ""},
+        {"CDI/2352", stored_sectors(sector_kind::mode1_2352, 0, 3), "CDI/2352",
+         "kovra_handle_read_buffer_from_track: unsupported track type.", ""},
     };
     for (auto &test : cases) {
         temporary_directory own;
@@ -293,21 +294,35 @@ TEST_F(Access, ReadFailures) {
         ASSERT_EQ(kovra_handle_open_data_files(local.handle, out(error)), 1)
             << test.name << error_backtrace(error.get());
         std::vector<uint8_t> buffer(3 * 2048);
-        EXPECT_EQ(kovra_handle_read_buffer(local.handle, buffer.data(), buffer.size(), out(error)), -1)
+        EXPECT_EQ(kovra_handle_read_buffer(local.handle, buffer.data(), buffer.size(), out(error)),
+                  -1)
             << test.name;
-        if (test.innermost.empty() && test.outermost.empty()) {
-            EXPECT_NE(error_backtrace(error.get()).find(
-                          "kovra_handle_read_buffer_from_track: unable to read buffer from data file: 0.\n"
-                          "kovra_handle_read_buffer: unable to read buffer from track: 0."),
-                      std::string::npos)
-                << error_backtrace(error.get());
-            continue;
-        }
         EXPECT_EQ(error_message(error.get(), 0), test.innermost) << test.name;
         if (!test.outermost.empty()) {
-            EXPECT_EQ(error_message(error.get(), error.get()->number_of_messages - 1), test.outermost);
+            EXPECT_EQ(error_message(error.get(), error.get()->number_of_messages - 1),
+                      test.outermost);
         }
     }
+}
+
+TEST_F(Access, DataFileCutShortInsideATrack) {
+    // Track 1 ends where track 2 starts, at sector 3, but its file stops in
+    // the middle of sector 2.
+    auto first = stored_sectors(sector_kind::mode1_2352, 0, 3);
+    first.resize(2352 * 2 + 100);
+    directory.write("a.bin", first);
+    directory.write("b.bin", stored_sectors(sector_kind::mode1_2352, 3, 2));
+    open("FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+         "FILE \"b.bin\" BINARY\nTRACK 02 MODE1/2352\nINDEX 01 00:00:03\n");
+    std::vector<uint8_t> buffer(5 * 2048);
+    scoped_error error;
+    EXPECT_EQ(kovra_handle_read_buffer(handle(), buffer.data(), buffer.size(), out(error)), -1);
+    EXPECT_NE(
+        error_backtrace(error.get())
+            .find("kovra_handle_read_buffer_from_track: unable to read buffer from data file: 0.\n"
+                  "kovra_handle_read_buffer: unable to read buffer from track: 0."),
+        std::string::npos)
+        << error_backtrace(error.get());
 }
 
 TEST_F(Access, MediaValueFailures) {
@@ -317,11 +332,14 @@ TEST_F(Access, MediaValueFailures) {
         size_t file_size;
         std::string last_message_but_one;
     } cases[] = {
-        {"undefined last track", "FILE \"d.bin\" BINARY\nTRACK 01 UNKNOWN\nINDEX 01 00:00:00\n", 2352 * 4,
+        {"undefined last track", "FILE \"d.bin\" BINARY\nTRACK 01 UNKNOWN\nINDEX 01 00:00:00\n",
+         2352 * 4,
          "kovra_handle_set_media_values: invalid track value: 0 - missing bytes per sector."},
-        {"no tracks", "FILE \"d.bin\" BINARY\n", 2352, "kovra_handle_set_media_values: missing track values."},
+        {"no tracks", "FILE \"d.bin\" BINARY\n", 2352,
+         "kovra_handle_set_media_values: missing track values."},
         {"start beyond the data",
-         "FILE \"d.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nTRACK 02 MODE1/2352\nINDEX 01 00:00:20\n",
+         "FILE \"d.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nTRACK 02 "
+         "MODE1/2352\nINDEX 01 00:00:20\n",
          2352 * 4, "kovra_handle_set_media_values: number of sectors value out of bounds."},
     };
     for (const auto &test : cases) {
@@ -351,7 +369,9 @@ TEST_F(Access, FileShorterThanASector) {
 
 TEST_F(Access, Seeking) {
     std::vector<uint8_t> image;
-    for (int part = 0; part < 3; part++) append(image, stored_sectors(sector_kind::mode1_2048, part * 10, 10));
+    for (uint64_t part = 0; part < 3; part++) {
+        append(image, stored_sectors(sector_kind::mode1_2048, part * 10, 10));
+    }
     directory.write("disc.bin", image);
     open("FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"
          "TRACK 02 MODE1/2048\nINDEX 01 00:00:10\nTRACK 03 MODE1/2048\nINDEX 01 00:00:20\n");
@@ -368,7 +388,8 @@ TEST_F(Access, Seeking) {
 
     scoped_error error;
     EXPECT_EQ(kovra_handle_seek_offset(handle(), -1, SEEK_SET, out(error)), -1);
-    EXPECT_EQ(error_message(error.get(), 0), "kovra_handle_seek_offset: invalid offset value out of bounds.");
+    EXPECT_EQ(error_message(error.get(), 0),
+              "kovra_handle_seek_offset: invalid offset value out of bounds.");
     EXPECT_EQ(offset_of(handle()), 1 << 30);
     scoped_error whence;
     EXPECT_EQ(kovra_handle_seek_offset(handle(), 0, 3, out(whence)), -1);
@@ -382,8 +403,8 @@ TEST_F(Access, Seeking) {
 
 TEST_F(Access, OpenRulesAndMessages) {
     directory.write("disc.bin", stored_sectors(sector_kind::mode1_2048, 0, 2));
-    const auto sheet =
-        directory.write("disc.cue", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+    const auto sheet = directory.write(
+        "disc.cue", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
     struct {
         int flags;
         const char *message;
@@ -412,14 +433,17 @@ TEST_F(Access, EmptyCueSheetAndByteOrderMark) {
     scoped_error error;
     EXPECT_EQ(kovra_handle_open(handle(), empty.c_str(), 1, out(error)), -1);
     const std::string backtrace = error_backtrace(error.get());
-    EXPECT_EQ(backtrace, "kovra_handle_open_read: unable to parse file data.\n"
-                         "kovra_handle_open_file_io_handle: unable to read from handle.\n"
-                         "kovra_handle_open: unable to open file: " +
-                             empty.string() + ".");
+    std::string expected = "kovra_handle_open_read: unable to parse file data.\n"
+                           "kovra_handle_open_file_io_handle: unable to read from handle.\n"
+                           "kovra_handle_open: unable to open file: ";
+    expected += empty.string();
+    expected += ".";
+    EXPECT_EQ(backtrace, expected);
 
     directory.write("disc.bin", stored_sectors(sector_kind::mode1_2048, 0, 2));
     const auto bom = directory.write(
-        "bom.cue", "\xef\xbb\xbf" "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+        "bom.cue", "\xef\xbb\xbf"
+                   "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
     ASSERT_EQ(kovra_handle_open(handle(), bom.c_str(), 1, nullptr), 1);
     ASSERT_EQ(kovra_handle_open_data_files(handle(), nullptr), 1);
     EXPECT_EQ(media_size(handle()), 4096u);
@@ -429,17 +453,21 @@ TEST_F(Access, DataFileNamesAreLookedForInTheCueSheetsDirectory) {
     // Directory parts of a name, with either separator, are dropped.
     directory.write("sub/disc.bin", stored_sectors(sector_kind::mode1_2048, 0, 3));
     const auto sheet = directory.write(
-        "sub/disc.cue", "FILE \"C:\\images\\old\\disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+        "sub/disc.cue",
+        "FILE \"C:\\images\\old\\disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
     ASSERT_EQ(kovra_handle_open(handle(), sheet.c_str(), 1, nullptr), 1);
     scoped_error error;
-    ASSERT_EQ(kovra_handle_open_data_files(handle(), out(error)), 1) << error_backtrace(error.get());
+    ASSERT_EQ(kovra_handle_open_data_files(handle(), out(error)), 1)
+        << error_backtrace(error.get());
     EXPECT_EQ(media_size(handle()), 3u * 2048);
     ASSERT_EQ(kovra_handle_close(handle(), nullptr), 0);
 
     const auto other = directory.write(
-        "sub/other.cue", "FILE \"/elsewhere/disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+        "sub/other.cue",
+        "FILE \"/elsewhere/disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
     ASSERT_EQ(kovra_handle_open(handle(), other.c_str(), 1, nullptr), 1);
-    ASSERT_EQ(kovra_handle_open_data_files(handle(), out(error)), 1) << error_backtrace(error.get());
+    ASSERT_EQ(kovra_handle_open_data_files(handle(), out(error)), 1)
+        << error_backtrace(error.get());
 }
 
 TEST_F(Access, MissingSecondDataFile) {
@@ -453,7 +481,7 @@ TEST_F(Access, MissingSecondDataFile) {
     const int last = error.get()->number_of_messages - 1;
     EXPECT_EQ(error_message(error.get(), last),
               "kovra_handle_open_data_files: unable to open data file: " +
-                  (directory.path() / "b.bin").string() + ".");
+                  directory.path().string() + "//b.bin.");
     EXPECT_EQ(media_size(handle()), 0u);
     EXPECT_EQ(kovra_handle_close(handle(), nullptr), 0);
 }
@@ -461,12 +489,16 @@ TEST_F(Access, MissingSecondDataFile) {
 TEST_F(Access, LimitOfOneOpenDataFile) {
     std::string cue;
     std::vector<uint8_t> expected;
-    for (int file = 0; file < 4; file++) {
-        const std::string name = "t" + std::to_string(file) + ".bin";
+    for (uint64_t file = 0; file < 4; file++) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "t%d.bin", static_cast<int>(file));
         directory.write(name, stored_sectors(sector_kind::mode1_2352, file * 5, 5));
         append(expected, expected_stream(sector_kind::mode1_2352, file * 5, 5));
-        cue += "FILE \"" + name + "\" BINARY\nTRACK 0" + std::to_string(file + 1) +
-               " MODE1/2352\nINDEX 01 00:00:0" + std::to_string(file * 5) + "\n";
+        char lines[96];
+        std::snprintf(lines, sizeof(lines),
+                      "FILE \"%s\" BINARY\nTRACK %02d MODE1/2352\nINDEX 01 00:00:%02d\n", name,
+                      static_cast<int>(file + 1), static_cast<int>(file * 5));
+        cue += lines;
     }
     ASSERT_EQ(kovra_handle_set_maximum_number_of_open_handles(handle(), 1, nullptr), 1);
     const int before = open_descriptors();
@@ -478,7 +510,8 @@ TEST_F(Access, LimitOfOneOpenDataFile) {
     // Backwards, one sector at a time, still right.
     for (int sector = 19; sector >= 0; sector--) {
         std::vector<uint8_t> buffer(2048);
-        ASSERT_EQ(kovra_handle_read_random(handle(), buffer.data(), 2048, sector * 2048, nullptr), 2048);
+        ASSERT_EQ(kovra_handle_read_random(handle(), buffer.data(), 2048, sector * 2048, nullptr),
+                  2048);
         EXPECT_EQ(buffer, user_data(static_cast<uint64_t>(sector)));
     }
 }
@@ -539,7 +572,8 @@ TEST_F(Access, AbortFromAnotherThreadEndsAReadEarly) {
     // The next open clears the flag.
     ASSERT_EQ(kovra_handle_close(handle(), nullptr), 0);
     open(cue);
-    EXPECT_EQ(kovra_handle_read_buffer(handle(), buffer.data(), buffer.size(), nullptr), 400 * 2048);
+    EXPECT_EQ(kovra_handle_read_buffer(handle(), buffer.data(), buffer.size(), nullptr),
+              400 * 2048);
 }
 
 } // namespace

@@ -22,7 +22,8 @@ std::vector<uint8_t> framed(uint64_t sector, uint8_t mode, bool with_sub_header)
     const auto data = user_data(sector);
     std::copy(data.begin(), data.end(), stored.begin() + static_cast<std::ptrdiff_t>(data_start));
     // Error correction areas hold noise, which must never reach the stream.
-    for (size_t index = data_start + 2048; index < stored.size(); index++) stored[index] = 0xee;
+    for (size_t index = data_start + 2048; index < stored.size(); index++)
+        stored[index] = 0xee;
     return stored;
 }
 
@@ -34,13 +35,18 @@ std::vector<uint8_t> user_data(uint64_t sector) {
         data[index] = static_cast<uint8_t>((sector * 7 + index * 13 + (index >> 8)) & 0xff);
     }
     // The first bytes spell the sector number, so a shifted sector shows.
-    for (int byte = 0; byte < 8; byte++) data[static_cast<size_t>(byte)] = static_cast<uint8_t>(sector >> (8 * byte));
+    for (int byte = 0; byte < 8; byte++)
+        data[static_cast<size_t>(byte)] = static_cast<uint8_t>(sector >> (8 * byte));
     return data;
 }
 
-std::vector<uint8_t> mode1_2352_sector(uint64_t sector) { return framed(sector, 1, false); }
+std::vector<uint8_t> mode1_2352_sector(uint64_t sector) {
+    return framed(sector, 1, false);
+}
 
-std::vector<uint8_t> mode2_2352_sector(uint64_t sector) { return framed(sector, 2, true); }
+std::vector<uint8_t> mode2_2352_sector(uint64_t sector) {
+    return framed(sector, 2, true);
+}
 
 std::vector<uint8_t> mode2_2336_sector(uint64_t sector) {
     auto full = framed(sector, 2, true);
