@@ -1,8 +1,11 @@
 # What other programs need to build against an installed kovra: a CMake
-# package (find_package(kovra) gives the imported target kovra::kovra) and a
-# pkg-config file. The header, the shared library with its SONAME links and
-# the tool are installed next to their targets.
+# package (find_package(kovra) gives the imported targets kovra::kovra, the
+# shared library, and kovra::vorrel, the static basic file IO library) and a
+# pkg-config file. The headers, the libraries with their SONAME links and the
+# tool are installed next to their targets.
 include(CMakePackageConfigHelpers)
+
+set_target_properties(kovra_vorrel PROPERTIES EXPORT_NAME vorrel)
 
 set(KOVRA_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/kovra")
 install(EXPORT kovraTargets NAMESPACE kovra:: DESTINATION "${KOVRA_CMAKE_INSTALL_DIR}")

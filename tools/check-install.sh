@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a built kovra into a temporary prefix and checks what a user of the
-# installation gets: the files and SONAME links, the tool, and a small C
-# program built against the installation twice, through pkg-config and
+# installation gets: the files and SONAME links, the tool, and two small C
+# programs built against the installation twice, through pkg-config and
 # through find_package(kovra).
 #
 #     tools/check-install.sh [BUILD_DIRECTORY]     (default: build)
@@ -16,33 +16,39 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(dirname "$(find "$prefix" -name libkovra.so -print -quit)")
 [ -n "$libdir" ] && [ "$libdir" != . ] || { echo "libkovra.so not installed"; exit 1; }
 
-for file in include/kovra.h bin/kovra; do
+for file in include/kovra.h include/vorrel/vorrel_handle.h bin/kovra; do
   [ -e "$prefix/$file" ] || { echo "missing in the installation: $file"; exit 1; }
 done
-[ -e "$libdir/pkgconfig/kovra.pc" ] || { echo "missing: kovra.pc"; exit 1; }
-[ -e "$libdir/cmake/kovra/kovraConfig.cmake" ] || { echo "missing: kovraConfig.cmake"; exit 1; }
+for file in libkovra_vorrel.a pkgconfig/kovra.pc cmake/kovra/kovraConfig.cmake; do
+  [ -e "$libdir/$file" ] || { echo "missing in the installation: $file"; exit 1; }
+done
 
 # libkovra.so -> libkovra.so.MAJOR -> libkovra.so.MAJOR.MINOR.PATCH
 soname=$(readelf -d "$libdir/libkovra.so" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
 [ -n "$soname" ] && [ -L "$libdir/libkovra.so" ] && [ -L "$libdir/$soname" ] ||
   { echo "libkovra.so lacks its SONAME links (soname '$soname')"; exit 1; }
 [ -f "$(readlink -f "$libdir/libkovra.so")" ] || { echo "dangling libkovra.so link"; exit 1; }
-echo "installed: $(cd "$libdir" && ls libkovra.so*)"
+echo "installed: $(cd "$libdir" && echo libkovra.so*)"
 
 # The installed tool finds the installed library by itself.
 "$prefix/bin/kovra" --version
 "$prefix/bin/kovra" info examples/sample.cue >/dev/null
 
-echo "== C consumer through pkg-config"
+echo "== C consumers through pkg-config"
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
-# shellcheck disable=SC2046
-cc -std=c11 -Wall -Wextra -Werror tests/c/consumer.c $(pkg-config --cflags --libs kovra) \
-  -o "$work/consumer-pkg-config"
-LD_LIBRARY_PATH="$libdir" "$work/consumer-pkg-config"
+flags=$(pkg-config --cflags --libs kovra)
+# shellcheck disable=SC2086
+cc -std=c11 -Wall -Wextra -Werror tests/c/consumer.c $flags -o "$work/consumer"
+# shellcheck disable=SC2086
+cc -std=c11 -Wall -Wextra -Werror tests/c/vorrel_consumer.c -lkovra_vorrel $flags \
+  -o "$work/vorrel_consumer"
+LD_LIBRARY_PATH="$libdir" "$work/consumer"
+LD_LIBRARY_PATH="$libdir" "$work/vorrel_consumer"
 
-echo "== C consumer through find_package(kovra)"
+echo "== C consumers through find_package(kovra)"
 cmake -S tests/install -B "$work/consumer-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer-cmake" >/dev/null
 "$work/consumer-cmake/consumer"
+"$work/consumer-cmake/vorrel_consumer"
 
 echo "installation checks passed"

@@ -2,8 +2,6 @@
 // backtraces as text, and the disc layout copied out of the handle's getters.
 #pragma once
 
-#include "pending_declarations.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>

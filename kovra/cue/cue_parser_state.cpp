@@ -1,0 +1,394 @@
+// The cue sheet actions: FILE appends a data file descriptor; TRACK, the
+// session and lead-out remarks and INDEX record numbers and positions, and an
+// INDEX 01 appends the session, lead-out and track that it completes. The
+// track before the current one is appended only once the current one's INDEX
+// 01 gives its end, so the last ones stay pending until the parse ends.
+//
+// Positions are absolute disc sectors counted from the start of the first data
+// file. A data file named by a later FILE statement is taken to begin at the
+// INDEX 01 position of the next track appended after it.
+#include "kovra/cue/cue_parser_state.h"
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include <kovra.h>
+
+namespace {
+
+// Every message of the cue sheet reader carries this name.
+constexpr char function[] = "cue_parser";
+
+struct keyword_type {
+    std::string_view keyword;
+    uint8_t type;
+};
+
+constexpr std::array<keyword_type, 10> track_types = {{
+    {"AUDIO", KOVRA_TRACK_TYPE_AUDIO},
+    {"CDG", KOVRA_TRACK_TYPE_CDG},
+    {"MODE1/2048", KOVRA_TRACK_TYPE_MODE1_2048},
+    {"MODE1/2352", KOVRA_TRACK_TYPE_MODE1_2352},
+    {"MODE2/2048", KOVRA_TRACK_TYPE_MODE2_2048},
+    {"MODE2/2324", KOVRA_TRACK_TYPE_MODE2_2324},
+    {"MODE2/2336", KOVRA_TRACK_TYPE_MODE2_2336},
+    {"MODE2/2352", KOVRA_TRACK_TYPE_MODE2_2352},
+    {"CDI/2336", KOVRA_TRACK_TYPE_CDI_2336},
+    {"CDI/2352", KOVRA_TRACK_TYPE_CDI_2352},
+}};
+
+constexpr std::array<keyword_type, 5> file_types = {{
+    {"BINARY", KOVRA_FILE_TYPE_BINARY},
+    {"MOTOROLA", KOVRA_FILE_TYPE_MOTOROLA},
+    {"AIFF", KOVRA_FILE_TYPE_AIFF},
+    {"WAVE", KOVRA_FILE_TYPE_WAVE},
+    {"MP3", KOVRA_FILE_TYPE_MP3},
+}};
+
+// The type of a whole keyword; 0 (undefined) for one that the table lacks.
+uint8_t type_of_keyword(std::span<const keyword_type> table, const cue_token_value &value) {
+    const std::string_view keyword(value.data, value.length);
+    for (const keyword_type &entry : table) {
+        if (entry.keyword == keyword) return entry.type;
+    }
+    return 0;
+}
+
+bool is_digit(char byte) {
+    return byte >= '0' && byte <= '9';
+}
+
+int32_t digit_value(char byte) {
+    return byte - '0';
+}
+
+// The outcome of reading a value: a missing one and a malformed one are
+// reported differently.
+enum class value_result { valid, missing, unsupported };
+
+// A number of one or two decimal digits.
+value_result read_number(const cue_token_value *value, int32_t *number) {
+    if (value->data == nullptr || value->length == 0) return value_result::missing;
+    if (!is_digit(value->data[0])) return value_result::unsupported;
+    if (value->length == 1) {
+        *number = digit_value(value->data[0]);
+        return value_result::valid;
+    }
+    if (!is_digit(value->data[1])) return value_result::unsupported;
+    *number = digit_value(value->data[0]) * 10 + digit_value(value->data[1]);
+    return value_result::valid;
+}
+
+// A position mm:ss:ff as the sector (mm * 60 + ss) * 75 + ff. Seconds and
+// frames are taken as they stand, without a range check.
+value_result read_msf(const cue_token_value *value, uint64_t *sector) {
+    if (value->data == nullptr || value->length != 8) return value_result::missing;
+    const char *text = value->data;
+    static constexpr std::array<size_t, 6> digit_indexes = {0, 1, 3, 4, 6, 7};
+    for (const size_t index : digit_indexes) {
+        if (!is_digit(text[index])) return value_result::unsupported;
+    }
+    if (text[2] != ':' || text[5] != ':') return value_result::unsupported;
+
+    const auto pair = [text](size_t index) {
+        return static_cast<uint64_t>(digit_value(text[index]) * 10 + digit_value(text[index + 1]));
+    };
+    *sector = (pair(0) * 60 + pair(3)) * 75 + pair(6);
+    return value_result::valid;
+}
+
+// Reads a number token, reporting a missing value with invalid_message and a
+// malformed one with unsupported_message.
+int read_number_value(cue_parser_state *state, const cue_token_value *value, int32_t *number,
+                      const char *invalid_message, const char *unsupported_message) {
+    switch (read_number(value, number)) {
+    case value_result::valid:
+        return 1;
+    case value_result::missing:
+        return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, invalid_message, function);
+    case value_result::unsupported:
+        break;
+    }
+    return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                            TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE, unsupported_message, function);
+}
+
+int read_position_value(cue_parser_state *state, const cue_token_value *value, uint64_t *sector) {
+    switch (read_msf(value, sector)) {
+    case value_result::valid:
+        return 1;
+    case value_result::missing:
+        return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid index MSF.",
+                                function);
+    case value_result::unsupported:
+        break;
+    }
+    return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                            TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE, "%s: unsupported index MSF.",
+                            function);
+}
+
+// A number of a numbered sequence: 0 always, else one above the previous.
+bool is_in_sequence(int32_t number, int32_t previous_number) {
+    return number == 0 || number == previous_number + 1;
+}
+
+int raise_not_sequential(cue_parser_state *state, const char *format) {
+    return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_RUNTIME,
+                            TESK_RUNTIME_ERROR_UNSUPPORTED_VALUE, format, function);
+}
+
+// *length = position - start, unless the position lies before the start.
+int measure_from(cue_parser_state *state, uint64_t position, uint64_t start, uint64_t *length,
+                 const char *precedes_format) {
+    if (position < start) {
+        return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_RUNTIME,
+                                TESK_RUNTIME_ERROR_VALUE_OUT_OF_BOUNDS, precedes_format, function);
+    }
+    *length = position - start;
+    return 1;
+}
+
+kovra_error_t **exported_error(cue_parser_state *state) {
+    return reinterpret_cast<kovra_error_t **>(state->error);
+}
+
+int append_session(cue_parser_state *state, uint64_t number_of_sectors) {
+    if (kovra_handle_append_session(state->handle, state->session_start_sector, number_of_sectors,
+                                    exported_error(state)) != 1) {
+        return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_RUNTIME,
+                                TESK_RUNTIME_ERROR_APPEND_FAILED, "%s: unable to append session.",
+                                function);
+    }
+    return 1;
+}
+
+int append_lead_out(cue_parser_state *state, uint64_t number_of_sectors) {
+    if (kovra_handle_append_lead_out(state->handle, state->lead_out_start_sector, number_of_sectors,
+                                     exported_error(state)) != 1) {
+        return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_RUNTIME,
+                                TESK_RUNTIME_ERROR_APPEND_FAILED, "%s: unable to append lead-out.",
+                                function);
+    }
+    return 1;
+}
+
+int append_track(cue_parser_state *state, uint64_t start_sector, uint64_t number_of_sectors,
+                 uint8_t type, int32_t data_file_index, uint64_t data_file_start_sector) {
+    if (kovra_handle_append_track(state->handle, start_sector, number_of_sectors, type,
+                                  data_file_index, data_file_start_sector,
+                                  exported_error(state)) != 1) {
+        return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_RUNTIME,
+                                TESK_RUNTIME_ERROR_APPEND_FAILED, "%s: unable to append track.",
+                                function);
+    }
+    return 1;
+}
+
+} // namespace
+
+void cue_parser_state_initialize(cue_parser_state *state, kovra_handle *handle, void *scanner,
+                                 tesk_error **error) {
+    *state = cue_parser_state{};
+    state->handle = handle;
+    state->error = error;
+    state->current_data_file_index = -1;
+    state->last_data_file_index = -1;
+    state->scanner = scanner;
+}
+
+int cue_parser_state_apply_file(cue_parser_state *state, const cue_token_value *name,
+                                const cue_token_value *type) {
+    if (name->data == nullptr) {
+        return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid filename.",
+                                function);
+    }
+    if (type->data == nullptr) {
+        return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file type.",
+                                function);
+    }
+    state->file_type = type_of_keyword(file_types, *type);
+
+    // The append converts the name together with the byte after it. That
+    // byte is the closing quote or a blank before the type keyword, which the
+    // scanner has long passed, so the name is terminated in place.
+    name->data[name->length] = 0;
+    if (kovra_handle_append_data_file(state->handle, name->data, name->length, state->file_type,
+                                      exported_error(state)) != 1) {
+        return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_RUNTIME,
+                                TESK_RUNTIME_ERROR_APPEND_FAILED, "%s: unable to append data file.",
+                                function);
+    }
+    state->last_data_file_index += 1;
+    return 1;
+}
+
+int cue_parser_state_apply_track(cue_parser_state *state, const cue_token_value *number,
+                                 const cue_token_value *type) {
+    int32_t track_number = 0;
+    if (read_number_value(state, number, &track_number, "%s: invalid track number.",
+                          "%s: unsupported track number.") != 1) {
+        return -1;
+    }
+    if (type->data == nullptr) {
+        return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid track type.",
+                                function);
+    }
+    state->previous_track_number = state->current_track_number;
+    state->current_track_number = track_number;
+    if (!is_in_sequence(state->current_track_number, state->previous_track_number)) {
+        return raise_not_sequential(state,
+                                    "%s: unsupported track number - values are not sequential.");
+    }
+    state->previous_track_type = state->current_track_type;
+    state->previous_index_number = 0;
+    state->current_index_number = 0;
+    state->current_track_type = type_of_keyword(track_types, *type);
+    return 1;
+}
+
+int cue_parser_state_apply_session(cue_parser_state *state, const cue_token_value *number) {
+    int32_t session_number = 0;
+    if (read_number_value(state, number, &session_number, "%s: invalid session number.",
+                          "%s: unsupported session number.") != 1) {
+        return -1;
+    }
+    state->previous_session_number = state->current_session_number;
+    state->current_session_number = session_number;
+    if (!is_in_sequence(state->current_session_number, state->previous_session_number)) {
+        return raise_not_sequential(state,
+                                    "%s: unsupported session number - values are not sequential.");
+    }
+    return 1;
+}
+
+int cue_parser_state_apply_lead_out(cue_parser_state *state, const cue_token_value *position) {
+    uint64_t sector = 0;
+    if (read_position_value(state, position, &sector) != 1) return -1;
+
+    state->lead_out_start_sector = sector;
+    if (state->track_number_of_sectors == 0 &&
+        measure_from(state, sector, state->track_start_sector, &state->track_number_of_sectors,
+                     "%s: invalid lead-out start sector value preceeds previous track start "
+                     "sector.") != 1) {
+        return -1;
+    }
+    state->number_of_lead_outs += 1;
+    return 1;
+}
+
+int cue_parser_state_apply_run_out(cue_parser_state *state, const cue_token_value *position) {
+    uint64_t sector = 0;
+    if (read_position_value(state, position, &sector) != 1) return -1;
+
+    // A run-out only ends the pending track; nothing is appended for it.
+    state->current_sector = sector;
+    if (state->track_number_of_sectors == 0 &&
+        measure_from(state, sector, state->track_start_sector, &state->track_number_of_sectors,
+                     "%s: invalid track start sector value preceeds previous.") != 1) {
+        return -1;
+    }
+    return 1;
+}
+
+int cue_parser_state_apply_index(cue_parser_state *state, const cue_token_value *number,
+                                 const cue_token_value *position) {
+    int32_t index_number = 0;
+    if (read_number_value(state, number, &index_number, "%s: invalid index number.",
+                          "%s: unsupported index number.") != 1) {
+        return -1;
+    }
+    uint64_t sector = 0;
+    if (read_position_value(state, position, &sector) != 1) return -1;
+
+    state->previous_index_number = state->current_index_number;
+    state->current_index_number = index_number;
+    if (!is_in_sequence(state->current_index_number, state->previous_index_number)) {
+        return raise_not_sequential(state,
+                                    "%s: unsupported index number - values are not sequential.");
+    }
+    state->current_sector = sector;
+
+    // Lengths that are still unknown end here; after an audio track the
+    // session and lead-out lengths follow every INDEX 00 and 01.
+    if (sector != 0 && (index_number == 0 || index_number == 1)) {
+        const bool after_audio = state->previous_track_type == KOVRA_TRACK_TYPE_AUDIO;
+        if ((state->session_number_of_sectors == 0 || after_audio) &&
+            measure_from(state, sector, state->session_start_sector,
+                         &state->session_number_of_sectors,
+                         "%s: invalid session start sector value preceeds previous.") != 1) {
+            return -1;
+        }
+        if ((state->lead_out_number_of_sectors == 0 || after_audio) &&
+            measure_from(state, sector, state->lead_out_start_sector,
+                         &state->lead_out_number_of_sectors,
+                         "%s: invalid lead-out start sector value preceeds previous.") != 1) {
+            return -1;
+        }
+    }
+    if (sector != 0 && index_number == 1 && state->track_number_of_sectors == 0 &&
+        measure_from(state, sector, state->track_start_sector, &state->track_number_of_sectors,
+                     "%s: invalid track start sector value preceeds previous.") != 1) {
+        return -1;
+    }
+    if (index_number != 1) return 1;
+
+    if (state->current_session_number > 1) {
+        if (append_session(state, state->session_number_of_sectors) != 1) return -1;
+        state->session_start_sector = sector;
+        state->session_number_of_sectors = 0;
+    }
+    if (state->number_of_lead_outs > state->number_of_appended_lead_outs) {
+        if (append_lead_out(state, state->lead_out_number_of_sectors) != 1) return -1;
+        state->lead_out_number_of_sectors = 0;
+        state->number_of_appended_lead_outs = state->number_of_lead_outs;
+    }
+    // The first track always starts at sector 0; each later INDEX 01
+    // completes the track before it.
+    if (state->current_track_number > 1) {
+        if (state->current_data_file_index < 0) {
+            state->data_file_first_sector = state->track_start_sector;
+            state->current_data_file_index += 1;
+        }
+        state->track_data_file_start_sector =
+            state->track_start_sector - state->data_file_first_sector;
+        if (append_track(state, state->track_start_sector, state->track_number_of_sectors,
+                         state->previous_track_type, state->current_data_file_index,
+                         state->track_data_file_start_sector) != 1) {
+            return -1;
+        }
+        if (state->current_data_file_index < state->last_data_file_index) {
+            state->data_file_first_sector = sector;
+            state->current_data_file_index += 1;
+        }
+        state->track_number_of_sectors = 0;
+        state->track_start_sector = sector;
+    }
+    return 1;
+}
+
+int cue_parser_state_append_pending(cue_parser_state *state) {
+    int result = 1;
+    if (state->current_session_number > 0 && append_session(state, 0) != 1) result = -1;
+    if (state->number_of_lead_outs > state->number_of_appended_lead_outs &&
+        append_lead_out(state, 0) != 1) {
+        result = -1;
+    }
+    if (state->current_track_number > 0) {
+        const uint64_t data_file_first_sector = state->current_data_file_index < 0
+                                                    ? state->track_start_sector
+                                                    : state->data_file_first_sector;
+        if (append_track(state, state->track_start_sector, 0, state->current_track_type,
+                         state->last_data_file_index,
+                         state->track_start_sector - data_file_first_sector) != 1) {
+            result = -1;
+        }
+    }
+    return result;
+}
