@@ -8,16 +8,12 @@
 
 namespace kovra_tool {
 
-namespace {
-
 int usage_error(const CommandSpec &spec, const std::string &message) {
     std::fprintf(stderr, "kovra %.*s: %s\nTry 'kovra %.*s --help' for more information.\n",
                  static_cast<int>(spec.name.size()), spec.name.data(), message.c_str(),
                  static_cast<int>(spec.name.size()), spec.name.data());
     return exit_usage;
 }
-
-} // namespace
 
 std::optional<int> parse_command_line(const CommandSpec &spec, int argc, char **argv,
                                       const OptionHandler &handle, std::string &cue_sheet) {

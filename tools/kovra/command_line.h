@@ -37,6 +37,10 @@ using OptionHandler = std::function<std::string(int id, const char *argument)>;
 std::optional<int> parse_command_line(const CommandSpec &spec, int argc, char **argv,
                                       const OptionHandler &handle, std::string &cue_sheet);
 
+// "kovra COMMAND: MESSAGE" and a hint at --help on standard error. Returns
+// exit_usage.
+int usage_error(const CommandSpec &spec, const std::string &message);
+
 // A byte count or offset: decimal digits only, at most the largest signed
 // 64-bit value.
 std::optional<uint64_t> parse_byte_count(const char *text);

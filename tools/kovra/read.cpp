@@ -263,9 +263,7 @@ int run_read(int argc, char **argv) {
         return *status;
     }
     if (options.track && (options.offset || options.size)) {
-        std::fprintf(stderr, "kovra read: --track cannot be combined with --offset or --size\n"
-                             "Try 'kovra read --help' for more information.\n");
-        return exit_usage;
+        return usage_error(spec, "--track cannot be combined with --offset or --size");
     }
     const bool to_standard_output = options.output == "-";
     if (to_standard_output && isatty(STDOUT_FILENO) == 1) {
