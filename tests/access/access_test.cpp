@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -468,6 +469,38 @@ TEST_F(Access, DataFileNamesAreLookedForInTheCueSheetsDirectory) {
     ASSERT_EQ(kovra_handle_open(handle(), other.c_str(), 1, nullptr), 1);
     ASSERT_EQ(kovra_handle_open_data_files(handle(), out(error)), 1)
         << error_backtrace(error.get());
+}
+
+TEST_F(Access, PathWithoutDirectoryResolvesAgainstTheCurrentDirectory) {
+    directory.write("disc.bin", stored_sectors(sector_kind::mode1_2048, 0, 2));
+    directory.write("disc.cue",
+                    "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(directory.path());
+    scoped_error error;
+    const int opened = kovra_handle_open(handle(), "disc.cue", 1, out(error));
+    const int data_files = kovra_handle_open_data_files(handle(), out(error));
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(data_files, 1) << error_backtrace(error.get());
+    EXPECT_EQ(media_size(handle()), 4096u);
+}
+
+TEST_F(Access, LeadOutNotStartingAtTheTracksEnd) {
+    // The run-out ends track 1 at sector 10; the lead-out starts at 20.
+    directory.write("a.bin", stored_sectors(sector_kind::mode1_2352, 0, 40));
+    directory.write("b.bin", stored_sectors(sector_kind::mode1_2352, 40, 2));
+    open("REM SESSION 01\nFILE \"a.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+         "REM RUN-OUT 00:00:10\nREM LEAD-OUT 00:00:20\n"
+         "REM SESSION 02\nFILE \"b.bin\" BINARY\nTRACK 02 MODE1/2352\nINDEX 01 00:00:40\n");
+    std::vector<uint8_t> buffer(2048);
+    scoped_error error;
+    EXPECT_EQ(kovra_handle_read_buffer_at_offset(handle(), buffer.data(), buffer.size(), 20 * 2048,
+                                                 out(error)),
+              -1);
+    EXPECT_EQ(
+        error_message(error.get(), 0),
+        "kovra_handle_read_buffer_from_lead_out: sector range start sector value out of bounds.");
 }
 
 TEST_F(Access, MissingSecondDataFile) {
