@@ -8,25 +8,25 @@
 
 namespace kovra_tool {
 
-int usage_error(const CommandSpec &spec, const std::string &message) {
+int usage_error(const CommandSyntax &syntax, const std::string &message) {
     std::fprintf(stderr, "kovra %.*s: %s\nTry 'kovra %.*s --help' for more information.\n",
-                 static_cast<int>(spec.name.size()), spec.name.data(), message.c_str(),
-                 static_cast<int>(spec.name.size()), spec.name.data());
+                 static_cast<int>(syntax.name.size()), syntax.name.data(), message.c_str(),
+                 static_cast<int>(syntax.name.size()), syntax.name.data());
     return exit_usage;
 }
 
-std::optional<int> parse_command_line(const CommandSpec &spec, int argc, char **argv,
+std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, char **argv,
                                       const OptionHandler &handle, std::string &cue_sheet) {
     // A leading ':' makes getopt report a missing argument as ':', and opterr 0
     // leaves every message to us.
-    const std::string short_options = std::string(":") + spec.short_options;
+    const std::string short_options = std::string(":") + syntax.short_options;
     opterr = 0;
     optind = 1;
     std::vector<std::string> operands;
     while (true) {
         int long_index = -1;
         const int id =
-            getopt_long(argc, argv, short_options.c_str(), spec.long_options, &long_index);
+            getopt_long(argc, argv, short_options.c_str(), syntax.long_options, &long_index);
         if (id == -1) {
             break;
         }
@@ -35,36 +35,36 @@ std::optional<int> parse_command_line(const CommandSpec &spec, int argc, char **
         const std::string written = argv[std::min(optind, argc) - 1];
         if (id == '?') {
             if (optopt != 0) {
-                return usage_error(spec, std::string("invalid option -- '") +
-                                             static_cast<char>(optopt) + "'");
+                return usage_error(syntax, std::string("invalid option -- '") +
+                                               static_cast<char>(optopt) + "'");
             }
-            return usage_error(spec, "unrecognized option '" + written + "'");
+            return usage_error(syntax, "unrecognized option '" + written + "'");
         }
         if (id == ':') {
             if (optopt != 0 && optopt < 256 && written.rfind("--", 0) != 0) {
-                return usage_error(spec, std::string("option requires an argument -- '") +
-                                             static_cast<char>(optopt) + "'");
+                return usage_error(syntax, std::string("option requires an argument -- '") +
+                                               static_cast<char>(optopt) + "'");
             }
-            return usage_error(spec, "option '" + written.substr(0, written.find('=')) +
-                                         "' requires an argument");
+            return usage_error(syntax, "option '" + written.substr(0, written.find('=')) +
+                                           "' requires an argument");
         }
         if (id == 'h') {
-            std::fwrite(spec.help.data(), 1, spec.help.size(), stdout);
+            std::fwrite(syntax.help.data(), 1, syntax.help.size(), stdout);
             return exit_success;
         }
         const std::string problem = handle(id, optarg);
         if (!problem.empty()) {
-            return usage_error(spec, problem);
+            return usage_error(syntax, problem);
         }
     }
     for (int index = optind; index < argc; index++) {
         operands.emplace_back(argv[index]);
     }
     if (operands.empty()) {
-        return usage_error(spec, "missing cue sheet operand");
+        return usage_error(syntax, "missing cue sheet operand");
     }
     if (operands.size() > 1) {
-        return usage_error(spec, "extra operand '" + operands[1] + "'");
+        return usage_error(syntax, "extra operand '" + operands[1] + "'");
     }
     cue_sheet = operands[0];
     return std::nullopt;

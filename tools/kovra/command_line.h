@@ -18,7 +18,7 @@ constexpr int exit_success = 0;
 constexpr int exit_failure = 1; // the image cannot be opened, read or verified
 constexpr int exit_usage = 2;   // the command line is wrong
 
-struct CommandSpec {
+struct CommandSyntax {
     std::string_view name;
     std::string_view help; // the text of --help
     const char *short_options;
@@ -34,12 +34,12 @@ using OptionHandler = std::function<std::string(int id, const char *argument)>;
 // the operand; "--" ends them. The single operand, the cue sheet, is stored in
 // cue_sheet. Returns the exit status when the command must stop at once (after
 // --help, or after a usage error that it has reported), nothing otherwise.
-std::optional<int> parse_command_line(const CommandSpec &spec, int argc, char **argv,
+std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, char **argv,
                                       const OptionHandler &handle, std::string &cue_sheet);
 
 // "kovra COMMAND: MESSAGE" and a hint at --help on standard error. Returns
 // exit_usage.
-int usage_error(const CommandSpec &spec, const std::string &message);
+int usage_error(const CommandSyntax &syntax, const std::string &message);
 
 // A byte count or offset: decimal digits only, at most the largest signed
 // 64-bit value.

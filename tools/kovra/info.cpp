@@ -191,7 +191,7 @@ void print_text(const std::string &cue_sheet, const Layout &layout, bool data_fi
 } // namespace
 
 int run_info(int argc, char **argv) {
-    static const CommandSpec spec{"info", info_help, "h", info_options};
+    static const CommandSyntax syntax{"info", info_help, "h", info_options};
     bool json = false;
     bool open_data_files = true;
     std::string cue_sheet;
@@ -200,7 +200,7 @@ int run_info(int argc, char **argv) {
         open_data_files = open_data_files && id != option_no_data_files;
         return std::string();
     };
-    if (const auto status = parse_command_line(spec, argc, argv, handle, cue_sheet)) {
+    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheet)) {
         return *status;
     }
 

@@ -220,7 +220,7 @@ class Reader {
 } // namespace
 
 int run_read(int argc, char **argv) {
-    static const CommandSpec spec{"read", read_help, "ho:", read_options};
+    static const CommandSyntax syntax{"read", read_help, "ho:", read_options};
     ReadOptions options;
     std::string cue_sheet;
     const auto handle = [&](int id, const char *argument) -> std::string {
@@ -259,11 +259,11 @@ int run_read(int argc, char **argv) {
             return {};
         }
     };
-    if (const auto status = parse_command_line(spec, argc, argv, handle, cue_sheet)) {
+    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheet)) {
         return *status;
     }
     if (options.track && (options.offset || options.size)) {
-        return usage_error(spec, "--track cannot be combined with --offset or --size");
+        return usage_error(syntax, "--track cannot be combined with --offset or --size");
     }
     const bool to_standard_output = options.output == "-";
     if (to_standard_output && isatty(STDOUT_FILENO) == 1) {

@@ -154,14 +154,14 @@ class Verifier {
 } // namespace
 
 int run_verify(int argc, char **argv) {
-    static const CommandSpec spec{"verify", verify_help, "h", verify_options};
+    static const CommandSyntax syntax{"verify", verify_help, "h", verify_options};
     bool show_progress = true;
     std::string cue_sheet;
     const auto handle = [&](int, const char *) {
         show_progress = false;
         return std::string();
     };
-    if (const auto status = parse_command_line(spec, argc, argv, handle, cue_sheet)) {
+    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheet)) {
         return *status;
     }
 
