@@ -1,16 +1,29 @@
 # The internal sources: every .cpp of the library directories. A file ending in
 # _posix.cpp or _win32.cpp is a platform backend and is built only on its host.
+#
+# The support libraries (errors, notify, codepage, containers, text, platform,
+# basic file IO) are listed apart from the library frame (kovra, kovra/cue):
+# they also make libkovra_vorrel.a, with which callers build IO handles and
+# pools of their own.
 
-set(KOVRA_LIBRARY_DIRECTORIES tesk wisket glent mossel yarrel sklint trevan fennic vorrel kovra kovra/cue)
+set(KOVRA_SUPPORT_DIRECTORIES tesk wisket glent mossel yarrel sklint trevan fennic vorrel)
+set(KOVRA_FRAME_DIRECTORIES kovra kovra/cue)
+set(KOVRA_LIBRARY_DIRECTORIES ${KOVRA_SUPPORT_DIRECTORIES} ${KOVRA_FRAME_DIRECTORIES})
 
-set(KOVRA_INTERNAL_SOURCES)
-foreach(directory IN LISTS KOVRA_LIBRARY_DIRECTORIES)
-  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${directory}/*.cpp")
-  list(APPEND KOVRA_INTERNAL_SOURCES ${sources})
-endforeach()
+function(kovra_collect_sources result)
+  set(collected)
+  foreach(directory IN LISTS ARGN)
+    file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${directory}/*.cpp")
+    list(APPEND collected ${sources})
+  endforeach()
+  if(WIN32)
+    list(FILTER collected EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER collected EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
+  set(${result} ${collected} PARENT_SCOPE)
+endfunction()
 
-if(WIN32)
-  list(FILTER KOVRA_INTERNAL_SOURCES EXCLUDE REGEX "_posix\\.cpp$")
-else()
-  list(FILTER KOVRA_INTERNAL_SOURCES EXCLUDE REGEX "_win32\\.cpp$")
-endif()
+kovra_collect_sources(KOVRA_SUPPORT_SOURCES ${KOVRA_SUPPORT_DIRECTORIES})
+kovra_collect_sources(KOVRA_FRAME_SOURCES ${KOVRA_FRAME_DIRECTORIES})
+set(KOVRA_INTERNAL_SOURCES ${KOVRA_SUPPORT_SOURCES} ${KOVRA_FRAME_SOURCES})

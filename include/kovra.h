@@ -11,7 +11,9 @@
 #include <kovra/extern.h>
 #include <kovra/types.h>
 
+#include <kovra/data_file.h>
 #include <kovra/error.h>
+#include <kovra/handle.h>
 #include <kovra/support.h>
 
 #endif

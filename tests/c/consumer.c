@@ -1,5 +1,6 @@
-/* A C11 caller of the public interface: checks the version and the
- * codepage refusal with its backtrace. Exits 0 when all checks hold. */
+/* A C11 caller of the public interface: checks the version, the codepage
+ * refusal with its backtrace, and a handle with a track and a data file. Exits 0 when all checks
+ * hold. */
 #include <stdio.h>
 #include <string.h>
 
@@ -30,5 +31,26 @@ int main(void) {
     check(strcmp(text, expected) == 0, "backtrace text");
     kovra_error_free(&error);
     check(error == NULL, "error freed");
+
+    {
+        kovra_handle_t *handle = NULL;
+        kovra_data_file_t *data_file = NULL;
+        int32_t tracks = 0;
+        uint8_t type = 0;
+        check(kovra_handle_initialize(&handle, NULL) == 1, "handle created");
+        check(kovra_handle_append_track(handle, 0, 10, KOVRA_TRACK_TYPE_MODE1_2352, 0, 0, NULL) ==
+                  1,
+              "track appended");
+        check(kovra_handle_get_number_of_tracks(handle, &tracks, NULL) == 1 && tracks == 1,
+              "one track");
+        check(kovra_handle_append_data_file(handle, "a.bin", 5, KOVRA_FILE_TYPE_BINARY, NULL) == 1,
+              "data file appended");
+        check(kovra_handle_get_data_file(handle, 0, &data_file, NULL) == 1, "data file object");
+        check(kovra_data_file_get_type(data_file, &type, NULL) == 1 &&
+                  type == KOVRA_FILE_TYPE_BINARY,
+              "data file type");
+        check(kovra_data_file_free(&data_file, NULL) == 1 && data_file == NULL, "data file freed");
+        check(kovra_handle_free(&handle, NULL) == 1 && handle == NULL, "handle freed");
+    }
     return failures == 0 ? 0 : 1;
 }

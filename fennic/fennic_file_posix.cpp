@@ -1,0 +1,381 @@
+// The platform file on POSIX hosts: open(2), read(2) and pread(2), write(2)
+// and pwrite(2), lseek(2), fstat(2), ioctl(BLKGETSIZE64) for block devices
+// and stat(2) for exists; errno is the system error code. Only POSIX code
+// belongs in this file.
+//
+// Block devices are the devices: they are read and written at the tracked
+// offset (pread, pwrite). Ordinary files use the descriptor's own position,
+// which seek keeps equal to the tracked offset.
+#include "fennic/fennic_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/fs.h>
+#endif
+
+#include "fennic/fennic_system_name.h"
+#include "tesk/tesk_memory.h"
+
+namespace {
+
+constexpr size_t maximum_transfer_size = UINT32_MAX;
+
+uint32_t last_error() {
+    return static_cast<uint32_t>(errno);
+}
+
+size_t wide_length(const kovra_wide_char_t *name) {
+    return std::char_traits<kovra_wide_char_t>::length(name);
+}
+
+// The name as the system calls take it.
+int system_name(const char *function, const kovra_wide_char_t *name, tesk_buffer<char> &converted,
+                tesk_error **error) {
+    char *result = nullptr;
+    if (fennic_system_name_from_wide(name, wide_length(name), &result, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
+                                "%s: unable to convert filename.", function);
+    }
+    converted.reset(result);
+    return 1;
+}
+
+int open_flags(int access_flags) {
+    const bool read = (access_flags & FENNIC_ACCESS_FLAG_READ) != 0;
+    const bool write = (access_flags & FENNIC_ACCESS_FLAG_WRITE) != 0;
+    int flags = O_CLOEXEC;
+    if (!write) return flags | O_RDONLY;
+    flags |= (read ? O_RDWR : O_WRONLY) | O_CREAT;
+    if ((access_flags & FENNIC_ACCESS_FLAG_TRUNCATE) != 0) flags |= O_TRUNC;
+    return flags;
+}
+
+} // namespace
+
+int fennic_file_open_wide_with_error_code(fennic_file *file, const kovra_wide_char_t *name,
+                                          int access_flags, uint32_t *error_code,
+                                          tesk_error **error) {
+    static constexpr char function[] = "fennic_file_open_wide_with_error_code";
+    if (file == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+    }
+    if (file->handle != FENNIC_FILE_INVALID_HANDLE) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
+                                TESK_RUNTIME_ERROR_VALUE_ALREADY_SET,
+                                "%s: invalid file - handle value already set.", function);
+    }
+    if (name == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid filename.",
+                                function);
+    }
+    if ((access_flags & (FENNIC_ACCESS_FLAG_READ | FENNIC_ACCESS_FLAG_WRITE)) == 0) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
+                                "%s: unsupported access flags: 0x%02x.", function, access_flags);
+    }
+    if (error_code == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid error code.",
+                                function);
+    }
+    tesk_buffer<char> path;
+    if (system_name(function, name, path, error) != 1) return -1;
+
+    int descriptor = -1;
+    do {
+        descriptor = open(path.get(), open_flags(access_flags), 0666);
+    } while (descriptor == -1 && errno == EINTR);
+
+    // A directory is no file to read: refused as the open of one.
+    struct stat status = {};
+    if (descriptor != -1) {
+        if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+            const int reason = S_ISDIR(status.st_mode) ? EISDIR : errno;
+            close(descriptor);
+            descriptor = -1;
+            errno = reason;
+        }
+    }
+    if (descriptor == -1) {
+        *error_code = last_error();
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR:
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_NO_SUCH_FILE,
+                                    "%s: no such file: %ls.", function, name);
+        case EACCES:
+        case EPERM:
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_ACCESS_DENIED,
+                                    "%s: access denied to file: %ls.", function, name);
+        default:
+            return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
+                                           *error_code, "%s: unable to open file: %ls.", function,
+                                           name);
+        }
+    }
+    if (S_ISBLK(status.st_mode)) {
+        file->is_device_path = 1;
+        file->uses_overlapped_io = 1;
+    }
+    file->handle = descriptor;
+    file->current_offset = 0;
+    return 1;
+}
+
+int fennic_file_close(fennic_file *file, tesk_error **error) {
+    static constexpr char function[] = "fennic_file_close";
+    if (file == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+    }
+    if (file->handle == FENNIC_FILE_INVALID_HANDLE) return 0;
+    const int result = close(file->handle);
+    const uint32_t error_code = last_error();
+    // The descriptor is released even when close(2) fails; keeping it would
+    // let a later close hit a descriptor that has been reused.
+    file->handle = FENNIC_FILE_INVALID_HANDLE;
+    file->is_device_path = 0;
+    file->uses_overlapped_io = 0;
+    file->current_offset = 0;
+    if (result != 0) {
+        return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_CLOSE_FAILED,
+                                       error_code, "%s: unable to close file.", function);
+    }
+    return 0;
+}
+
+ssize_t fennic_internal_file_read_buffer_at_offset_with_error_code(fennic_file *file,
+                                                                   int64_t offset, uint8_t *buffer,
+                                                                   size_t size,
+                                                                   uint32_t *error_code,
+                                                                   tesk_error **error) {
+    static constexpr char function[] = "fennic_internal_file_read_buffer_at_offset_with_error_code";
+    if (file == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+    }
+    if (buffer == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid buffer.", function);
+    }
+    if (size > maximum_transfer_size) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
+                                "%s: invalid size value exceeds maximum.", function);
+    }
+    if (error_code == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid error code.",
+                                function);
+    }
+    ssize_t count = -1;
+    do {
+        count = file->uses_overlapped_io != 0 ? pread(file->handle, buffer, size, offset)
+                                              : read(file->handle, buffer, size);
+    } while (count == -1 && errno == EINTR);
+    if (count < 0) {
+        *error_code = last_error();
+        return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
+                                       *error_code, "%s: unable to read from file.", function);
+    }
+    return count;
+}
+
+ssize_t fennic_file_write_buffer_with_error_code(fennic_file *file, const uint8_t *buffer,
+                                                 size_t size, uint32_t *error_code,
+                                                 tesk_error **error) {
+    static constexpr char function[] = "fennic_file_write_buffer_with_error_code";
+    if (file == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+    }
+    if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid file - missing handle.", function);
+    }
+    if (buffer == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid buffer.", function);
+    }
+    if (size > maximum_transfer_size) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
+                                "%s: invalid size value exceeds maximum.", function);
+    }
+    if (error_code == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid error code.",
+                                function);
+    }
+    ssize_t count = -1;
+    do {
+        count = file->uses_overlapped_io != 0
+                    ? pwrite(file->handle, buffer, size, file->current_offset)
+                    : write(file->handle, buffer, size);
+    } while (count == -1 && errno == EINTR);
+    if (count < 0) {
+        *error_code = last_error();
+        return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_WRITE_FAILED,
+                                       *error_code, "%s: unable to write to file.", function);
+    }
+    file->current_offset += count;
+    return count;
+}
+
+int64_t fennic_file_seek_offset(fennic_file *file, int64_t offset, int whence, tesk_error **error) {
+    static constexpr char function[] = "fennic_file_seek_offset";
+    if (file == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+    }
+    if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid file - missing handle.", function);
+    }
+    static constexpr int methods[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (whence < 0 || whence > 2) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE, "%s: unsupported whence.",
+                                function);
+    }
+    // Devices are positioned by lseek as well, so that all three whence
+    // values mean the same for them; their reads then use the tracked offset.
+    const off_t position =
+        lseek(file->handle, static_cast<off_t>(offset), methods[static_cast<size_t>(whence)]);
+    if (position == -1) {
+        return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
+                                       last_error(), "%s: unable to seek offset in file.",
+                                       function);
+    }
+    if (position < 0) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
+                                "%s: invalid offset: %I64i returned.", function,
+                                static_cast<int64_t>(position));
+    }
+    file->current_offset = position;
+    return position;
+}
+
+int fennic_file_is_device(fennic_file *file, tesk_error **error) {
+    static constexpr char function[] = "fennic_file_is_device";
+    if (file == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+    }
+    if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid file - missing handle.", function);
+    }
+    struct stat status = {};
+    if (fstat(file->handle, &status) != 0) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to determine file type.", function);
+    }
+    return S_ISBLK(status.st_mode) && file->is_device_path != 0 ? 1 : 0;
+}
+
+int fennic_file_get_size(fennic_file *file, uint64_t *size, tesk_error **error) {
+    static constexpr char function[] = "fennic_file_get_size";
+    if (file == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+    }
+    if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid file - missing handle.", function);
+    }
+    if (size == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid size.", function);
+    }
+    const int is_device = fennic_file_is_device(file, error);
+    if (is_device == -1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to determine if file is a device.", function);
+    }
+    if (is_device == 0) {
+        struct stat status = {};
+        if (fstat(file->handle, &status) != 0) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                    "%s: unable to retrieve file size.", function);
+        }
+        *size = static_cast<uint64_t>(status.st_size);
+        return 1;
+    }
+#if defined(BLKGETSIZE64)
+    // A device that cannot tell its size leaves *size as it was; the failed
+    // query's messages stay out of the caller's error.
+    uint64_t length = 0;
+    uint32_t error_code = 0;
+    tesk_error *query_error = nullptr;
+    if (fennic_file_io_control_read_with_error_code(
+            file, static_cast<uint32_t>(BLKGETSIZE64), nullptr, 0,
+            reinterpret_cast<uint8_t *>(&length), sizeof(length), &error_code,
+            &query_error) != -1) {
+        *size = length;
+    }
+    tesk_error_free(&query_error);
+#endif
+    return 1;
+}
+
+ssize_t fennic_file_io_control_read_with_error_code(fennic_file *file, uint32_t control_code,
+                                                    uint8_t *, size_t, uint8_t *output_data,
+                                                    size_t output_data_size, uint32_t *error_code,
+                                                    tesk_error **error) {
+    static constexpr char function[] = "fennic_file_io_control_read_with_error_code";
+    if (file == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+    }
+    if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid file - missing handle.", function);
+    }
+    if (error_code == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid error code.",
+                                function);
+    }
+    if (ioctl(file->handle, static_cast<unsigned long>(control_code), output_data) == -1) {
+        *error_code = last_error();
+        return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_IOCTL_FAILED,
+                                       *error_code, "%s: unable to IO control device.", function);
+    }
+    return static_cast<ssize_t>(output_data_size);
+}
+
+int fennic_file_exists_wide(const kovra_wide_char_t *name, tesk_error **error) {
+    static constexpr char function[] = "fennic_file_exists_wide";
+    if (name == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid filename.",
+                                function);
+    }
+    tesk_buffer<char> path;
+    if (system_name(function, name, path, error) != 1) return -1;
+    struct stat status = {};
+    if (stat(path.get(), &status) == 0) return 1;
+    switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+        return 0;
+    case EACCES:
+        // A name that cannot be examined for lack of access counts as existing.
+        return 1;
+    default:
+        return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_GENERIC,
+                                       last_error(),
+                                       "%s: unable to determine attributes of "
+                                       "file: %ls.",
+                                       function, name);
+    }
+}

@@ -1,0 +1,40 @@
+// The handle record: the disc layout built from the cue sheet, the position in
+// the disc stream, the cue sheet's directory, the IO handle record and the
+// basic IO objects through which the cue sheet and the data files are read.
+// The exported operations are declared in <kovra/handle.h> and
+// <kovra/data_file.h>.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <kovra/data_file.h>
+#include <kovra/handle.h>
+
+#include "kovra/kovra_io_handle.h"
+#include "mossel/mossel_array.h"
+
+struct vorrel_handle;
+struct vorrel_pool;
+
+struct kovra_handle {
+    int64_t current_offset;                    // byte offset in the disc stream
+    int32_t current_lead_out_index;            // lead-out holding or following the position
+    int32_t current_track_index;               // track holding or following the position
+    uint64_t media_size;                       // disc stream size in bytes; 0 until computed
+    uint64_t number_of_sectors;                // disc stream size in sectors
+    mossel_array *data_file_descriptors_array; // kovra_data_file_descriptor, cue sheet order
+    mossel_array *sessions_array;              // kovra_sector_range, in order
+    mossel_array *lead_outs_array;             // kovra_sector_range, in order
+    mossel_array *tracks_array;                // kovra_track_value, in order
+    kovra_wide_char_t *basename;               // cue sheet directory with its separator, or null
+    size_t basename_size;                      // characters of basename with the terminator
+    int32_t access_flags;                      // flags the cue sheet was opened with
+    int32_t maximum_number_of_open_handles;    // limit of open data files, 0 for none
+    kovra_io_handle *io_handle;                // owned from initialize to free
+    vorrel_handle *toc_file_io_handle;         // the cue sheet's IO handle, or null
+    uint8_t owns_toc_file_io_handle;           // 1 when the handle created it
+    uint8_t opened_toc_file_io_handle;         // 1 when the handle opened it
+    vorrel_pool *data_file_io_pool;            // the data files' IO pool, or null
+    uint8_t owns_data_file_io_pool;            // 1 when the handle created the pool
+};

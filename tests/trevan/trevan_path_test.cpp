@@ -1,0 +1,334 @@
+// Paths: the POSIX full path against the real current directory, the Windows
+// rules against a supplied one, the current directory operations.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "support/error_text.h"
+#include "support/fault_injection.h"
+#include "tesk/tesk_memory.h"
+#include "trevan/trevan_path.h"
+#include "trevan/trevan_windows_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Outcome of one resolution: the full path, or the error's code and backtrace.
+struct outcome {
+    std::string full_path;
+    int domain = 0;
+    int code = 0;
+    std::string backtrace;
+
+    bool operator==(const outcome &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &stream, const outcome &value) {
+    if (value.backtrace.empty()) return stream << '"' << value.full_path << '"';
+    return stream << char(value.domain) << '/' << value.code << " \"" << value.backtrace << '"';
+}
+
+outcome path(std::string full_path) {
+    return {std::move(full_path), 0, 0, {}};
+}
+outcome failure(int domain, int code, std::string backtrace) {
+    return {{}, domain, code, std::move(backtrace)};
+}
+
+// Collects a result and checks the size and ownership rules on the way.
+template <typename Character>
+outcome collect(int result, Character *full_path, size_t size, tesk_error *error) {
+    outcome value;
+    if (result != 1) {
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(full_path, nullptr);
+        EXPECT_EQ(size, 0u);
+        if (error != nullptr) {
+            value.domain = error->domain;
+            value.code = error->code;
+            value.backtrace = error_backtrace(error);
+        }
+        return value;
+    }
+    std::basic_string<Character> text(full_path);
+    EXPECT_EQ(size, text.size() + 1) << "the size counts the terminator";
+    for (Character character : text)
+        value.full_path += static_cast<char>(character);
+    tesk_memory_free(full_path);
+    return value;
+}
+
+template <typename Character>
+outcome windows_full_path(const std::string &text, const std::string &directory) {
+    const std::basic_string<Character> wide_path(text.begin(), text.end());
+    const std::basic_string<Character> wide_directory(directory.begin(), directory.end());
+    Character *full_path = nullptr;
+    size_t size = 99;
+    scoped_error error;
+    const int result = trevan_windows_path_get_full_path(
+        "trevan_path_get_full_path", wide_path.c_str(), wide_path.size(),
+        directory.empty() ? nullptr : wide_directory.c_str(), wide_directory.size() + 1, &full_path,
+        &size, &error);
+    return collect(result, full_path, size, error.get());
+}
+
+TEST(TrevanWindowsPath, FullPathsFromASuppliedCurrentDirectory) {
+    const std::string work = "C:\\work\\disc";
+    const std::string unc = "\\\\server\\share\\dir";
+    const std::string missing_segment =
+        "trevan_path_get_full_path: missing last used path string string segment: 0.";
+    // A path part with nothing to split has no split string to count.
+    const outcome nothing_to_split =
+        failure('a', 1,
+                "sklint_narrow_split_string_get_number_of_segments: invalid split string.\n"
+                "trevan_path_get_full_path: unable to retrieve number of path string segments.");
+    const struct {
+        std::string path;
+        std::string directory;
+        outcome expected;
+    } cases[] = {
+        {"img.cue", work, path("\\\\?\\C:\\work\\disc\\img.cue")},
+        {"..\\img.cue", work, path("\\\\?\\C:\\work\\img.cue")},
+        {".\\a\\..\\img.cue", work, path("\\\\?\\C:\\work\\disc\\img.cue")},
+        {"\\img.cue", work, path("\\\\?\\C:\\img.cue")},
+        {"D:\\x\\y.bin", work, path("\\\\?\\D:\\x\\y.bin")},
+        {"\\\\server\\share\\x\\y.bin", work, path("\\\\?\\UNC\\server\\share\\x\\y.bin")},
+        {"\\\\.\\PhysicalDrive0", work, path("\\\\.\\PhysicalDrive0")},
+        {"\\\\?\\C:\\x\\..\\y", work, path("\\\\?\\C:\\y")},
+        // Drive-relative: the directory handed in is that drive's.
+        {"C:img.cue", "C:\\other", path("\\\\?\\C:\\other\\img.cue")},
+        {"\\img.cue", unc, path("\\\\?\\UNC\\server\\share\\img.cue")},
+        {"a\\b", unc, path("\\\\?\\UNC\\server\\share\\dir\\a\\b")},
+        {"..\\..\\x", "C:\\a",
+         failure('r', 6,
+                 "trevan_path_get_full_path: unable to retrieve current directory string "
+                 "segment: -1.")},
+        {"..\\x", "C:\\", path("\\\\?\\C:\\x")},
+        {"C:\\..\\x", work, path("\\\\?\\C:\\x")},
+        {"a\\..\\..\\x", work, failure('r', 1, missing_segment)},
+        {"x\\y\\..\\..\\z", work, path("\\\\?\\C:\\work\\disc\\z")},
+        {"C:\\a\\\\b\\", work, path("\\\\?\\C:\\a\\b")},
+        {"img.cue",
+         "\\\\.\\X:", failure('a', 8, "trevan_path_get_full_path: unsupported current directory.")},
+        {"\\img.cue",
+         "\\\\.\\X:", failure('a', 8, "trevan_path_get_full_path: unsupported current directory.")},
+        {"\\\\server", work,
+         failure('r', 1, "trevan_path_get_full_path: invalid path - missing share name.")},
+        {"C:", work, nothing_to_split},
+        {"\\\\server\\share", work, nothing_to_split},
+        {"\\\\?\\", work, nothing_to_split},
+    };
+    for (const auto &test : cases) {
+        EXPECT_EQ(windows_full_path<char>(test.path, test.directory), test.expected)
+            << "narrow " << test.path << " in " << test.directory;
+        outcome wide_expected = test.expected;
+        if (const auto at = wide_expected.backtrace.find("narrow"); at != std::string::npos)
+            wide_expected.backtrace.replace(at, 6, "wide");
+        EXPECT_EQ(windows_full_path<kovra_wide_char_t>(test.path, test.directory), wide_expected)
+            << "wide " << test.path << " in " << test.directory;
+    }
+}
+
+TEST(TrevanWindowsPath, Classification) {
+    const struct {
+        std::string path;
+        trevan_windows_path_type type;
+        bool has_drive_letter;
+        size_t part_start;
+    } cases[] = {
+        {"a\\", trevan_windows_path_type::absolute, false, 0},
+        {"C:\\x", trevan_windows_path_type::absolute, true, 3},
+        {"c:x", trevan_windows_path_type::relative, true, 2},
+        {"1:x", trevan_windows_path_type::relative, false, 0},
+        {"\\x", trevan_windows_path_type::absolute, false, 0},
+        {"\\\\.\\C:", trevan_windows_path_type::device, false, 4},
+        {"\\\\?\\C:\\x", trevan_windows_path_type::extended_length, false, 4},
+        {"\\\\s\\t\\u", trevan_windows_path_type::unc, false, 5},
+    };
+    for (const auto &test : cases) {
+        trevan_windows_path_classification classification;
+        ASSERT_EQ(trevan_windows_path_classify("f", test.path.c_str(), test.path.size(),
+                                               &classification, nullptr),
+                  1);
+        EXPECT_EQ(classification.type, test.type) << test.path;
+        EXPECT_EQ(classification.has_drive_letter, test.has_drive_letter) << test.path;
+        EXPECT_EQ(classification.part_start, test.part_start) << test.path;
+    }
+}
+
+// Runs each test inside a fresh directory a/b of a temporary directory.
+class TrevanPosixPath : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/trevan-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = fs::canonical(pattern);
+        fs::create_directories(root_ / "a" / "b");
+        previous_ = fs::current_path();
+        fs::current_path(root_ / "a" / "b");
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(root_);
+    }
+
+    fs::path root_;
+    fs::path previous_;
+};
+
+outcome posix_full_path(const std::string &text) {
+    char *full_path = nullptr;
+    size_t size = 99;
+    scoped_error error;
+    const int result =
+        trevan_path_get_full_path(text.c_str(), text.size(), &full_path, &size, &error);
+    return collect(result, full_path, size, error.get());
+}
+
+TEST_F(TrevanPosixPath, FullPaths) {
+    const std::string directory = (root_ / "a" / "b").string();
+    const std::string parent = (root_ / "a").string();
+    // One ".." more than the directory has components.
+    std::string above_root;
+    for (const auto &component : fs::path(directory).relative_path()) {
+        (void)component;
+        above_root += "../";
+    }
+    above_root += "../x";
+    const struct {
+        std::string path;
+        outcome expected;
+    } cases[] = {
+        {"img.cue", path(directory + "/img.cue")},
+        {"./img.cue", path(directory + "/img.cue")},
+        {"../img.cue", path(parent + "/img.cue")},
+        {".", path(directory)},
+        {"a/../../x",
+         failure('r', 1,
+                 "trevan_path_get_full_path: missing last used path string string segment: 0.")},
+        {"x/y/../../z", path(directory + "/z")},
+        {"x//y/", path(directory + "/x/y")},
+        {"/p//q/", path("/p/q")},
+        {"/", path("/")},
+        {"/..", path("/")},
+        {"/p/./q/..", path("/p")},
+        {above_root, failure('r', 6,
+                             "trevan_path_get_full_path: unable to retrieve current directory "
+                             "string segment: -1.")},
+    };
+    for (const auto &test : cases) {
+        EXPECT_EQ(posix_full_path(test.path), test.expected) << test.path;
+    }
+}
+
+TEST_F(TrevanPosixPath, RemovedCurrentDirectoryFailsRelativePathsOnly) {
+    fs::remove(root_ / "a" / "b");
+    EXPECT_EQ(posix_full_path("/p/q"), path("/p/q"));
+    const outcome relative = posix_full_path("x");
+    EXPECT_EQ(relative.domain, 'r');
+    EXPECT_EQ(relative.code, 6);
+    EXPECT_NE(relative.backtrace.find("trevan_path_get_full_path: unable to retrieve current "
+                                      "working directory with error: No such file or directory\n"
+                                      "trevan_path_get_full_path: unable to retrieve current "
+                                      "directory."),
+              std::string::npos)
+        << relative.backtrace;
+}
+
+TEST_F(TrevanPosixPath, RefusedArguments) {
+    char *existing = static_cast<char *>(tesk_memory_allocate(1));
+    char *none = nullptr;
+    size_t size = 0;
+    const struct {
+        const char *path;
+        size_t length;
+        char **full_path;
+        size_t *size;
+        int domain;
+        int code;
+        const char *message;
+    } cases[] = {
+        {nullptr, 1, &none, &size, 'a', 1, "trevan_path_get_full_path: invalid path."},
+        {"x", 0, &none, &size, 'a', 3, "trevan_path_get_full_path: invalid path length is zero."},
+        {"x", SIZE_MAX, &none, &size, 'a', 4,
+         "trevan_path_get_full_path: invalid path length value exceeds maximum."},
+        {"x", 1, nullptr, &size, 'a', 1, "trevan_path_get_full_path: invalid full path."},
+        {"x", 1, &existing, &size, 'r', 2,
+         "trevan_path_get_full_path: invalid full path value already set."},
+        {"x", 1, &none, nullptr, 'a', 1, "trevan_path_get_full_path: invalid full path size."},
+    };
+    for (const auto &test : cases) {
+        scoped_error error;
+        EXPECT_EQ(
+            trevan_path_get_full_path(test.path, test.length, test.full_path, test.size, &error),
+            -1);
+        ASSERT_NE(error.get(), nullptr);
+        EXPECT_EQ(error.get()->domain, test.domain);
+        EXPECT_EQ(error.get()->code, test.code);
+        EXPECT_EQ(error_backtrace(error.get()), test.message);
+    }
+    tesk_memory_free(existing);
+}
+
+TEST_F(TrevanPosixPath, CurrentWorkingDirectoryAndChange) {
+    char *directory = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(trevan_path_get_current_working_directory(&directory, &size, nullptr), 1);
+    EXPECT_EQ(std::string(directory), (root_ / "a" / "b").string());
+    EXPECT_EQ(size, std::string(directory).size() + 1);
+    EXPECT_EQ(trevan_path_get_current_working_directory(&directory, &size, nullptr), -1)
+        << "the pointer must hold null";
+    tesk_memory_free(directory);
+
+    ASSERT_EQ(trevan_path_change_directory("..", nullptr), 1);
+    EXPECT_EQ(fs::current_path(), root_ / "a");
+    scoped_error error;
+    EXPECT_EQ(trevan_path_change_directory("missing", &error), -1);
+    EXPECT_EQ(error_backtrace(error.get()),
+              "trevan_path_change_directory: unable to change directory with error: No such file "
+              "or directory");
+    EXPECT_EQ(error.get()->code, 7);
+}
+
+TEST_F(TrevanPosixPath, WideFormsConvertThroughUtf8) {
+    const std::string directory = (root_ / "a" / "b").string();
+    const std::u16string name = u"d\u00e9j\u00e0/../x\u00e9.bin";
+    kovra_wide_char_t *full_path = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(trevan_path_get_full_path_wide(name.c_str(), name.size(), &full_path, &size, nullptr),
+              1);
+    const std::u16string expected = u"x\u00e9.bin";
+    std::u16string wide_directory(directory.begin(), directory.end());
+    EXPECT_EQ(std::u16string(full_path), wide_directory + u"/" + expected);
+    EXPECT_EQ(size, wide_directory.size() + 1 + expected.size() + 1);
+    tesk_memory_free(full_path);
+
+    fs::create_directory(root_ / "a" / "b" / "\xc3\xa9");
+    ASSERT_EQ(trevan_path_change_directory_wide(u"\u00e9", nullptr), 1);
+    kovra_wide_char_t *current = nullptr;
+    ASSERT_EQ(trevan_path_get_current_working_directory_wide(&current, &size, nullptr), 1);
+    EXPECT_EQ(std::u16string(current), wide_directory + u"/\u00e9");
+    EXPECT_EQ(size, wide_directory.size() + 3);
+    tesk_memory_free(current);
+}
+
+TEST_F(TrevanPosixPath, AllocationFailuresLeaveNothing) {
+    for_each_allocation_failure([] {
+        char *full_path = nullptr;
+        size_t size = 0;
+        const int result = trevan_path_get_full_path("x/./y/../z", 10, &full_path, &size, nullptr);
+        if (result != 1) {
+            EXPECT_EQ(full_path, nullptr);
+            EXPECT_EQ(size, 0u);
+        }
+        tesk_memory_free(full_path);
+        return result == 1;
+    });
+}
+
+} // namespace
