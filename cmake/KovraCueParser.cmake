@@ -21,5 +21,4 @@ add_flex_bison_dependency(kovra_cue_scanner kovra_cue_grammar)
 set(KOVRA_CUE_GENERATED_SOURCES ${BISON_kovra_cue_grammar_OUTPUTS} ${FLEX_kovra_cue_scanner_OUTPUTS})
 list(FILTER KOVRA_CUE_GENERATED_SOURCES INCLUDE REGEX "\\.cpp$")
 list(APPEND KOVRA_FRAME_SOURCES ${KOVRA_CUE_GENERATED_SOURCES})
-list(APPEND KOVRA_INTERNAL_SOURCES ${KOVRA_CUE_GENERATED_SOURCES})
 

@@ -11,6 +11,7 @@
 #include <kovra/extern.h>
 #include <kovra/types.h>
 
+#include <kovra/access.h>
 #include <kovra/data_file.h>
 #include <kovra/error.h>
 #include <kovra/handle.h>

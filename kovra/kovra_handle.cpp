@@ -1,5 +1,7 @@
 // The handle's creation and release, its settings, and the sessions, lead-outs
 // and tracks of its disc layout.
+#include <kovra/access.h>
+
 #include "kovra/kovra_handle.h"
 
 #include <algorithm>
@@ -171,9 +173,16 @@ int kovra_handle_free(kovra_handle_t **handle, kovra_error_t **error_out) {
     }
     kovra_handle *record = *handle;
     if (record == nullptr) return 1;
-    *handle = nullptr;
 
     int result = 1;
+    // An open handle is closed first; the free goes on when the close fails.
+    if ((record->toc_file_io_handle != nullptr || record->data_file_io_pool != nullptr) &&
+        kovra_handle_close(record, error_out) != 0) {
+        tesk_error_set(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_CLOSE_FAILED,
+                       "%s: unable to close handle.", function);
+        result = -1;
+    }
+    *handle = nullptr;
     const auto free_part = [&](int part_result, const char *message) {
         if (part_result != 1) {
             tesk_error_set(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_FINALIZE_FAILED,

@@ -1,0 +1,88 @@
+/* Opening a cue sheet and its data files, reading and seeking the disc
+ * stream, and closing. The disc stream is every sector of the disc as 2048
+ * bytes of user data; audio sectors read as zeros. */
+#ifndef KOVRA_ACCESS_H
+#define KOVRA_ACCESS_H
+
+#include <stdint.h>
+
+#include <kovra/definitions.h>
+#include <kovra/extern.h>
+#include <kovra/types.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A basic IO handle and a pool of them, as built with the vorrel library;
+ * see the README for callers that build their own. */
+struct vorrel_handle;
+struct vorrel_pool;
+
+/* Opens the cue sheet at filename (narrow: in the library-wide codepage) for
+ * reading. access_flags must hold KOVRA_ACCESS_FLAG_READ and not
+ * KOVRA_ACCESS_FLAG_WRITE. The cue sheet's directory becomes the directory in
+ * which the data files are looked for. A syntax error in the cue sheet is
+ * reported on standard error as well. @return 1 on success, -1 on error. */
+KOVRA_EXTERN int kovra_handle_open(kovra_handle_t *handle, const char *filename, int access_flags,
+                                   kovra_error_t **error);
+KOVRA_EXTERN int kovra_handle_open_wide(kovra_handle_t *handle, const kovra_wide_char_t *filename,
+                                        int access_flags, kovra_error_t **error);
+
+/* Opens the cue sheet read through file_io_handle, which stays the caller's:
+ * an IO handle passed open stays open after close; one passed closed is
+ * opened by the handle and closed again at close. Data file names are then
+ * resolved against the current directory. @return 1 or -1. */
+KOVRA_EXTERN int kovra_handle_open_file_io_handle(kovra_handle_t *handle,
+                                                  struct vorrel_handle *file_io_handle,
+                                                  int access_flags, kovra_error_t **error);
+
+/* Opens every data file the cue sheet names and computes the size of the
+ * disc stream. @return 1 or -1. */
+KOVRA_EXTERN int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error);
+
+/* Uses the caller's pool (entry i = data file i) instead; the pool stays the
+ * caller's and must outlive the handle's close. @return 1 or -1. */
+KOVRA_EXTERN int kovra_handle_open_data_files_file_io_pool(kovra_handle_t *handle,
+                                                           struct vorrel_pool *file_io_pool,
+                                                           kovra_error_t **error);
+
+/* Limits how many data files are open at once (0: no limit), now and for
+ * data files opened later. @return 1 or -1. */
+KOVRA_EXTERN int kovra_handle_set_maximum_number_of_open_handles(kovra_handle_t *handle,
+                                                                 int maximum_number_of_open_handles,
+                                                                 kovra_error_t **error);
+
+/* Reads up to buffer_size bytes of the disc stream from the current offset.
+ * @return the number of bytes read (0 at or beyond the end), or -1. After a
+ * failure the offset stays after what earlier passes delivered. */
+KOVRA_EXTERN int64_t kovra_handle_read_buffer(kovra_handle_t *handle, void *buffer,
+                                              uint64_t buffer_size, kovra_error_t **error);
+
+/* Seeks to offset (from the start), then reads. @return as kovra_handle_read_buffer. */
+KOVRA_EXTERN int64_t kovra_handle_read_buffer_at_offset(kovra_handle_t *handle, void *buffer,
+                                                        uint64_t buffer_size, int64_t offset,
+                                                        kovra_error_t **error);
+KOVRA_EXTERN int64_t kovra_handle_read_random(kovra_handle_t *handle, void *buffer,
+                                              uint64_t buffer_size, int64_t offset,
+                                              kovra_error_t **error);
+
+/* Moves the offset; whence is SEEK_SET (0), SEEK_CUR (1) or SEEK_END (2).
+ * Seeking beyond the end is allowed. @return the new offset, or -1. */
+KOVRA_EXTERN int64_t kovra_handle_seek_offset(kovra_handle_t *handle, int64_t offset, int whence,
+                                              kovra_error_t **error);
+
+/* @return 1 with the current offset in *offset, or -1. */
+KOVRA_EXTERN int kovra_handle_get_offset(kovra_handle_t *handle, int64_t *offset,
+                                         kovra_error_t **error);
+
+/* Closes the cue sheet and the data files the handle opened and empties the
+ * layout; IO handles and pools of the caller are only forgotten.
+ * @return 0 on success (not 1), -1 on error or when nothing is open. */
+KOVRA_EXTERN int kovra_handle_close(kovra_handle_t *handle, kovra_error_t **error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

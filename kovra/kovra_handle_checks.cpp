@@ -1,0 +1,39 @@
+// Checks shared by the handle's access functions.
+#include "kovra/kovra_handle_checks.h"
+
+#include "kovra/kovra_handle.h"
+
+int kovra_handle_check_io_handle(kovra_handle *handle, const char *function, tesk_error **error) {
+    if (handle == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+    }
+    if (handle->io_handle == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid handle - missing IO handle.", function);
+    }
+    return 1;
+}
+
+int kovra_handle_check_sector_size(kovra_handle *handle, const char *function, tesk_error **error) {
+    if (kovra_handle_check_io_handle(handle, function, error) != 1) return -1;
+    if (handle->io_handle->bytes_per_sector == 0) {
+        return tesk_error_raise(
+            error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+            "%s: invalid handle - invalid IO handle - missing bytes per sector.", function);
+    }
+    return 1;
+}
+
+int kovra_handle_sector_of_offset(kovra_handle *handle, int64_t offset, uint64_t *sector,
+                                  const char *function, tesk_error **error) {
+    // A negative offset has no sector either; it is refused like one beyond 32 bits.
+    const int64_t value = offset / static_cast<int64_t>(handle->io_handle->bytes_per_sector);
+    if (value < 0 || value > static_cast<int64_t>(UINT32_MAX)) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
+                                TESK_RUNTIME_ERROR_VALUE_OUT_OF_BOUNDS,
+                                "%s: current sector value out of bounds.", function);
+    }
+    *sector = static_cast<uint64_t>(value);
+    return 1;
+}

@@ -1,0 +1,19 @@
+// Checks shared by the handle's open, seek, read and media value functions.
+// Each reports under the caller's function name and returns 1 or -1.
+#pragma once
+
+#include <cstdint>
+
+#include "tesk/tesk_error.h"
+
+struct kovra_handle;
+
+// The handle exists and has its IO handle.
+int kovra_handle_check_io_handle(kovra_handle *handle, const char *function, tesk_error **error);
+
+// As kovra_handle_check_io_handle, and the IO handle's bytes per sector is not 0.
+int kovra_handle_check_sector_size(kovra_handle *handle, const char *function, tesk_error **error);
+
+// The disc stream sector holding offset; it must fit in 32 bits.
+int kovra_handle_sector_of_offset(kovra_handle *handle, int64_t offset, uint64_t *sector,
+                                  const char *function, tesk_error **error);

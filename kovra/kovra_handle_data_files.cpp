@@ -1,0 +1,233 @@
+// Opening the data files of an opened cue sheet, or adopting a caller's pool.
+//
+// Entry i of the data file IO pool is the IO handle of data file descriptor i.
+// A name that came from the cue sheet counts only by its final component,
+// looked for in the cue sheet's own directory; a name that the caller set
+// through a data file object is used as it stands.
+#include <kovra/access.h>
+
+#include "kovra/kovra_data_file_descriptor.h"
+#include "kovra/kovra_handle.h"
+#include "kovra/kovra_handle_data_files.h"
+#include "kovra/kovra_handle_media_values.h"
+#include "mossel/mossel_array.h"
+#include "tesk/tesk_memory.h"
+#include "trevan/trevan_path.h"
+#include "trevan/trevan_path_join.h"
+#include "vorrel/vorrel_file_io_handle.h"
+#include "vorrel/vorrel_handle.h"
+#include "vorrel/vorrel_pool.h"
+
+namespace {
+
+int check_opened(kovra_handle *handle, const char *function, tesk_error **error) {
+    if (handle == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+    }
+    if (handle->toc_file_io_handle == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid handle - missing TOC file IO handle.", function);
+    }
+    return 1;
+}
+
+// The final component of a name from the cue sheet: what follows the last
+// separator. Cue sheets written on Windows separate with backslashes, so
+// those count on every host.
+const kovra_wide_char_t *final_component(const kovra_wide_char_t *name, size_t length) {
+    const kovra_wide_char_t *component = name;
+    for (size_t index = 0; index < length; index++) {
+        if (name[index] == u'\\' || name[index] == TREVAN_PATH_SEPARATOR) {
+            component = name + index + 1;
+        }
+    }
+    return component;
+}
+
+} // namespace
+
+int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error_out) {
+    static constexpr char function[] = "kovra_handle_open_data_files";
+    tesk_error **error = tesk_error_unwrap(error_out);
+    if (check_opened(handle, function, error) != 1) return -1;
+    int32_t number_of_descriptors = 0;
+    if (mossel_array_get_number_of_entries(handle->data_file_descriptors_array,
+                                           &number_of_descriptors, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to retrieve number of data file descriptors.",
+                                function);
+    }
+    for (int32_t index = 0; index < number_of_descriptors; index++) {
+        kovra_data_file_descriptor *descriptor = nullptr;
+        if (mossel_array_get_entry_by_index(handle->data_file_descriptors_array, index, &descriptor,
+                                            error) != 1) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                    "%s: unable to retrieve data file descriptor: %d.", function,
+                                    index);
+        }
+        if (descriptor == nullptr) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
+                                    TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                    "%s: missing data file descriptor: %d.", function, index);
+        }
+        if (descriptor->name == nullptr || descriptor->name_size == 0) {
+            return tesk_error_raise(
+                error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                "%s: invalid data file descriptor: %d - missing name.", function, index);
+        }
+        const size_t name_length = descriptor->name_size - 1;
+        const kovra_wide_char_t *name = descriptor->name;
+        tesk_buffer<kovra_wide_char_t> joined;
+        if (descriptor->name_set == 0) {
+            name = final_component(descriptor->name, name_length);
+            if (handle->basename != nullptr) {
+                kovra_wide_char_t *path = nullptr;
+                size_t path_size = 0;
+                if (trevan_path_join_wide(
+                        &path, &path_size, handle->basename, handle->basename_size - 1, name,
+                        name_length - static_cast<size_t>(name - descriptor->name), error) != 1) {
+                    return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
+                                            TESK_RUNTIME_ERROR_INITIALIZE_FAILED,
+                                            "%s: unable to create data file location.", function);
+                }
+                joined.reset(path);
+                name = path;
+            }
+        }
+        if (kovra_handle_open_data_file_wide(handle, index, name, error) != 1) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
+                                    "%s: unable to open data file: %ls.", function, name);
+        }
+    }
+    if (kovra_handle_set_media_values(handle, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
+                                "%s: unable to set media values.", function);
+    }
+    return 1;
+}
+
+int kovra_handle_open_data_file_wide(kovra_handle *handle, int32_t data_file_index,
+                                     const kovra_wide_char_t *filename, tesk_error **error) {
+    static constexpr char function[] = "kovra_handle_open_data_file_wide";
+    if (check_opened(handle, function, error) != 1) return -1;
+    if (filename == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid filename.",
+                                function);
+    }
+    vorrel_handle *file = nullptr;
+    if (vorrel_file_initialize(&file, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
+                                TESK_RUNTIME_ERROR_INITIALIZE_FAILED,
+                                "%s: unable to create file IO handle.", function);
+    }
+    size_t length = 0;
+    while (filename[length] != 0)
+        length++;
+    int result = 1;
+    if (vorrel_file_set_name_wide(file, filename, length, error) != 1) {
+        tesk_error_set(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
+                       "%s: unable to set filename in file IO handle.", function);
+        result = -1;
+    } else if (kovra_handle_open_data_file_io_handle(handle, data_file_index, file, error) != 1) {
+        tesk_error_set(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
+                       "%s: unable to open data file: %ls.", function, filename);
+        result = -1;
+    }
+    // Once stored, the pool owns the IO handle.
+    if (result != 1) vorrel_handle_free(&file, nullptr);
+    return result;
+}
+
+int kovra_handle_open_data_file_io_handle(kovra_handle *handle, int32_t data_file_index,
+                                          vorrel_handle *file_io_handle, tesk_error **error) {
+    static constexpr char function[] = "kovra_handle_open_data_file_io_handle";
+    if (check_opened(handle, function, error) != 1) return -1;
+    if (file_io_handle == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file IO handle.",
+                                function);
+    }
+    if ((handle->access_flags & (KOVRA_ACCESS_FLAG_READ | KOVRA_ACCESS_FLAG_WRITE)) == 0) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
+                                "%s: unsupported access flags.", function);
+    }
+    if ((handle->access_flags & KOVRA_ACCESS_FLAG_WRITE) != 0) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
+                                "%s: write access currently not supported.", function);
+    }
+    if (handle->data_file_io_pool == nullptr) {
+        int32_t number_of_descriptors = 0;
+        if (mossel_array_get_number_of_entries(handle->data_file_descriptors_array,
+                                               &number_of_descriptors, error) != 1) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                    "%s: unable to retrieve number of data file descriptors.",
+                                    function);
+        }
+        if (vorrel_pool_initialize(&handle->data_file_io_pool, number_of_descriptors,
+                                   handle->maximum_number_of_open_handles, error) != 1) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
+                                    TESK_RUNTIME_ERROR_INITIALIZE_FAILED,
+                                    "%s: unable to create data file file IO pool.", function);
+        }
+        handle->owns_data_file_io_pool = 1;
+    }
+    if (vorrel_handle_open(file_io_handle, VORREL_ACCESS_FLAG_READ, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
+                                "%s: unable to open file IO handle.", function);
+    }
+    if (vorrel_pool_set_handle(handle->data_file_io_pool, data_file_index, file_io_handle,
+                               VORREL_ACCESS_FLAG_READ, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
+                                "%s: unable to set file IO handle: %d in pool.", function,
+                                data_file_index);
+    }
+    return 1;
+}
+
+int kovra_handle_open_data_files_file_io_pool(kovra_handle_t *handle,
+                                              struct vorrel_pool *file_io_pool,
+                                              kovra_error_t **error_out) {
+    static constexpr char function[] = "kovra_handle_open_data_files_file_io_pool";
+    tesk_error **error = tesk_error_unwrap(error_out);
+    if (check_opened(handle, function, error) != 1) return -1;
+    if (handle->data_file_io_pool != nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
+                                TESK_RUNTIME_ERROR_VALUE_ALREADY_SET,
+                                "%s: invalid handle - data file IO pool already exists.", function);
+    }
+    if (file_io_pool == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file IO pool.",
+                                function);
+    }
+    handle->data_file_io_pool = file_io_pool;
+    if (kovra_handle_set_media_values(handle, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
+                                "%s: unable to set media values.", function);
+    }
+    return 1;
+}
+
+int kovra_handle_set_maximum_number_of_open_handles(kovra_handle_t *handle,
+                                                    int maximum_number_of_open_handles,
+                                                    kovra_error_t **error_out) {
+    static constexpr char function[] = "kovra_handle_set_maximum_number_of_open_handles";
+    tesk_error **error = tesk_error_unwrap(error_out);
+    if (handle == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+    }
+    if (handle->data_file_io_pool != nullptr &&
+        vorrel_pool_set_maximum_number_of_open_handles(
+            handle->data_file_io_pool, maximum_number_of_open_handles, error) != 1) {
+        return tesk_error_raise(
+            error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
+            "%s: unable to set maximum number of open handles in data files IO handle.", function);
+    }
+    handle->maximum_number_of_open_handles = maximum_number_of_open_handles;
+    return 1;
+}

@@ -1,0 +1,24 @@
+// Internal steps of opening a cue sheet.
+#pragma once
+
+#include <cstddef>
+
+#include <kovra/types.h>
+
+#include "tesk/tesk_error.h"
+
+struct kovra_handle;
+struct vorrel_handle;
+
+// Empties the disc layout, reads the whole TOC file from file_io_handle and
+// parses it into the layout. Returns 1 or -1.
+int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle, tesk_error **error);
+
+// Sets the basename from a narrow string in the library-wide codepage;
+// basename must be terminated at basename_length. Returns 1 or -1.
+int kovra_handle_set_basename(kovra_handle *handle, const char *basename, size_t basename_length,
+                              tesk_error **error);
+
+// Sets the basename from the first basename_length characters of a wide string.
+int kovra_handle_set_basename_wide(kovra_handle *handle, const kovra_wide_char_t *basename,
+                                   size_t basename_length, tesk_error **error);

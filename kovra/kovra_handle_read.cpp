@@ -1,0 +1,436 @@
+// Reading the disc stream.
+//
+// The stream is every sector of the disc as 2048 bytes of user data. A read
+// works in passes: each pass asks the area that holds the current sector (the
+// track under the track cursor, then the lead-out under the lead-out cursor,
+// else an unspecified sector in a gap) for as much as fits, and advances the
+// position and cursors by what it delivered. One area request is one seek and
+// one read of its data file: straight into the caller's buffer for sectors
+// stored with 2048 bytes, otherwise into one scratch buffer that the sector
+// data conversion reduces in one walk.
+//
+// Lead-outs and gap sectors are stored after the sectors of the track before
+// them, in that track's data file; when they lie past the end of the file
+// they read as zeros. A track's sectors must all be present.
+#include <kovra/access.h>
+
+#include <cstring>
+
+#include "kovra/kovra_handle.h"
+#include "kovra/kovra_handle_checks.h"
+#include "kovra/kovra_io_handle.h"
+#include "kovra/kovra_sector_range.h"
+#include "kovra/kovra_track_value.h"
+#include "mossel/mossel_array.h"
+#include "tesk/tesk_memory.h"
+#include "vorrel/vorrel_pool.h"
+
+namespace {
+
+// What an area reader asks of its data file: whole stored sectors of one
+// track's layout, delivered from sector_offset of the first one.
+struct stored_request {
+    int32_t data_file_index;
+    uint64_t position;      // byte position of the first stored sector in the data file
+    uint64_t sector_count;  // number of stored sectors wanted
+    uint32_t stored_size;   // bytes per stored sector
+    uint8_t track_type;     // layout of the stored sectors
+    uint32_t sector_offset; // first byte of the first sector's user data to deliver
+};
+
+// Reads the stored sectors of a request and delivers their user data into
+// buffer. Returns the bytes delivered or -1.
+int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request, uint8_t *buffer,
+                            uint64_t buffer_size, const char *function, tesk_error **error) {
+    const uint32_t bytes_per_sector = handle->io_handle->bytes_per_sector;
+    uint64_t position = request.position;
+    uint64_t read_size = request.sector_count * request.stored_size;
+    const bool direct = request.stored_size == bytes_per_sector;
+    if (direct) {
+        position += request.sector_offset;
+        read_size -= request.sector_offset;
+        if (read_size > buffer_size) read_size = buffer_size;
+    }
+    if (position > static_cast<uint64_t>(INT64_MAX)) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
+                                "%s: unable to seek data file: %d offset: %I64i.", function,
+                                request.data_file_index, position);
+    }
+    tesk_buffer<uint8_t> scratch;
+    uint8_t *target = buffer;
+    if (!direct) {
+        scratch.reset(tesk_memory_allocate_array<uint8_t>(read_size));
+        if (scratch == nullptr) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
+                                    "%s: unable to create sector data.", function);
+        }
+        target = scratch.get();
+    }
+    if (vorrel_pool_seek_offset(handle->data_file_io_pool, request.data_file_index,
+                                static_cast<int64_t>(position), SEEK_SET, error) == -1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
+                                "%s: unable to seek data file: %d offset: %I64i.", function,
+                                request.data_file_index, position);
+    }
+    const auto read_count =
+        vorrel_pool_read_buffer(handle->data_file_io_pool, request.data_file_index, target,
+                                static_cast<size_t>(read_size), error);
+    if (read_count < 0 || static_cast<uint64_t>(read_count) != read_size) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
+                                "%s: unable to read buffer from data file: %d.", function,
+                                request.data_file_index);
+    }
+    if (direct) return read_count;
+
+    const int64_t delivered = kovra_io_handle_copy_sector_data_to_buffer(
+        handle->io_handle, scratch.get(), read_size, request.stored_size, request.track_type,
+        buffer, buffer_size, request.sector_offset, error);
+    if (delivered < 0) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_COPY_FAILED,
+                                "%s: unable to copy sector data to buffer.", function);
+    }
+    return delivered;
+}
+
+// Fetches the track at index; it must exist and not be null.
+int fetch_track(kovra_handle *handle, int32_t index, kovra_track_value **track,
+                const char *function, tesk_error **error) {
+    if (mossel_array_get_entry_by_index(handle->tracks_array, index, track, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to retrieve track value: %d from array.", function,
+                                index);
+    }
+    if (*track == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: missing track value: %d.", function, index);
+    }
+    return 1;
+}
+
+// Fetches the lead-out at index; it must exist and not be null.
+int fetch_lead_out(kovra_handle *handle, int32_t index, kovra_sector_range **lead_out,
+                   const char *function, tesk_error **error) {
+    if (mossel_array_get_entry_by_index(handle->lead_outs_array, index, lead_out, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to retrieve lead-out sector range: %d from array.",
+                                function, index);
+    }
+    if (*lead_out == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: missing lead-out sector range: %d.", function, index);
+    }
+    return 1;
+}
+
+// The current sector and the offset of the current position inside it.
+int current_sector(kovra_handle *handle, uint64_t *sector, uint32_t *sector_offset,
+                   const char *function, tesk_error **error) {
+    if (kovra_handle_sector_of_offset(handle, handle->current_offset, sector, function, error) !=
+        1) {
+        return -1;
+    }
+    *sector_offset = static_cast<uint32_t>(static_cast<uint64_t>(handle->current_offset) -
+                                           *sector * handle->io_handle->bytes_per_sector);
+    return 1;
+}
+
+int sector_out_of_bounds(const char *function, tesk_error **error) {
+    return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
+                            TESK_RUNTIME_ERROR_VALUE_OUT_OF_BOUNDS,
+                            "%s: current sector value out of bounds.", function);
+}
+
+// Sectors needed to fill buffer_size bytes, rounded up.
+uint64_t sectors_for(uint64_t buffer_size, uint32_t bytes_per_sector) {
+    return buffer_size / bytes_per_sector + (buffer_size % bytes_per_sector != 0 ? 1 : 0);
+}
+
+// The track before a lead-out or gap holds its stored sectors; without a stored
+// sector size they cannot be placed in its data file.
+int fetch_preceding_track(kovra_handle *handle, kovra_track_value **track, const char *function,
+                          tesk_error **error) {
+    const int32_t index = handle->current_track_index - 1;
+    if (fetch_track(handle, index, track, function, error) != 1) return -1;
+    if ((*track)->bytes_per_sector == 0) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid track value: %d - missing bytes per sector.", function,
+                                index);
+    }
+    return 1;
+}
+
+// Number of whole stored sectors in the data file of track.
+int stored_sectors_in_file(kovra_handle *handle, const kovra_track_value *track,
+                           uint64_t *stored_sectors, const char *function, tesk_error **error) {
+    uint64_t file_size = 0;
+    if (vorrel_pool_get_size(handle->data_file_io_pool, track->data_file_index, &file_size,
+                             error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to retrieve data file: %d size.", function,
+                                track->data_file_index);
+    }
+    *stored_sectors = file_size / track->bytes_per_sector;
+    return 1;
+}
+
+// Zeros for a lead-out or gap whose stored sectors are missing.
+int64_t deliver_zeros(uint8_t *buffer, uint64_t buffer_size, uint64_t size, const char *message,
+                      const char *function, tesk_error **error) {
+    if (buffer == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_COPY_FAILED,
+                                message, function);
+    }
+    if (size > buffer_size) size = buffer_size;
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    return static_cast<int64_t>(size);
+}
+
+// A sector offset outside the sector, impossible for an offset of the stream.
+int check_sector_offset(uint32_t sector_offset, uint32_t bytes_per_sector, const char *function,
+                        tesk_error **error) {
+    if (sector_offset >= bytes_per_sector) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_VALUE_OUT_OF_BOUNDS,
+                                "%s: invalid current sector offset value out of bounds.", function);
+    }
+    return 1;
+}
+
+// Adds delivered bytes to the position and the total; recomputes the sector.
+int advance(kovra_handle *handle, int64_t delivered, uint64_t *total, uint64_t *sector,
+            const char *function, tesk_error **error) {
+    handle->current_offset += delivered;
+    *total += static_cast<uint64_t>(delivered);
+    return kovra_handle_sector_of_offset(handle, handle->current_offset, sector, function, error);
+}
+
+} // namespace
+
+int64_t kovra_handle_read_buffer_from_track(kovra_handle *handle, uint8_t *buffer,
+                                            uint64_t buffer_size, tesk_error **error) {
+    static constexpr char function[] = "kovra_handle_read_buffer_from_track";
+    if (kovra_handle_check_sector_size(handle, function, error) != 1) return -1;
+    kovra_track_value *track = nullptr;
+    if (fetch_track(handle, handle->current_track_index, &track, function, error) != 1) return -1;
+    uint64_t sector = 0;
+    uint32_t sector_offset = 0;
+    if (current_sector(handle, &sector, &sector_offset, function, error) != 1) return -1;
+    if (sector < track->start_sector || sector >= track->end_sector) {
+        return sector_out_of_bounds(function, error);
+    }
+    const uint32_t bytes_per_sector = handle->io_handle->bytes_per_sector;
+    uint64_t sector_count = sectors_for(buffer_size, bytes_per_sector);
+    if (sector_count > track->end_sector - sector) sector_count = track->end_sector - sector;
+
+    if (track->bytes_per_sector != bytes_per_sector) {
+        switch (track->type) {
+        case KOVRA_TRACK_TYPE_AUDIO:
+        case KOVRA_TRACK_TYPE_MODE1_2048:
+        case KOVRA_TRACK_TYPE_MODE1_2352:
+        case KOVRA_TRACK_TYPE_MODE2_2048:
+        case KOVRA_TRACK_TYPE_MODE2_2336:
+        case KOVRA_TRACK_TYPE_MODE2_2352:
+            break;
+        default:
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                    TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
+                                    "%s: unsupported track type.", function);
+        }
+    }
+    const stored_request request = {
+        track->data_file_index,
+        track->data_file_offset + (sector - track->start_sector) * track->bytes_per_sector,
+        sector_count,
+        track->bytes_per_sector,
+        track->type,
+        sector_offset,
+    };
+    return read_stored_sectors(handle, request, buffer, buffer_size, function, error);
+}
+
+int64_t kovra_handle_read_buffer_from_lead_out(kovra_handle *handle, uint8_t *buffer,
+                                               uint64_t buffer_size, tesk_error **error) {
+    static constexpr char function[] = "kovra_handle_read_buffer_from_lead_out";
+    if (kovra_handle_check_sector_size(handle, function, error) != 1) return -1;
+    kovra_sector_range *lead_out = nullptr;
+    if (fetch_lead_out(handle, handle->current_lead_out_index, &lead_out, function, error) != 1) {
+        return -1;
+    }
+    uint64_t sector = 0;
+    uint32_t sector_offset = 0;
+    if (current_sector(handle, &sector, &sector_offset, function, error) != 1) return -1;
+    if (sector < lead_out->start_sector || sector >= lead_out->end_sector) {
+        return sector_out_of_bounds(function, error);
+    }
+    kovra_track_value *track = nullptr;
+    if (fetch_preceding_track(handle, &track, function, error) != 1) return -1;
+    if (lead_out->start_sector != track->end_sector) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
+                                TESK_RUNTIME_ERROR_VALUE_OUT_OF_BOUNDS,
+                                "%s: sector range start sector value out of bounds.", function);
+    }
+    const uint32_t bytes_per_sector = handle->io_handle->bytes_per_sector;
+    if (check_sector_offset(sector_offset, bytes_per_sector, function, error) != 1) return -1;
+    uint64_t sector_count = sectors_for(buffer_size, bytes_per_sector);
+    if (sector_count > lead_out->end_sector - sector) sector_count = lead_out->end_sector - sector;
+
+    uint64_t stored_sectors = 0;
+    if (stored_sectors_in_file(handle, track, &stored_sectors, function, error) != 1) return -1;
+    if (stored_sectors <
+        track->data_file_start_sector + lead_out->number_of_sectors + track->number_of_sectors) {
+        return deliver_zeros(buffer, buffer_size, sector_count * bytes_per_sector - sector_offset,
+                             "%s: unable to copy lead-out data to buffer.", function, error);
+    }
+    const stored_request request = {
+        track->data_file_index,
+        track->data_file_offset +
+            (track->number_of_sectors + sector - lead_out->start_sector) * track->bytes_per_sector,
+        sector_count,
+        track->bytes_per_sector,
+        KOVRA_TRACK_TYPE_UNDEFINED,
+        sector_offset,
+    };
+    return read_stored_sectors(handle, request, buffer, buffer_size, function, error);
+}
+
+int64_t kovra_handle_read_buffer_from_unspecified_sector(kovra_handle *handle, uint8_t *buffer,
+                                                         uint64_t buffer_size, tesk_error **error) {
+    static constexpr char function[] = "kovra_handle_read_buffer_from_unspecified_sector";
+    if (kovra_handle_check_sector_size(handle, function, error) != 1) return -1;
+    uint64_t sector = 0;
+    uint32_t sector_offset = 0;
+    if (current_sector(handle, &sector, &sector_offset, function, error) != 1) return -1;
+    kovra_track_value *track = nullptr;
+    if (fetch_preceding_track(handle, &track, function, error) != 1) return -1;
+    const uint32_t bytes_per_sector = handle->io_handle->bytes_per_sector;
+    if (check_sector_offset(sector_offset, bytes_per_sector, function, error) != 1) return -1;
+    // A gap lies after its track; a sector before the track's end is no gap sector.
+    if (sector < track->end_sector) return sector_out_of_bounds(function, error);
+
+    uint64_t stored_sectors = 0;
+    if (stored_sectors_in_file(handle, track, &stored_sectors, function, error) != 1) return -1;
+    if (stored_sectors < track->data_file_start_sector + track->number_of_sectors +
+                             (sector - track->end_sector) + 1) {
+        return deliver_zeros(buffer, buffer_size, bytes_per_sector - sector_offset,
+                             "%s: unable to copy unspecified data to buffer.", function, error);
+    }
+    const stored_request request = {
+        track->data_file_index,
+        track->data_file_offset + (sector - track->start_sector) * track->bytes_per_sector,
+        1,
+        track->bytes_per_sector,
+        KOVRA_TRACK_TYPE_UNDEFINED,
+        sector_offset,
+    };
+    return read_stored_sectors(handle, request, buffer, buffer_size, function, error);
+}
+
+int64_t kovra_handle_read_buffer(kovra_handle_t *handle, void *buffer, uint64_t buffer_size,
+                                 kovra_error_t **error_out) {
+    static constexpr char function[] = "kovra_handle_read_buffer";
+    tesk_error **error = tesk_error_unwrap(error_out);
+    if (kovra_handle_check_sector_size(handle, function, error) != 1) return -1;
+    if (handle->current_offset < 0) {
+        return tesk_error_raise(
+            error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_OUT_OF_BOUNDS,
+            "%s: invalid handle - invalid IO handle - current offset value out of bounds.",
+            function);
+    }
+    int32_t number_of_lead_outs = 0;
+    if (mossel_array_get_number_of_entries(handle->lead_outs_array, &number_of_lead_outs, error) !=
+        1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to retrieve number of elements in lead-outs array.",
+                                function);
+    }
+    if (static_cast<uint64_t>(handle->current_offset) >= handle->media_size) return 0;
+    uint64_t sector = 0;
+    if (kovra_handle_sector_of_offset(handle, handle->current_offset, &sector, function, error) !=
+        1) {
+        return -1;
+    }
+    if (buffer_size == 0) return 0;
+
+    auto *bytes = static_cast<uint8_t *>(buffer);
+    uint64_t total = 0;
+    auto finished = [&] {
+        return total >= buffer_size ||
+               static_cast<uint64_t>(handle->current_offset) >= handle->media_size;
+    };
+    for (;;) {
+        bool delivered = false;
+        kovra_track_value *track = nullptr;
+        if (fetch_track(handle, handle->current_track_index, &track, function, error) != 1) {
+            return -1;
+        }
+        if (sector >= track->start_sector && sector < track->end_sector) {
+            const int64_t count = kovra_handle_read_buffer_from_track(handle, bytes + total,
+                                                                      buffer_size - total, error);
+            if (count < 0) {
+                return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
+                                        "%s: unable to read buffer from track: %d.", function,
+                                        handle->current_track_index);
+            }
+            if (advance(handle, count, &total, &sector, function, error) != 1) return -1;
+            if (sector >= track->end_sector) handle->current_track_index++;
+            delivered = true;
+        }
+        if (finished()) break;
+
+        if (handle->current_lead_out_index < number_of_lead_outs) {
+            kovra_sector_range *lead_out = nullptr;
+            if (fetch_lead_out(handle, handle->current_lead_out_index, &lead_out, function,
+                               error) != 1) {
+                return -1;
+            }
+            if (sector >= lead_out->start_sector && sector < lead_out->end_sector) {
+                const int64_t count = kovra_handle_read_buffer_from_lead_out(
+                    handle, bytes + total, buffer_size - total, error);
+                if (count < 0) {
+                    return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
+                                            "%s: unable to read buffer from lead-out: %d.",
+                                            function, handle->current_lead_out_index);
+                }
+                if (advance(handle, count, &total, &sector, function, error) != 1) return -1;
+                if (sector >= lead_out->end_sector) handle->current_lead_out_index++;
+                delivered = true;
+            }
+            if (finished()) break;
+        }
+        if (!delivered) {
+            const int64_t count = kovra_handle_read_buffer_from_unspecified_sector(
+                handle, bytes + total, buffer_size - total, error);
+            if (count < 0) {
+                return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
+                                        "%s: unable to read buffer from unspecified.", function);
+            }
+            if (advance(handle, count, &total, &sector, function, error) != 1) return -1;
+            if (sector >= track->end_sector) handle->current_track_index++;
+            if (finished()) break;
+        }
+        if (handle->io_handle->abort.load() != 0) break;
+    }
+    return static_cast<int64_t>(total);
+}
+
+int64_t kovra_handle_read_buffer_at_offset(kovra_handle_t *handle, void *buffer,
+                                           uint64_t buffer_size, int64_t offset,
+                                           kovra_error_t **error_out) {
+    static constexpr char function[] = "kovra_handle_read_buffer_at_offset";
+    tesk_error **error = tesk_error_unwrap(error_out);
+    if (kovra_handle_seek_offset(handle, offset, SEEK_SET, error_out) == -1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
+                                "%s: unable to seek offset.", function);
+    }
+    const int64_t count = kovra_handle_read_buffer(handle, buffer, buffer_size, error_out);
+    if (count < 0) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
+                                "%s: unable to read buffer.", function);
+    }
+    return count;
+}
+
+int64_t kovra_handle_read_random(kovra_handle_t *handle, void *buffer, uint64_t buffer_size,
+                                 int64_t offset, kovra_error_t **error) {
+    return kovra_handle_read_buffer_at_offset(handle, buffer, buffer_size, offset, error);
+}

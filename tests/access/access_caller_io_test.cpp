@@ -1,0 +1,177 @@
+// A caller's own IO handle for the cue sheet and a caller's own pool for the
+// data files; the number of data file reads per request.
+#include <gtest/gtest.h>
+
+#include <kovra.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/disc_image.h"
+#include "support/error_text.h"
+#include "vorrel/vorrel_file_io_handle.h"
+#include "vorrel/vorrel_handle.h"
+#include "vorrel/vorrel_pool.h"
+
+namespace {
+
+// A source in memory that counts the reads made of it.
+struct memory_source {
+    std::vector<uint8_t> data;
+    size_t position = 0;
+    int open = 0;
+    int reads = 0;
+};
+
+int memory_open(void *io_handle, int, tesk_error **) {
+    static_cast<memory_source *>(io_handle)->open = 1;
+    return 1;
+}
+int memory_close(void *io_handle, tesk_error **) {
+    static_cast<memory_source *>(io_handle)->open = 0;
+    return 0;
+}
+ssize_t memory_read(void *io_handle, uint8_t *buffer, size_t size, tesk_error **) {
+    auto *source = static_cast<memory_source *>(io_handle);
+    source->reads++;
+    const size_t count = std::min(size, source->data.size() - source->position);
+    std::memcpy(buffer, source->data.data() + source->position, count);
+    source->position += count;
+    return static_cast<ssize_t>(count);
+}
+int64_t memory_seek(void *io_handle, int64_t offset, int whence, tesk_error **) {
+    auto *source = static_cast<memory_source *>(io_handle);
+    if (whence != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > source->data.size()) {
+        return -1;
+    }
+    source->position = static_cast<size_t>(offset);
+    return offset;
+}
+int memory_is_open(void *io_handle, tesk_error **) {
+    return static_cast<memory_source *>(io_handle)->open;
+}
+int memory_get_size(void *io_handle, uint64_t *size, tesk_error **) {
+    *size = static_cast<memory_source *>(io_handle)->data.size();
+    return 1;
+}
+
+vorrel_handle *memory_handle(memory_source &source) {
+    vorrel_handle *handle = nullptr;
+    EXPECT_EQ(vorrel_handle_initialize(&handle, &source, nullptr, nullptr, memory_open,
+                                       memory_close, memory_read, nullptr, memory_seek, nullptr,
+                                       memory_is_open, memory_get_size, 0, nullptr),
+              1);
+    return handle;
+}
+
+std::vector<uint8_t> bytes_of(const std::string &text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+const std::string one_track_sheet =
+    "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n";
+
+struct handle_owner {
+    kovra_handle_t *handle = nullptr;
+    handle_owner() { EXPECT_EQ(kovra_handle_initialize(&handle, nullptr), 1); }
+    ~handle_owner() { kovra_handle_free(&handle, nullptr); }
+};
+
+TEST(AccessCallerIo, CueSheetThroughTheCallersIoHandle) {
+    for (const bool opened_by_caller : {true, false}) {
+        memory_source source;
+        source.data = bytes_of(one_track_sheet);
+        vorrel_handle *toc = memory_handle(source);
+        if (opened_by_caller) {
+            ASSERT_EQ(vorrel_handle_open(toc, VORREL_ACCESS_FLAG_READ, nullptr), 1);
+        }
+
+        handle_owner owner;
+        scoped_error error;
+        ASSERT_EQ(kovra_handle_open_file_io_handle(owner.handle, toc, KOVRA_ACCESS_FLAG_READ,
+                                                   reinterpret_cast<kovra_error_t **>(&error)),
+                  1)
+            << error_backtrace(error.get());
+        int tracks = 0;
+        EXPECT_EQ(kovra_handle_get_number_of_tracks(owner.handle, &tracks, nullptr), 1);
+        EXPECT_EQ(tracks, 1);
+        EXPECT_EQ(source.open, 1);
+        EXPECT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
+        // The handle closes only what it opened, and frees nothing of the caller's.
+        EXPECT_EQ(source.open, opened_by_caller ? 1 : 0);
+        EXPECT_EQ(vorrel_handle_free(&toc, nullptr), 1);
+    }
+}
+
+TEST(AccessCallerIo, CallersPoolStaysValidAfterClose) {
+    memory_source sheet;
+    sheet.data = bytes_of(one_track_sheet);
+    memory_source image;
+    image.data = stored_sectors(sector_kind::mode1_2352, 0, 8);
+    vorrel_handle *toc = memory_handle(sheet);
+    vorrel_pool *pool = nullptr;
+    ASSERT_EQ(vorrel_pool_initialize(&pool, 1, 0, nullptr), 1);
+    ASSERT_EQ(
+        vorrel_pool_set_handle(pool, 0, memory_handle(image), VORREL_ACCESS_FLAG_READ, nullptr), 1);
+    {
+        handle_owner owner;
+        ASSERT_EQ(kovra_handle_open_file_io_handle(owner.handle, toc, 1, nullptr), 1);
+        ASSERT_EQ(kovra_handle_open_data_files_file_io_pool(owner.handle, pool, nullptr), 1);
+        scoped_error twice;
+        EXPECT_EQ(kovra_handle_open_data_files_file_io_pool(
+                      owner.handle, pool, reinterpret_cast<kovra_error_t **>(&twice)),
+                  -1);
+        EXPECT_EQ(error_message(twice.get(), 0),
+                  "kovra_handle_open_data_files_file_io_pool: invalid handle - data file IO pool "
+                  "already exists.");
+        std::vector<uint8_t> buffer(8 * 2048);
+        EXPECT_EQ(kovra_handle_read_buffer(owner.handle, buffer.data(), buffer.size(), nullptr),
+                  8 * 2048);
+        EXPECT_EQ(buffer, expected_stream(sector_kind::mode1_2352, 0, 8));
+        EXPECT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
+    }
+    // The pool is still the caller's and still reads.
+    uint8_t first[16];
+    ASSERT_EQ(vorrel_pool_seek_offset(pool, 0, 16, SEEK_SET, nullptr), 16);
+    EXPECT_EQ(vorrel_pool_read_buffer(pool, 0, first, sizeof(first), nullptr), 16);
+    EXPECT_EQ(std::memcmp(first, user_data(0).data(), sizeof(first)), 0);
+    EXPECT_EQ(vorrel_pool_free(&pool, nullptr), 1);
+    EXPECT_EQ(vorrel_handle_free(&toc, nullptr), 1);
+}
+
+TEST(AccessCallerIo, OneDataFileReadPerRequest) {
+    // 4000 raw sectors read with a 1 MiB buffer: each request is one pass over
+    // one track, so one seek and one read of the data file.
+    constexpr uint64_t sectors = 4000;
+    memory_source sheet;
+    sheet.data = bytes_of(one_track_sheet);
+    memory_source image;
+    image.data = stored_sectors(sector_kind::mode1_2352, 0, sectors);
+    vorrel_handle *toc = memory_handle(sheet);
+    vorrel_pool *pool = nullptr;
+    ASSERT_EQ(vorrel_pool_initialize(&pool, 1, 0, nullptr), 1);
+    ASSERT_EQ(
+        vorrel_pool_set_handle(pool, 0, memory_handle(image), VORREL_ACCESS_FLAG_READ, nullptr), 1);
+    handle_owner owner;
+    ASSERT_EQ(kovra_handle_open_file_io_handle(owner.handle, toc, 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open_data_files_file_io_pool(owner.handle, pool, nullptr), 1);
+
+    std::vector<uint8_t> buffer(1 << 20);
+    std::vector<uint8_t> stream;
+    int requests = 0;
+    for (int64_t count = 1; count > 0; requests++) {
+        count = kovra_handle_read_buffer(owner.handle, buffer.data(), buffer.size(), nullptr);
+        ASSERT_GE(count, 0);
+        stream.insert(stream.end(), buffer.begin(), buffer.begin() + count);
+    }
+    EXPECT_EQ(stream, expected_stream(sector_kind::mode1_2352, 0, sectors));
+    // The last request returned 0 without reading.
+    EXPECT_EQ(image.reads, requests - 1);
+
+    EXPECT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
+    EXPECT_EQ(vorrel_pool_free(&pool, nullptr), 1);
+    EXPECT_EQ(vorrel_handle_free(&toc, nullptr), 1);
+}
+
+} // namespace

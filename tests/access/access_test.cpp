@@ -1,0 +1,579 @@
+// Opening cue sheets and data files by path, the media values, seeking,
+// reading and closing, on images that the tests write themselves.
+#include <gtest/gtest.h>
+
+#include <kovra.h>
+
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/disc_image.h"
+#include "support/error_text.h"
+#include "tesk/tesk_error.h"
+
+namespace {
+
+kovra_error_t **out(scoped_error &error) {
+    return reinterpret_cast<kovra_error_t **>(&error);
+}
+
+struct handle_owner {
+    kovra_handle_t *handle = nullptr;
+    handle_owner() { EXPECT_EQ(kovra_handle_initialize(&handle, nullptr), 1); }
+    ~handle_owner() { kovra_handle_free(&handle, nullptr); }
+};
+
+std::vector<uint8_t> read_all(kovra_handle_t *handle, size_t chunk, scoped_error &error) {
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> buffer(chunk);
+    for (;;) {
+        const int64_t count =
+            kovra_handle_read_buffer(handle, buffer.data(), buffer.size(), out(error));
+        if (count <= 0) {
+            EXPECT_EQ(count, 0) << error_backtrace(error.get());
+            break;
+        }
+        stream.insert(stream.end(), buffer.begin(), buffer.begin() + count);
+    }
+    return stream;
+}
+
+struct track_values {
+    uint64_t start_sector = 0;
+    uint64_t number_of_sectors = 0;
+    uint8_t type = 0;
+    int data_file_index = 0;
+    uint64_t data_file_start_sector = 0;
+};
+
+track_values track(kovra_handle_t *handle, int index) {
+    track_values values;
+    EXPECT_EQ(kovra_handle_get_track(handle, index, &values.start_sector, &values.number_of_sectors,
+                                     &values.type, &values.data_file_index,
+                                     &values.data_file_start_sector, nullptr),
+              1);
+    return values;
+}
+
+uint64_t media_size(kovra_handle_t *handle) {
+    uint64_t size = 0;
+    EXPECT_EQ(kovra_handle_get_media_size(handle, &size, nullptr), 1);
+    return size;
+}
+
+uint64_t number_of_sectors(kovra_handle_t *handle) {
+    uint64_t count = 0;
+    EXPECT_EQ(kovra_handle_get_number_of_sectors(handle, &count, nullptr), 1);
+    return count;
+}
+
+int64_t offset_of(kovra_handle_t *handle) {
+    int64_t offset = -1;
+    EXPECT_EQ(kovra_handle_get_offset(handle, &offset, nullptr), 1);
+    return offset;
+}
+
+int open_descriptors() {
+    int count = 0;
+    DIR *directory = opendir("/proc/self/fd");
+    while (readdir(directory) != nullptr)
+        count++;
+    closedir(directory);
+    return count;
+}
+
+class Access : public ::testing::Test {
+  protected:
+    // Writes the cue sheet, opens it and its data files.
+    void open(const std::string &cue_sheet) {
+        const auto path = directory.write("disc.cue", cue_sheet);
+        scoped_error error;
+        ASSERT_EQ(kovra_handle_open(owner.handle, path.c_str(), KOVRA_ACCESS_FLAG_READ, out(error)),
+                  1)
+            << error_backtrace(error.get());
+        ASSERT_EQ(kovra_handle_open_data_files(owner.handle, out(error)), 1)
+            << error_backtrace(error.get());
+    }
+    kovra_handle_t *handle() { return owner.handle; }
+
+    temporary_directory directory;
+    handle_owner owner;
+};
+
+TEST_F(Access, Mode1Raw2352ReadsUserData) {
+    directory.write("disc.bin", stored_sectors(sector_kind::mode1_2352, 0, 10));
+    open("FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    EXPECT_EQ(number_of_sectors(handle()), 10u);
+    EXPECT_EQ(media_size(handle()), 20480u);
+    EXPECT_EQ(track(handle(), 0).number_of_sectors, 10u);
+    scoped_error error;
+    EXPECT_EQ(read_all(handle(), 3000, error), expected_stream(sector_kind::mode1_2352, 0, 10));
+}
+
+TEST_F(Access, PartialSectorReadsCrossStoredSectors) {
+    directory.write("disc.bin", stored_sectors(sector_kind::mode1_2352, 0, 4));
+    open("FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    const auto expected = expected_stream(sector_kind::mode1_2352, 0, 4);
+    std::vector<uint8_t> buffer(100);
+    EXPECT_EQ(kovra_handle_read_buffer_at_offset(handle(), buffer.data(), 100, 2000, nullptr), 100);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), expected.begin() + 2000));
+    EXPECT_EQ(offset_of(handle()), 2100);
+
+    // The last 1000 bytes, then nothing.
+    std::vector<uint8_t> large(10000);
+    EXPECT_EQ(
+        kovra_handle_read_random(handle(), large.data(), large.size(), 4 * 2048 - 1000, nullptr),
+        1000);
+    EXPECT_TRUE(std::equal(large.begin(), large.begin() + 1000, expected.end() - 1000));
+    EXPECT_EQ(kovra_handle_read_buffer(handle(), large.data(), large.size(), nullptr), 0);
+
+    // Size 0 reads nothing and leaves the position.
+    ASSERT_EQ(kovra_handle_seek_offset(handle(), 10, SEEK_SET, nullptr), 10);
+    EXPECT_EQ(kovra_handle_read_buffer(handle(), large.data(), 0, nullptr), 0);
+    EXPECT_EQ(offset_of(handle()), 10);
+}
+
+TEST_F(Access, StoredLayoutsOfEachTrackType) {
+    struct {
+        const char *keyword;
+        sector_kind kind;
+    } cases[] = {
+        {"MODE1/2048", sector_kind::mode1_2048}, {"MODE1/2352", sector_kind::mode1_2352},
+        {"MODE2/2352", sector_kind::mode2_2352}, {"MODE2/2336", sector_kind::mode2_2336},
+        {"AUDIO", sector_kind::audio},
+    };
+    for (const auto &test : cases) {
+        temporary_directory own;
+        handle_owner local;
+        own.write("d.bin", stored_sectors(test.kind, 0, 5));
+        const auto cue = own.write("d.cue", std::string("FILE \"d.bin\" BINARY\nTRACK 01 ") +
+                                                test.keyword + "\nINDEX 01 00:00:00\n");
+        scoped_error error;
+        ASSERT_EQ(kovra_handle_open(local.handle, cue.c_str(), 1, out(error)), 1) << test.keyword;
+        ASSERT_EQ(kovra_handle_open_data_files(local.handle, out(error)), 1)
+            << test.keyword << error_backtrace(error.get());
+        EXPECT_EQ(read_all(local.handle, 4096, error), expected_stream(test.kind, 0, 5))
+            << test.keyword;
+    }
+}
+
+TEST_F(Access, MultiTrackMultiFileSheet) {
+    // An audio track in one file, a data track in a second file that holds
+    // 500 sectors: the stream ends 500 sectors after the data track starts.
+    directory.write("audio.bin", stored_sectors(sector_kind::audio, 0, 1200));
+    directory.write("data.bin", stored_sectors(sector_kind::mode1_2352, 1000, 500));
+    open("FILE \"audio.bin\" BINARY\n"
+         "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+         "FILE \"data.bin\" BINARY\n"
+         "  TRACK 02 MODE1/2352\n    INDEX 01 00:13:25\n");
+    EXPECT_EQ(number_of_sectors(handle()), 1500u);
+    EXPECT_EQ(media_size(handle()), 1500u * 2048);
+    EXPECT_EQ(track(handle(), 1).start_sector, 1000u);
+    EXPECT_EQ(track(handle(), 1).number_of_sectors, 500u);
+    EXPECT_EQ(track(handle(), 1).data_file_index, 1);
+
+    scoped_error error;
+    auto expected = expected_stream(sector_kind::audio, 0, 1000);
+    append(expected, expected_stream(sector_kind::mode1_2352, 1000, 500));
+    EXPECT_EQ(read_all(handle(), 1 << 20, error), expected);
+}
+
+TEST_F(Access, ReadAcrossTracksMovesTheCursor) {
+    std::vector<uint8_t> image = stored_sectors(sector_kind::mode1_2352, 0, 3);
+    append(image, stored_sectors(sector_kind::mode1_2352, 3, 3));
+    directory.write("disc.bin", image);
+    open("FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+         "TRACK 02 MODE1/2352\nINDEX 01 00:00:03\n");
+    std::vector<uint8_t> buffer(4 * 2048);
+    EXPECT_EQ(
+        kovra_handle_read_buffer_at_offset(handle(), buffer.data(), buffer.size(), 2048, nullptr),
+        4 * 2048);
+    const auto expected = expected_stream(sector_kind::mode1_2352, 1, 4);
+    EXPECT_EQ(buffer, expected);
+    EXPECT_EQ(offset_of(handle()), 5 * 2048);
+}
+
+TEST_F(Access, SessionsAndLeadOuts) {
+    // Session 1: an audio track of 300 sectors and a lead-out of 100 stored
+    // sectors; session 2: a data track. The lead-out of a multi-session disc
+    // lies in the file right after its track.
+    std::vector<uint8_t> image = stored_sectors(sector_kind::audio, 0, 300);
+    append(image, stored_sectors(sector_kind::mode1_2352, 300, 100)); // lead-out
+    append(image, stored_sectors(sector_kind::mode1_2352, 400, 50));
+    directory.write("disc.bin", image);
+    open("REM SESSION 01\nFILE \"disc.bin\" BINARY\n"
+         "TRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+         "REM LEAD-OUT 00:04:00\n"
+         "REM SESSION 02\nTRACK 02 MODE1/2352\nINDEX 01 00:05:25\n");
+    int count = 0;
+    ASSERT_EQ(kovra_handle_get_number_of_lead_outs(handle(), &count, nullptr), 1);
+    ASSERT_EQ(count, 1);
+    uint64_t start = 0, length = 0;
+    ASSERT_EQ(kovra_handle_get_lead_out(handle(), 0, &start, &length, nullptr), 1);
+    EXPECT_EQ(start, 300u);
+    EXPECT_EQ(length, 100u);
+    ASSERT_EQ(kovra_handle_get_number_of_sessions(handle(), &count, nullptr), 1);
+    ASSERT_EQ(count, 2);
+    ASSERT_EQ(kovra_handle_get_session(handle(), 1, &start, &length, nullptr), 1);
+    EXPECT_EQ(start, 400u);
+    EXPECT_EQ(length, 50u);
+
+    scoped_error error;
+    auto expected = expected_stream(sector_kind::audio, 0, 300);
+    append(expected, expected_stream(sector_kind::mode1_2352, 300, 150));
+    EXPECT_EQ(read_all(handle(), 100000, error), expected);
+}
+
+TEST_F(Access, LeadOutMissingFromTheFileReadsAsZeros) {
+    // The file holds the audio track and the data track only: the lead-out
+    // between them reads as zeros and the read goes on. The data track is in
+    // a second file, so the first file's end decides the lead-out's fate.
+    directory.write("a.bin", stored_sectors(sector_kind::audio, 0, 300));
+    directory.write("b.bin", stored_sectors(sector_kind::mode1_2352, 400, 20));
+    open("REM SESSION 01\nFILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+         "REM LEAD-OUT 00:04:00\n"
+         "REM SESSION 02\nFILE \"b.bin\" BINARY\nTRACK 02 MODE1/2352\nINDEX 01 00:05:25\n");
+    scoped_error error;
+    auto expected = std::vector<uint8_t>(400 * 2048, 0);
+    append(expected, expected_stream(sector_kind::mode1_2352, 400, 20));
+    EXPECT_EQ(read_all(handle(), 5000, error), expected);
+}
+
+TEST_F(Access, GapSectorsAfterATrack) {
+    // Track 1 runs to sector 10 (run-out), sectors 10 and 11 lie in no area,
+    // track 2 starts at 12; gap sector 10 is stored, 11 is beyond the data of
+    // the first file.
+    std::vector<uint8_t> first = stored_sectors(sector_kind::mode1_2352, 0, 11);
+    directory.write("a.bin", first);
+    directory.write("b.bin", stored_sectors(sector_kind::mode1_2352, 12, 5));
+    open("FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nREM RUN-OUT 00:00:10\n"
+         "FILE \"b.bin\" BINARY\nTRACK 02 MODE1/2352\nINDEX 01 00:00:12\n");
+    ASSERT_EQ(track(handle(), 0).number_of_sectors, 10u);
+    scoped_error error;
+    auto expected = expected_stream(sector_kind::mode1_2352, 0, 11);
+    append(expected, std::vector<uint8_t>(2048, 0));
+    append(expected, expected_stream(sector_kind::mode1_2352, 12, 5));
+    EXPECT_EQ(read_all(handle(), 8192, error), expected);
+}
+
+TEST_F(Access, ReadFailures) {
+    struct {
+        const char *name;
+        std::vector<uint8_t> image;
+        const char *track_type;
+        std::string innermost;
+        std::string outermost;
+    } cases[] = {
+        {"damaged sync",
+         [] {
+             auto image = stored_sectors(sector_kind::mode1_2352, 0, 3);
+             image[2352 + 5] = 0x12;
+             return image;
+         }(),
+         "MODE1/2352",
+         "kovra_io_handle_copy_sector_data_to_buffer: unsupported sector synchronisation data.",
+         "kovra_handle_read_buffer: unable to read buffer from track: 0."},
+        {"CDG", stored_sectors(sector_kind::mode1_2048, 0, 3), "CDG",
+         "kovra_handle_read_buffer_from_track: unsupported track type.", ""},
+        {"MODE2/2324", stored_sectors(sector_kind::mode1_2048, 0, 3), "MODE2/2324",
+         "kovra_handle_read_buffer_from_track: unsupported track type.", ""},
+        {"CDI/2352", stored_sectors(sector_kind::mode1_2352, 0, 3), "CDI/2352",
+         "kovra_handle_read_buffer_from_track: unsupported track type.", ""},
+    };
+    for (auto &test : cases) {
+        temporary_directory own;
+        handle_owner local;
+        own.write("d.bin", test.image);
+        const auto sheet = own.write("e.cue", std::string("FILE \"d.bin\" BINARY\nTRACK 01 ") +
+                                                  test.track_type + "\nINDEX 01 00:00:00\n");
+        scoped_error error;
+        ASSERT_EQ(kovra_handle_open(local.handle, sheet.c_str(), 1, out(error)), 1) << test.name;
+        ASSERT_EQ(kovra_handle_open_data_files(local.handle, out(error)), 1)
+            << test.name << error_backtrace(error.get());
+        std::vector<uint8_t> buffer(3 * 2048);
+        EXPECT_EQ(kovra_handle_read_buffer(local.handle, buffer.data(), buffer.size(), out(error)),
+                  -1)
+            << test.name;
+        EXPECT_EQ(error_message(error.get(), 0), test.innermost) << test.name;
+        if (!test.outermost.empty()) {
+            EXPECT_EQ(error_message(error.get(), error.get()->number_of_messages - 1),
+                      test.outermost);
+        }
+    }
+}
+
+TEST_F(Access, DataFileCutShortInsideATrack) {
+    // Track 1 ends where track 2 starts, at sector 3, but its file stops in
+    // the middle of sector 2.
+    auto first = stored_sectors(sector_kind::mode1_2352, 0, 3);
+    first.resize(2352 * 2 + 100);
+    directory.write("a.bin", first);
+    directory.write("b.bin", stored_sectors(sector_kind::mode1_2352, 3, 2));
+    open("FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+         "FILE \"b.bin\" BINARY\nTRACK 02 MODE1/2352\nINDEX 01 00:00:03\n");
+    std::vector<uint8_t> buffer(5 * 2048);
+    scoped_error error;
+    EXPECT_EQ(kovra_handle_read_buffer(handle(), buffer.data(), buffer.size(), out(error)), -1);
+    EXPECT_NE(
+        error_backtrace(error.get())
+            .find("kovra_handle_read_buffer_from_track: unable to read buffer from data file: 0.\n"
+                  "kovra_handle_read_buffer: unable to read buffer from track: 0."),
+        std::string::npos)
+        << error_backtrace(error.get());
+}
+
+TEST_F(Access, MediaValueFailures) {
+    struct {
+        const char *name;
+        std::string cue;
+        size_t file_size;
+        std::string last_message_but_one;
+    } cases[] = {
+        {"undefined last track", "FILE \"d.bin\" BINARY\nTRACK 01 UNKNOWN\nINDEX 01 00:00:00\n",
+         2352 * 4,
+         "kovra_handle_set_media_values: invalid track value: 0 - missing bytes per sector."},
+        {"no tracks", "FILE \"d.bin\" BINARY\n", 2352,
+         "kovra_handle_set_media_values: missing track values."},
+        {"start beyond the data",
+         "FILE \"d.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nTRACK 02 "
+         "MODE1/2352\nINDEX 01 00:00:20\n",
+         2352 * 4, "kovra_handle_set_media_values: number of sectors value out of bounds."},
+    };
+    for (const auto &test : cases) {
+        temporary_directory own;
+        handle_owner local;
+        own.write("d.bin", std::vector<uint8_t>(test.file_size, 0));
+        const auto sheet = own.write("d.cue", test.cue);
+        scoped_error error;
+        ASSERT_EQ(kovra_handle_open(local.handle, sheet.c_str(), 1, out(error)), 1) << test.name;
+        EXPECT_EQ(kovra_handle_open_data_files(local.handle, out(error)), -1) << test.name;
+        ASSERT_NE(error.get(), nullptr);
+        const int last = error.get()->number_of_messages - 1;
+        EXPECT_EQ(error_message(error.get(), last - 1), test.last_message_but_one) << test.name;
+        EXPECT_EQ(error_message(error.get(), last),
+                  "kovra_handle_open_data_files: unable to set media values.");
+    }
+}
+
+TEST_F(Access, FileShorterThanASector) {
+    directory.write("disc.bin", std::vector<uint8_t>(1000, 0));
+    open("FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    EXPECT_EQ(number_of_sectors(handle()), 0u);
+    EXPECT_EQ(media_size(handle()), 0u);
+    uint8_t buffer[16];
+    EXPECT_EQ(kovra_handle_read_buffer(handle(), buffer, sizeof(buffer), nullptr), 0);
+}
+
+TEST_F(Access, Seeking) {
+    std::vector<uint8_t> image;
+    for (uint64_t part = 0; part < 3; part++) {
+        append(image, stored_sectors(sector_kind::mode1_2048, part * 10, 10));
+    }
+    directory.write("disc.bin", image);
+    open("FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"
+         "TRACK 02 MODE1/2048\nINDEX 01 00:00:10\nTRACK 03 MODE1/2048\nINDEX 01 00:00:20\n");
+    EXPECT_EQ(kovra_handle_seek_offset(handle(), 25 * 2048 + 7, SEEK_SET, nullptr), 25 * 2048 + 7);
+    uint8_t byte = 0;
+    EXPECT_EQ(kovra_handle_read_buffer(handle(), &byte, 1, nullptr), 1);
+    EXPECT_EQ(byte, user_data(25)[7]);
+
+    EXPECT_EQ(kovra_handle_seek_offset(handle(), 100, SEEK_SET, nullptr), 100);
+    EXPECT_EQ(kovra_handle_seek_offset(handle(), -50, SEEK_CUR, nullptr), 50);
+    EXPECT_EQ(kovra_handle_seek_offset(handle(), 0, SEEK_END, nullptr), 30 * 2048);
+    EXPECT_EQ(kovra_handle_seek_offset(handle(), 1 << 30, SEEK_SET, nullptr), 1 << 30);
+    EXPECT_EQ(kovra_handle_read_buffer(handle(), &byte, 1, nullptr), 0);
+
+    scoped_error error;
+    EXPECT_EQ(kovra_handle_seek_offset(handle(), -1, SEEK_SET, out(error)), -1);
+    EXPECT_EQ(error_message(error.get(), 0),
+              "kovra_handle_seek_offset: invalid offset value out of bounds.");
+    EXPECT_EQ(offset_of(handle()), 1 << 30);
+    scoped_error whence;
+    EXPECT_EQ(kovra_handle_seek_offset(handle(), 0, 3, out(whence)), -1);
+    EXPECT_EQ(error_message(whence.get(), 0), "kovra_handle_seek_offset: unsupported whence.");
+    scoped_error negative;
+    EXPECT_EQ(kovra_handle_read_buffer_at_offset(handle(), &byte, 1, -5, out(negative)), -1);
+    EXPECT_EQ(error_backtrace(negative.get()),
+              "kovra_handle_seek_offset: invalid offset value out of bounds.\n"
+              "kovra_handle_read_buffer_at_offset: unable to seek offset.");
+}
+
+TEST_F(Access, OpenRulesAndMessages) {
+    directory.write("disc.bin", stored_sectors(sector_kind::mode1_2048, 0, 2));
+    const auto sheet = directory.write(
+        "disc.cue", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+    struct {
+        int flags;
+        const char *message;
+    } refused[] = {{0, "kovra_handle_open: unsupported access flags."},
+                   {2, "kovra_handle_open: write access currently not supported."},
+                   {3, "kovra_handle_open: write access currently not supported."}};
+    for (const auto &test : refused) {
+        scoped_error error;
+        EXPECT_EQ(kovra_handle_open(handle(), sheet.c_str(), test.flags, out(error)), -1);
+        EXPECT_EQ(error_message(error.get(), 0), test.message);
+    }
+    ASSERT_EQ(kovra_handle_open(handle(), sheet.c_str(), 5, nullptr), 1);
+    scoped_error twice;
+    EXPECT_EQ(kovra_handle_open(handle(), sheet.c_str(), 1, out(twice)), -1);
+    EXPECT_EQ(error_message(twice.get(), 0),
+              "kovra_handle_open_file_io_handle: invalid handle - file IO handle already set.");
+    int tracks = 0;
+    EXPECT_EQ(kovra_handle_get_number_of_tracks(handle(), &tracks, nullptr), 1);
+    EXPECT_EQ(tracks, 1);
+    EXPECT_EQ(kovra_handle_open_data_files(handle(), nullptr), 1);
+    EXPECT_EQ(kovra_handle_close(handle(), nullptr), 0);
+}
+
+TEST_F(Access, EmptyCueSheetAndByteOrderMark) {
+    const auto empty = directory.write("empty.cue", std::string());
+    scoped_error error;
+    EXPECT_EQ(kovra_handle_open(handle(), empty.c_str(), 1, out(error)), -1);
+    const std::string backtrace = error_backtrace(error.get());
+    std::string expected = "kovra_handle_open_read: unable to parse file data.\n"
+                           "kovra_handle_open_file_io_handle: unable to read from handle.\n"
+                           "kovra_handle_open: unable to open file: ";
+    expected += empty.string();
+    expected += ".";
+    EXPECT_EQ(backtrace, expected);
+
+    directory.write("disc.bin", stored_sectors(sector_kind::mode1_2048, 0, 2));
+    const auto bom = directory.write(
+        "bom.cue", "\xef\xbb\xbf"
+                   "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+    ASSERT_EQ(kovra_handle_open(handle(), bom.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open_data_files(handle(), nullptr), 1);
+    EXPECT_EQ(media_size(handle()), 4096u);
+}
+
+TEST_F(Access, DataFileNamesAreLookedForInTheCueSheetsDirectory) {
+    // Directory parts of a name, with either separator, are dropped.
+    directory.write("sub/disc.bin", stored_sectors(sector_kind::mode1_2048, 0, 3));
+    const auto sheet = directory.write(
+        "sub/disc.cue",
+        "FILE \"C:\\images\\old\\disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+    ASSERT_EQ(kovra_handle_open(handle(), sheet.c_str(), 1, nullptr), 1);
+    scoped_error error;
+    ASSERT_EQ(kovra_handle_open_data_files(handle(), out(error)), 1)
+        << error_backtrace(error.get());
+    EXPECT_EQ(media_size(handle()), 3u * 2048);
+    ASSERT_EQ(kovra_handle_close(handle(), nullptr), 0);
+
+    const auto other = directory.write(
+        "sub/other.cue",
+        "FILE \"/elsewhere/disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+    ASSERT_EQ(kovra_handle_open(handle(), other.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open_data_files(handle(), out(error)), 1)
+        << error_backtrace(error.get());
+}
+
+TEST_F(Access, MissingSecondDataFile) {
+    directory.write("a.bin", stored_sectors(sector_kind::mode1_2048, 0, 3));
+    const auto sheet = directory.write(
+        "disc.cue", "FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"
+                    "FILE \"b.bin\" BINARY\nTRACK 02 MODE1/2048\nINDEX 01 00:00:03\n");
+    ASSERT_EQ(kovra_handle_open(handle(), sheet.c_str(), 1, nullptr), 1);
+    scoped_error error;
+    EXPECT_EQ(kovra_handle_open_data_files(handle(), out(error)), -1);
+    const int last = error.get()->number_of_messages - 1;
+    EXPECT_EQ(error_message(error.get(), last),
+              "kovra_handle_open_data_files: unable to open data file: " +
+                  directory.path().string() + "//b.bin.");
+    EXPECT_EQ(media_size(handle()), 0u);
+    EXPECT_EQ(kovra_handle_close(handle(), nullptr), 0);
+}
+
+TEST_F(Access, LimitOfOneOpenDataFile) {
+    std::string cue;
+    std::vector<uint8_t> expected;
+    for (uint64_t file = 0; file < 4; file++) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "t%d.bin", static_cast<int>(file));
+        directory.write(name, stored_sectors(sector_kind::mode1_2352, file * 5, 5));
+        append(expected, expected_stream(sector_kind::mode1_2352, file * 5, 5));
+        char lines[96];
+        std::snprintf(lines, sizeof(lines),
+                      "FILE \"%s\" BINARY\nTRACK %02d MODE1/2352\nINDEX 01 00:00:%02d\n", name,
+                      static_cast<int>(file + 1), static_cast<int>(file * 5));
+        cue += lines;
+    }
+    ASSERT_EQ(kovra_handle_set_maximum_number_of_open_handles(handle(), 1, nullptr), 1);
+    const int before = open_descriptors();
+    open(cue);
+    EXPECT_LE(open_descriptors(), before + 2); // the cue sheet and one data file
+    scoped_error error;
+    EXPECT_EQ(read_all(handle(), 3000, error), expected);
+    EXPECT_LE(open_descriptors(), before + 2);
+    // Backwards, one sector at a time, still right.
+    for (int sector = 19; sector >= 0; sector--) {
+        std::vector<uint8_t> buffer(2048);
+        ASSERT_EQ(kovra_handle_read_random(handle(), buffer.data(), 2048, sector * 2048, nullptr),
+                  2048);
+        EXPECT_EQ(buffer, user_data(static_cast<uint64_t>(sector)));
+    }
+}
+
+TEST_F(Access, CloseResetsAndReopens) {
+    directory.write("disc.bin", stored_sectors(sector_kind::mode1_2352, 0, 4));
+    const std::string cue = "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n";
+    scoped_error never;
+    EXPECT_EQ(kovra_handle_close(handle(), out(never)), -1);
+    EXPECT_EQ(error_message(never.get(), 0),
+              "kovra_handle_close: invalid handle - missing TOC file IO handle.");
+
+    const int before = open_descriptors();
+    open(cue);
+    ASSERT_EQ(kovra_handle_set_ascii_codepage(handle(), 1250, nullptr), 1);
+    ASSERT_EQ(kovra_handle_seek_offset(handle(), 100, SEEK_SET, nullptr), 100);
+    EXPECT_EQ(kovra_handle_close(handle(), nullptr), 0);
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(media_size(handle()), 0u);
+    EXPECT_EQ(number_of_sectors(handle()), 0u);
+    EXPECT_EQ(offset_of(handle()), 0);
+    int value = 0;
+    EXPECT_EQ(kovra_handle_get_number_of_tracks(handle(), &value, nullptr), 1);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(kovra_handle_get_number_of_data_files(handle(), &value, nullptr), 1);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(kovra_handle_get_ascii_codepage(handle(), &value, nullptr), 1);
+    EXPECT_EQ(value, 1252);
+    EXPECT_EQ(kovra_handle_close(handle(), nullptr), -1);
+
+    open(cue);
+    scoped_error error;
+    EXPECT_EQ(read_all(handle(), 5000, error), expected_stream(sector_kind::mode1_2352, 0, 4));
+}
+
+TEST_F(Access, AbortFromAnotherThreadEndsAReadEarly) {
+    // Many small tracks: each pass delivers one track, and the abort is
+    // tested after every pass.
+    std::string cue = "FILE \"disc.bin\" BINARY\n";
+    for (int number = 1; number <= 40; number++) {
+        char line[64];
+        std::snprintf(line, sizeof(line), "TRACK %02d MODE1/2352\nINDEX 01 00:%02d:%02d\n", number,
+                      (number - 1) * 10 / 75, (number - 1) * 10 % 75);
+        cue += line;
+    }
+    directory.write("disc.bin", stored_sectors(sector_kind::mode1_2352, 0, 400));
+    open(cue);
+    ASSERT_EQ(kovra_handle_signal_abort(handle(), nullptr), 1);
+    std::vector<uint8_t> buffer(400 * 2048);
+    EXPECT_EQ(kovra_handle_read_buffer(handle(), buffer.data(), buffer.size(), nullptr), 10 * 2048);
+
+    // Signalled from another thread.
+    ASSERT_EQ(kovra_handle_close(handle(), nullptr), 0);
+    open(cue);
+    std::thread([&] { kovra_handle_signal_abort(handle(), nullptr); }).join();
+    EXPECT_EQ(kovra_handle_read_buffer(handle(), buffer.data(), buffer.size(), nullptr), 10 * 2048);
+    EXPECT_EQ(kovra_handle_read_buffer(handle(), buffer.data(), buffer.size(), nullptr), 10 * 2048);
+    // The next open clears the flag.
+    ASSERT_EQ(kovra_handle_close(handle(), nullptr), 0);
+    open(cue);
+    EXPECT_EQ(kovra_handle_read_buffer(handle(), buffer.data(), buffer.size(), nullptr),
+              400 * 2048);
+}
+
+} // namespace
