@@ -72,7 +72,6 @@ int cue_parser_parse_buffer(kovra_handle *handle, uint8_t *buffer, size_t size,
     cue_scanner_extra extra = {byte_order_mark_length, nullptr};
     scanner_owner owner;
     if (cue_scanner_lex_init_extra(&extra, &owner.scanner) != 0) {
-        owner.scanner = nullptr;
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
                                 "%s: unable to create scanner.", function);
     }
