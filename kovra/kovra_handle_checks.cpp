@@ -1,6 +1,8 @@
 // Checks shared by the handle's access functions.
 #include "kovra/kovra_handle_checks.h"
 
+#include <kovra/definitions.h>
+
 #include "kovra/kovra_handle.h"
 
 int kovra_handle_check_io_handle(kovra_handle *handle, const char *function, tesk_error **error) {
@@ -35,5 +37,32 @@ int kovra_handle_sector_of_offset(kovra_handle *handle, int64_t offset, uint64_t
                                 "%s: current sector value out of bounds.", function);
     }
     *sector = static_cast<uint64_t>(value);
+    return 1;
+}
+
+int kovra_handle_check_opened(kovra_handle *handle, const char *function, tesk_error **error) {
+    if (handle == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+    }
+    if (handle->toc_file_io_handle == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid handle - missing TOC file IO handle.", function);
+    }
+    return 1;
+}
+
+// The access flags that every open of the handle accepts: read without write.
+int kovra_handle_check_access_flags(int access_flags, const char *function, tesk_error **error) {
+    if ((access_flags & (KOVRA_ACCESS_FLAG_READ | KOVRA_ACCESS_FLAG_WRITE)) == 0) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
+                                "%s: unsupported access flags.", function);
+    }
+    if ((access_flags & KOVRA_ACCESS_FLAG_WRITE) != 0) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
+                                "%s: write access currently not supported.", function);
+    }
     return 1;
 }

@@ -11,6 +11,12 @@ struct kovra_handle;
 // The handle exists and has its IO handle.
 int kovra_handle_check_io_handle(kovra_handle *handle, const char *function, tesk_error **error);
 
+// The handle exists and has a cue sheet open (its TOC file IO handle).
+int kovra_handle_check_opened(kovra_handle *handle, const char *function, tesk_error **error);
+
+// Access flags with the read bit or the write bit, and without the write bit.
+int kovra_handle_check_access_flags(int access_flags, const char *function, tesk_error **error);
+
 // As kovra_handle_check_io_handle, and the IO handle's bytes per sector is not 0.
 int kovra_handle_check_sector_size(kovra_handle *handle, const char *function, tesk_error **error);
 

@@ -6,6 +6,7 @@
 
 #include "kovra/kovra_data_file_descriptor.h"
 #include "kovra/kovra_handle.h"
+#include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_io_handle.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
@@ -17,14 +18,7 @@
 int kovra_handle_close(kovra_handle_t *handle, kovra_error_t **error_out) {
     static constexpr char function[] = "kovra_handle_close";
     tesk_error **error = tesk_error_unwrap(error_out);
-    if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
-    }
-    if (handle->toc_file_io_handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid handle - missing TOC file IO handle.", function);
-    }
+    if (kovra_handle_check_opened(handle, function, error) != 1) return -1;
     int result = 0;
     auto fail = [&](int32_t domain, int32_t code, const char *message) {
         tesk_error_set(error, domain, code, message, function);

@@ -8,6 +8,7 @@
 
 #include "kovra/kovra_data_file_descriptor.h"
 #include "kovra/kovra_handle.h"
+#include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_handle_data_files.h"
 #include "kovra/kovra_handle_media_values.h"
 #include "mossel/mossel_array.h"
@@ -19,18 +20,6 @@
 #include "vorrel/vorrel_pool.h"
 
 namespace {
-
-int check_opened(kovra_handle *handle, const char *function, tesk_error **error) {
-    if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
-    }
-    if (handle->toc_file_io_handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid handle - missing TOC file IO handle.", function);
-    }
-    return 1;
-}
 
 // The final component of a name from the cue sheet: what follows the last
 // separator. Cue sheets written on Windows separate with backslashes, so
@@ -50,7 +39,7 @@ const kovra_wide_char_t *final_component(const kovra_wide_char_t *name, size_t l
 int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error_out) {
     static constexpr char function[] = "kovra_handle_open_data_files";
     tesk_error **error = tesk_error_unwrap(error_out);
-    if (check_opened(handle, function, error) != 1) return -1;
+    if (kovra_handle_check_opened(handle, function, error) != 1) return -1;
     int32_t number_of_descriptors = 0;
     if (mossel_array_get_number_of_entries(handle->data_file_descriptors_array,
                                            &number_of_descriptors, error) != 1) {
@@ -110,7 +99,7 @@ int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error_o
 int kovra_handle_open_data_file_wide(kovra_handle *handle, int32_t data_file_index,
                                      const kovra_wide_char_t *filename, tesk_error **error) {
     static constexpr char function[] = "kovra_handle_open_data_file_wide";
-    if (check_opened(handle, function, error) != 1) return -1;
+    if (kovra_handle_check_opened(handle, function, error) != 1) return -1;
     if (filename == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
                                 TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid filename.",
@@ -143,22 +132,13 @@ int kovra_handle_open_data_file_wide(kovra_handle *handle, int32_t data_file_ind
 int kovra_handle_open_data_file_io_handle(kovra_handle *handle, int32_t data_file_index,
                                           vorrel_handle *file_io_handle, tesk_error **error) {
     static constexpr char function[] = "kovra_handle_open_data_file_io_handle";
-    if (check_opened(handle, function, error) != 1) return -1;
+    if (kovra_handle_check_opened(handle, function, error) != 1) return -1;
     if (file_io_handle == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
                                 TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file IO handle.",
                                 function);
     }
-    if ((handle->access_flags & (KOVRA_ACCESS_FLAG_READ | KOVRA_ACCESS_FLAG_WRITE)) == 0) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
-                                "%s: unsupported access flags.", function);
-    }
-    if ((handle->access_flags & KOVRA_ACCESS_FLAG_WRITE) != 0) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
-                                "%s: write access currently not supported.", function);
-    }
+    if (kovra_handle_check_access_flags(handle->access_flags, function, error) != 1) return -1;
     if (handle->data_file_io_pool == nullptr) {
         int32_t number_of_descriptors = 0;
         if (mossel_array_get_number_of_entries(handle->data_file_descriptors_array,
@@ -193,7 +173,7 @@ int kovra_handle_open_data_files_file_io_pool(kovra_handle_t *handle,
                                               kovra_error_t **error_out) {
     static constexpr char function[] = "kovra_handle_open_data_files_file_io_pool";
     tesk_error **error = tesk_error_unwrap(error_out);
-    if (check_opened(handle, function, error) != 1) return -1;
+    if (kovra_handle_check_opened(handle, function, error) != 1) return -1;
     if (handle->data_file_io_pool != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
                                 TESK_RUNTIME_ERROR_VALUE_ALREADY_SET,

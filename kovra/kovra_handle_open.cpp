@@ -26,21 +26,6 @@
 
 namespace {
 
-// The access flags that every open of the handle accepts: read without write.
-int check_access_flags(int access_flags, const char *function, tesk_error **error) {
-    if ((access_flags & (KOVRA_ACCESS_FLAG_READ | KOVRA_ACCESS_FLAG_WRITE)) == 0) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
-                                "%s: unsupported access flags.", function);
-    }
-    if ((access_flags & KOVRA_ACCESS_FLAG_WRITE) != 0) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
-                                "%s: write access currently not supported.", function);
-    }
-    return 1;
-}
-
 template <typename Character>
 size_t string_length(const Character *string) {
     size_t length = 0;
@@ -104,7 +89,7 @@ int open_path(kovra_handle *handle, const typename Form::character *path, int ac
                                 TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid filename.",
                                 function);
     }
-    if (check_access_flags(access_flags, function, error) != 1) return -1;
+    if (kovra_handle_check_access_flags(access_flags, function, error) != 1) return -1;
 
     const size_t length = string_length(path);
     size_t basename_length = 0;
@@ -211,7 +196,7 @@ int kovra_handle_open_file_io_handle(kovra_handle_t *handle, struct vorrel_handl
                                 TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file IO handle.",
                                 function);
     }
-    if (check_access_flags(access_flags, function, error) != 1) return -1;
+    if (kovra_handle_check_access_flags(access_flags, function, error) != 1) return -1;
 
     const int is_open = vorrel_handle_is_open(file_io_handle, error);
     if (is_open == -1) {
