@@ -76,6 +76,37 @@ struct io_handle_guard {
     ~io_handle_guard() { vorrel_handle_free(&io_handle, nullptr); }
 };
 
+// The basename belongs to the cue sheet that is open: an open by path puts the
+// basename it had aside, and gives it back when the open fails, so that a
+// refused or failed open never leaves data files resolved against another
+// directory.
+class basename_guard {
+  public:
+    explicit basename_guard(kovra_handle *handle)
+        : handle_(handle), basename_(handle->basename), basename_size_(handle->basename_size) {
+        handle->basename = nullptr;
+        handle->basename_size = 0;
+    }
+    ~basename_guard() {
+        if (committed_) {
+            tesk_memory_free(basename_);
+            return;
+        }
+        tesk_memory_free(handle_->basename);
+        handle_->basename = basename_;
+        handle_->basename_size = basename_size_;
+    }
+    basename_guard(const basename_guard &) = delete;
+    basename_guard &operator=(const basename_guard &) = delete;
+    void commit() { committed_ = true; }
+
+  private:
+    kovra_handle *handle_;
+    kovra_wide_char_t *basename_;
+    size_t basename_size_;
+    bool committed_ = false;
+};
+
 template <typename Form>
 int open_path(kovra_handle *handle, const typename Form::character *path, int access_flags,
               tesk_error **error) {
@@ -96,6 +127,7 @@ int open_path(kovra_handle *handle, const typename Form::character *path, int ac
     for (size_t index = 0; index < length; index++) {
         if (path[index] == TREVAN_PATH_SEPARATOR) basename_length = index + 1;
     }
+    basename_guard previous_basename(handle);
     if (basename_length > 0 && Form::set_basename(handle, path, basename_length, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
                                 "%s: unable to set basename.", function);
@@ -116,6 +148,7 @@ int open_path(kovra_handle *handle, const typename Form::character *path, int ac
                                 Form::open_failed, function, path);
     }
     file.io_handle = nullptr;
+    previous_basename.commit();
     handle->owns_toc_file_io_handle = 1;
     return 1;
 }

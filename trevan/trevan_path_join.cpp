@@ -43,12 +43,13 @@ int trevan_path_join_wide(kovra_wide_char_t **path, size_t *path_size,
                                 TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid filename.",
                                 function);
     }
-    if (filename_length > maximum_length) {
+    // The path's size, both lengths plus a separator and a terminator, must fit too.
+    if (filename_length > maximum_length ||
+        filename_length > SIZE_MAX - 2 - directory_name_length) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
                                 TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
                                 "%s: invalid filename length value exceeds maximum.", function);
     }
-    // Both lengths are at most INT64_MAX, so their sum plus 2 cannot wrap.
     const size_t size = directory_name_length + filename_length + 2;
     kovra_wide_char_t *joined = tesk_memory_allocate_array<kovra_wide_char_t>(size);
     if (joined == nullptr) {
