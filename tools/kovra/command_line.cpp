@@ -109,4 +109,18 @@ int report(std::string_view what, const Error &error) {
     return exit_failure;
 }
 
+std::optional<int> open_for_reading(const std::string &cue_sheet, Image &image, Layout &layout) {
+    Error error;
+    if (!image.open(cue_sheet, error)) {
+        return report("cannot open the cue sheet " + cue_sheet, error);
+    }
+    if (!image.open_data_files(error)) {
+        return report("cannot open the data files of " + cue_sheet, error);
+    }
+    if (!image.read_layout(layout, error)) {
+        return report("cannot read the layout of " + cue_sheet, error);
+    }
+    return std::nullopt;
+}
+
 } // namespace kovra_tool

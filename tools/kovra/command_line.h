@@ -51,6 +51,10 @@ int report(std::string_view what, const Error &error);
 // "kovra: WHAT" on standard error. Returns exit_failure.
 int report(std::string_view what);
 
+// Opens the cue sheet and its data files and reads the layout, reporting a
+// failure. Returns the exit status on failure, nothing on success.
+std::optional<int> open_for_reading(const std::string &cue_sheet, Image &image, Layout &layout);
+
 int run_info(int argc, char **argv);
 int run_read(int argc, char **argv);
 int run_verify(int argc, char **argv);

@@ -272,17 +272,9 @@ int run_read(int argc, char **argv) {
     }
 
     Image image;
-    Error error;
-    if (!image.open(cue_sheet, error)) {
-        return report("cannot open the cue sheet " + cue_sheet, error);
-    }
-    if (!image.open_data_files(error)) {
-        return report("cannot open the data files of " + cue_sheet, error);
-    }
     Layout layout;
-    if (!image.read_layout(layout, error)) {
-        return report("cannot read the layout of " + cue_sheet, error);
-    }
+    if (const auto status = open_for_reading(cue_sheet, image, layout)) return *status;
+    Error error;
     if (options.track) {
         if (*options.track > layout.tracks.size()) {
             return report("there is no track " + std::to_string(*options.track) + " in " +

@@ -166,17 +166,9 @@ int run_verify(int argc, char **argv) {
     }
 
     Image image;
-    Error error;
-    if (!image.open(cue_sheet, error)) {
-        return report("cannot open the cue sheet " + cue_sheet, error);
-    }
-    if (!image.open_data_files(error)) {
-        return report("cannot open the data files of " + cue_sheet, error);
-    }
     Layout layout;
-    if (!image.read_layout(layout, error)) {
-        return report("cannot read the layout of " + cue_sheet, error);
-    }
+    if (const auto status = open_for_reading(cue_sheet, image, layout)) return *status;
+    Error error;
     Verifier verifier(image, layout);
     {
         ProgressBar progress(layout.media_size, show_progress && ProgressBar::terminal());
