@@ -12,8 +12,9 @@
 namespace {
 
 constexpr size_t capacity_step = 64;
-constexpr kovra_wide_char_t system_joint[] = u" with error: ";
-constexpr size_t system_joint_length = sizeof(system_joint) / sizeof(system_joint[0]) - 1;
+// ASCII, widened where it is written: the wide type differs between hosts.
+constexpr char system_joint[] = " with error: ";
+constexpr size_t system_joint_length = sizeof(system_joint) - 1;
 constexpr size_t system_text_capacity = 512;
 constexpr size_t system_extra_capacity = 525;
 
@@ -119,8 +120,9 @@ void tesk_error_set_system_arguments(tesk_error **error, int32_t domain, int32_t
         return;
     }
     record->messages[index] = message;
-    std::memcpy(message + length, system_joint, sizeof(system_joint));
-    length += system_joint_length;
+    for (size_t joint = 0; joint < system_joint_length; joint++) {
+        message[length++] = static_cast<kovra_wide_char_t>(system_joint[joint]);
+    }
 
     kovra_wide_char_t text[system_text_capacity];
     int64_t text_length = tesk_system_error_text(system_error_code, text, system_text_capacity);

@@ -9,13 +9,15 @@ int32_t notify_verbose = 0;
 FILE *notify_stream = nullptr;
 bool notify_stream_opened = false; // the stream is a file that wisket_stream_open opened
 
-// Closes the opened file, if any; returns false when fclose fails.
+// Closes the opened file, if any; returns false when fclose fails. The stream
+// is gone after fclose whatever it returns, so it is never kept to be closed
+// a second time.
 bool close_opened_stream() {
     if (!notify_stream_opened) return true;
-    if (std::fclose(notify_stream) != 0) return false;
+    const bool closed = std::fclose(notify_stream) == 0;
     notify_stream = nullptr;
     notify_stream_opened = false;
-    return true;
+    return closed;
 }
 
 } // namespace

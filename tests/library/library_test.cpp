@@ -137,6 +137,31 @@ TEST_F(NotifyStream, OpenTwiceClosesTheFirstFile) {
     EXPECT_EQ(wisket_stream_get(), nullptr);
 }
 
+TEST_F(NotifyStream, FailedCloseLeavesNoStreamToCloseAgain) {
+    // Writes to /dev/full fail when the buffer is flushed at close.
+    ASSERT_EQ(kovra_notify_stream_open("/dev/full", nullptr), 1);
+    std::fputs("lost", wisket_stream_get());
+    scoped_error error;
+    EXPECT_EQ(kovra_notify_stream_close(reinterpret_cast<kovra_error_t **>(&error)), -1);
+    EXPECT_EQ(error_message(error.get(), 0), "wisket_stream_close: unable to close stream.");
+    EXPECT_EQ(wisket_stream_get(), nullptr);
+    EXPECT_EQ(kovra_notify_stream_close(nullptr), 0);
+    EXPECT_EQ(kovra_notify_set_stream(stderr, nullptr), 1);
+}
+
+TEST_F(NotifyStream, SetStreamClosesTheOpenedFile) {
+    const std::string name = (directory_ / "opened.log").string();
+    ASSERT_EQ(kovra_notify_stream_open(name.c_str(), nullptr), 1);
+    std::fputs("kept", wisket_stream_get());
+    ASSERT_EQ(kovra_notify_set_stream(stdout, nullptr), 1);
+    std::ifstream contents(name);
+    std::string text;
+    std::getline(contents, text);
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(kovra_notify_stream_close(nullptr), 0);
+    EXPECT_EQ(wisket_stream_get(), stdout);
+}
+
 TEST_F(NotifyStream, CloseLeavesACallersStream) {
     ASSERT_EQ(kovra_notify_set_stream(stderr, nullptr), 1);
     EXPECT_EQ(kovra_notify_stream_close(nullptr), 0);
