@@ -6,57 +6,18 @@
 
 #include "glent/glent_codepage.h"
 #include "tesk/tesk_memory.h"
-#include "yarrel/yarrel_byte_stream.h"
-#include "yarrel/yarrel_utf16_string.h"
-#include "yarrel/yarrel_utf8_string.h"
+#include "yarrel/yarrel_narrow_string.h"
 
 namespace {
 
 constexpr size_t maximum_length = static_cast<size_t>(INT64_MAX) - 1;
 
-// The narrow side of each conversion is UTF-8 under codepage 0 and a byte
-// stream in the codepage otherwise.
-int wide_size_from_narrow(int32_t codepage, const uint8_t *narrow, size_t narrow_size,
-                          size_t *wide_size, tesk_error **error) {
-    if (codepage == GLENT_CODEPAGE_UTF8) {
-        return yarrel_utf16_string_size_from_utf8(narrow, narrow_size, wide_size, error);
-    }
-    return yarrel_utf16_string_size_from_byte_stream(narrow, narrow_size, codepage, wide_size,
-                                                     error);
-}
-
-int wide_copy_from_narrow(int32_t codepage, kovra_wide_char_t *wide, size_t wide_size,
-                          const uint8_t *narrow, size_t narrow_size, tesk_error **error) {
-    if (codepage == GLENT_CODEPAGE_UTF8) {
-        return yarrel_utf16_string_copy_from_utf8(wide, wide_size, narrow, narrow_size, error);
-    }
-    return yarrel_utf16_string_copy_from_byte_stream(wide, wide_size, narrow, narrow_size, codepage,
-                                                     error);
-}
-
-int narrow_size_from_wide(int32_t codepage, const kovra_wide_char_t *wide, size_t wide_size,
-                          size_t *narrow_size, tesk_error **error) {
-    if (codepage == GLENT_CODEPAGE_UTF8) {
-        return yarrel_utf8_string_size_from_utf16(wide, wide_size, narrow_size, error);
-    }
-    return yarrel_byte_stream_size_from_utf16(wide, wide_size, codepage, narrow_size, error);
-}
-
-int narrow_copy_from_wide(int32_t codepage, uint8_t *narrow, size_t narrow_size,
-                          const kovra_wide_char_t *wide, size_t wide_size, tesk_error **error) {
-    if (codepage == GLENT_CODEPAGE_UTF8) {
-        return yarrel_utf8_string_copy_from_utf16(narrow, narrow_size, wide, wide_size, error);
-    }
-    return yarrel_byte_stream_copy_from_utf16(narrow, narrow_size, codepage, wide, wide_size,
-                                              error);
-}
-
 // The narrow size of the stored name under the current library-wide codepage.
 int stored_name_narrow_size(const kovra_data_file_descriptor *data_file_descriptor,
                             int32_t *codepage, size_t *narrow_size, tesk_error **error) {
     if (glent_codepage_get(codepage, error) != 1) return -1;
-    return narrow_size_from_wide(*codepage, data_file_descriptor->name,
-                                 data_file_descriptor->name_size, narrow_size, error);
+    return yarrel_narrow_string_size_from_utf16(
+        *codepage, data_file_descriptor->name, data_file_descriptor->name_size, narrow_size, error);
 }
 
 // Replaces the stored name; the previous one is freed only now, so a set
@@ -166,9 +127,9 @@ int kovra_data_file_descriptor_get_name(const kovra_data_file_descriptor *data_f
                                 TESK_ARGUMENT_ERROR_VALUE_TOO_SMALL, "%s: name too small.",
                                 function);
     }
-    if (narrow_copy_from_wide(codepage, reinterpret_cast<uint8_t *>(name), narrow_size,
-                              data_file_descriptor->name, data_file_descriptor->name_size,
-                              error) != 1) {
+    if (yarrel_narrow_string_copy_from_utf16(codepage, reinterpret_cast<uint8_t *>(name),
+                                             narrow_size, data_file_descriptor->name,
+                                             data_file_descriptor->name_size, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
                                 "%s: unable to set name.", function);
     }
@@ -182,32 +143,24 @@ int kovra_data_file_descriptor_set_name(kovra_data_file_descriptor *data_file_de
     if (check_pointer(name, "%s: invalid name.", function, error) != 1) return -1;
     if (check_name_length(name_length, function, error) != 1) return -1;
 
-    // Only the name_length bytes are converted and the terminator is written
-    // here, so the caller's string need not be terminated at its length. A
-    // byte stream conversion terminates the result itself; one unit of room
-    // covers the UTF-8 case.
-    const auto *narrow = reinterpret_cast<const uint8_t *>(name);
+    // Only the name_length bytes are converted, so the caller's string need
+    // not be terminated at its length.
+    static constexpr yarrel_narrow_conversion_messages messages = {
+        "%s: unable to determine name size.", "%s: unable to create name.",
+        "%s: unable to set name."};
     int32_t codepage = 0;
-    size_t converted_size = 0;
-    if (glent_codepage_get(&codepage, error) != 1 ||
-        (name_length != 0 &&
-         wide_size_from_narrow(codepage, narrow, name_length, &converted_size, error) != 1)) {
+    if (glent_codepage_get(&codepage, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
-                                "%s: unable to determine name size.", function);
+                                messages.size_failed, function);
     }
-    tesk_buffer<kovra_wide_char_t> wide(
-        tesk_memory_allocate_array<kovra_wide_char_t>(converted_size + 1));
-    if (wide == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
-                                "%s: unable to create name.", function);
+    kovra_wide_char_t *converted = nullptr;
+    size_t wide_size = 0;
+    if (yarrel_utf16_string_create_from_narrow(function, messages, codepage,
+                                               reinterpret_cast<const uint8_t *>(name), name_length,
+                                               &converted, &wide_size, error) != 1) {
+        return -1;
     }
-    if (converted_size != 0 && wide_copy_from_narrow(codepage, wide.get(), converted_size, narrow,
-                                                     name_length, error) != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
-                                "%s: unable to set name.", function);
-    }
-    size_t wide_size = converted_size;
-    if (wide_size == 0 || wide.get()[wide_size - 1] != 0) wide.get()[wide_size++] = 0;
+    tesk_buffer<kovra_wide_char_t> wide(converted);
     replace_name(data_file_descriptor, std::move(wide), wide_size);
     return 1;
 }

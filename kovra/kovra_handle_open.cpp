@@ -22,7 +22,7 @@
 #include "trevan/trevan_path.h"
 #include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
-#include "yarrel/yarrel_utf16_string.h"
+#include "yarrel/yarrel_narrow_string.h"
 
 namespace {
 
@@ -41,15 +41,7 @@ struct narrow_path {
     static constexpr char open_failed[] = "%s: unable to open file: %s.";
     static int set_basename(kovra_handle *handle, const char *path, size_t length,
                             tesk_error **error) {
-        // The narrow conversion takes a terminated string, so the prefix is copied.
-        tesk_buffer<char> prefix(tesk_memory_allocate_array<char>(length + 1));
-        if (prefix == nullptr) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
-                                    "%s: unable to create basename.", function);
-        }
-        std::memcpy(prefix.get(), path, length);
-        prefix.get()[length] = 0;
-        return kovra_handle_set_basename(handle, prefix.get(), length, error);
+        return kovra_handle_set_basename(handle, path, length, error);
     }
     static int set_name(vorrel_handle *file, const char *path, size_t length, tesk_error **error) {
         return vorrel_file_set_name(file, path, length, error);
@@ -300,39 +292,16 @@ int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle,
 int kovra_handle_set_basename(kovra_handle *handle, const char *basename, size_t basename_length,
                               tesk_error **error) {
     static constexpr char function[] = "kovra_handle_set_basename";
+    static constexpr yarrel_narrow_conversion_messages messages = {
+        "%s: unable to determine basename size.", "%s: unable to create basename.",
+        "%s: unable to set basename."};
     if (check_basename_arguments(handle, basename, function, error) != 1) return -1;
     free_basename(handle);
-
     int32_t codepage = 0;
     glent_codepage_get(&codepage, nullptr);
-    const auto *bytes = reinterpret_cast<const uint8_t *>(basename);
-    const size_t size = basename_length + 1;
-    size_t wide_size = 0;
-    const int sized =
-        codepage == GLENT_CODEPAGE_UTF8
-            ? yarrel_utf16_string_size_from_utf8(bytes, size, &wide_size, error)
-            : yarrel_utf16_string_size_from_byte_stream(bytes, size, codepage, &wide_size, error);
-    if (sized != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
-                                "%s: unable to determine basename size.", function);
-    }
-    tesk_buffer<kovra_wide_char_t> wide(tesk_memory_allocate_array<kovra_wide_char_t>(wide_size));
-    if (wide == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
-                                "%s: unable to create basename.", function);
-    }
-    const int copied =
-        codepage == GLENT_CODEPAGE_UTF8
-            ? yarrel_utf16_string_copy_from_utf8(wide.get(), wide_size, bytes, size, error)
-            : yarrel_utf16_string_copy_from_byte_stream(wide.get(), wide_size, bytes, size,
-                                                        codepage, error);
-    if (copied != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
-                                "%s: unable to set basename.", function);
-    }
-    handle->basename = wide.release();
-    handle->basename_size = wide_size;
-    return 1;
+    return yarrel_utf16_string_create_from_narrow(
+        function, messages, codepage, reinterpret_cast<const uint8_t *>(basename), basename_length,
+        &handle->basename, &handle->basename_size, error);
 }
 
 int kovra_handle_set_basename_wide(kovra_handle *handle, const kovra_wide_char_t *basename,

@@ -14,8 +14,8 @@ struct vorrel_handle;
 // parses it into the layout. Returns 1 or -1.
 int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle, tesk_error **error);
 
-// Sets the basename from a narrow string in the library-wide codepage;
-// basename must be terminated at basename_length. Returns 1 or -1.
+// Sets the basename from the first basename_length bytes of a narrow string
+// in the library-wide codepage. Returns 1 or -1.
 int kovra_handle_set_basename(kovra_handle *handle, const char *basename, size_t basename_length,
                               tesk_error **error);
 

@@ -9,7 +9,7 @@
 #include "tesk/tesk_memory.h"
 #include "trevan/trevan_path.h"
 #include "vorrel/vorrel_handle.h"
-#include "yarrel/yarrel_utf16_string.h"
+#include "yarrel/yarrel_narrow_string.h"
 
 namespace {
 
@@ -87,18 +87,55 @@ bool name_size_exceeds_maximum(size_t name_size) {
     return name_size > maximum_size || name_size > maximum_size / sizeof(kovra_wide_char_t);
 }
 
+// Converts the first name_length bytes of a narrow name, in the library-wide
+// codepage, into a new terminated wide string of *wide_size characters. The
+// byte after the name is never read.
+int narrow_name_to_wide(const char *function, const char *name, size_t name_length,
+                        tesk_buffer<kovra_wide_char_t> &wide, size_t *wide_size,
+                        tesk_error **error) {
+    static constexpr yarrel_narrow_conversion_messages messages = {
+        "%s: unable to determine name size.", "%s: unable to create name.",
+        "%s: unable to set name."};
+    int32_t codepage = 0;
+    if (glent_codepage_get(&codepage, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to retrieve codepage.", function);
+    }
+    kovra_wide_char_t *converted = nullptr;
+    size_t size = 0;
+    if (yarrel_utf16_string_create_from_narrow(function, messages, codepage,
+                                               reinterpret_cast<const uint8_t *>(name), name_length,
+                                               &converted, &size, error) != 1) {
+        return -1;
+    }
+    wide.reset(converted);
+    if (name_size_exceeds_maximum(size)) {
+        wide.reset();
+        return tesk_error_raise(
+            error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_EXCEEDS_MAXIMUM,
+            "%s: invalid file IO handle - name size value exceeds maximum.", function);
+    }
+    *wide_size = size;
+    return 1;
+}
+
 // The table of an IO handle over a file IO handle.
 vorrel_file_io_handle *record_of(void *io_handle) {
     return static_cast<vorrel_file_io_handle *>(io_handle);
 }
 
+// A null address goes on to the record's own check.
 int table_free(void **io_handle, tesk_error **error) {
+    if (io_handle == nullptr) return vorrel_file_io_handle_free(nullptr, error);
     vorrel_file_io_handle *record = record_of(*io_handle);
     const int result = vorrel_file_io_handle_free(&record, error);
     *io_handle = record;
     return result;
 }
 int table_clone(void **destination, void *source, tesk_error **error) {
+    if (destination == nullptr) {
+        return vorrel_file_io_handle_clone(nullptr, record_of(source), error);
+    }
     vorrel_file_io_handle *record = record_of(*destination);
     const int result = vorrel_file_io_handle_clone(&record, record_of(source), error);
     *destination = record;
@@ -130,34 +167,22 @@ int table_get_size(void *io_handle, uint64_t *size, tesk_error **error) {
 }
 
 // Resolves name to its full path and sets it as the file IO handle's name.
-template <typename Character>
-int set_full_path_name(const char *function, vorrel_handle *handle, const Character *name,
+int set_full_path_name(const char *function, vorrel_handle *handle, const kovra_wide_char_t *name,
                        size_t name_length, tesk_error **error) {
     if (handle == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
                                 TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
     }
-    Character *full_path = nullptr;
+    kovra_wide_char_t *full_path = nullptr;
     size_t full_path_size = 0;
-    int result = 0;
-    if constexpr (sizeof(Character) == 1) {
-        result = trevan_path_get_full_path(name, name_length, &full_path, &full_path_size, error);
-    } else {
-        result =
-            trevan_path_get_full_path_wide(name, name_length, &full_path, &full_path_size, error);
-    }
-    if (result != 1) {
+    if (trevan_path_get_full_path_wide(name, name_length, &full_path, &full_path_size, error) !=
+        1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
                                 "%s: unable to determine full path.", function);
     }
-    tesk_buffer<Character> owned(full_path);
-    auto *record = record_of(handle->io_handle);
-    if constexpr (sizeof(Character) == 1) {
-        result = vorrel_file_io_handle_set_name(record, full_path, full_path_size - 1, error);
-    } else {
-        result = vorrel_file_io_handle_set_name_wide(record, full_path, full_path_size - 1, error);
-    }
-    if (result != 1) {
+    tesk_buffer<kovra_wide_char_t> owned(full_path);
+    if (vorrel_file_io_handle_set_name_wide(record_of(handle->io_handle), full_path,
+                                            full_path_size - 1, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
                                 "%s: unable to set name.", function);
     }
@@ -264,45 +289,11 @@ int vorrel_file_io_handle_set_name(vorrel_file_io_handle *file_io_handle, const 
                                    size_t name_length, tesk_error **error) {
     static constexpr char function[] = "vorrel_file_io_handle_set_name";
     if (prepare_name(function, file_io_handle, name, name_length, error) != 1) return -1;
-    int32_t codepage = 0;
-    if (glent_codepage_get(&codepage, error) != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
-                                "%s: unable to retrieve codepage.", function);
-    }
-    // The conversion takes the terminator at name[name_length] with the name.
-    const auto *bytes = reinterpret_cast<const uint8_t *>(name);
-    const size_t bytes_size = name_length + 1;
+    tesk_buffer<kovra_wide_char_t> converted;
     size_t name_size = 0;
-    const int sized = codepage == GLENT_CODEPAGE_UTF8
-                          ? yarrel_utf16_string_size_from_utf8(bytes, bytes_size, &name_size, error)
-                          : yarrel_utf16_string_size_from_byte_stream(bytes, bytes_size, codepage,
-                                                                      &name_size, error);
-    if (sized != 1 || name_size == 0) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
-                                "%s: unable to determine name size.", function);
+    if (narrow_name_to_wide(function, name, name_length, converted, &name_size, error) != 1) {
+        return -1;
     }
-    if (name_size_exceeds_maximum(name_size)) {
-        return tesk_error_raise(
-            error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_EXCEEDS_MAXIMUM,
-            "%s: invalid file IO handle - name size value exceeds maximum.", function);
-    }
-    tesk_buffer<kovra_wide_char_t> converted(
-        tesk_memory_allocate_array<kovra_wide_char_t>(name_size));
-    if (converted == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
-                                "%s: unable to create name.", function);
-    }
-    const int copied = codepage == GLENT_CODEPAGE_UTF8
-                           ? yarrel_utf16_string_copy_from_utf8(converted.get(), name_size, bytes,
-                                                                bytes_size, error)
-                           : yarrel_utf16_string_copy_from_byte_stream(
-                                 converted.get(), name_size, bytes, bytes_size, codepage, error);
-    if (copied != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
-                                "%s: unable to set name.", function);
-    }
-    // Terminated whatever the caller's name held after its length.
-    converted.get()[name_size - 1] = 0;
     file_io_handle->name = converted.release();
     file_io_handle->name_size = name_size;
     return 1;
@@ -465,7 +456,20 @@ int vorrel_file_initialize(vorrel_handle **handle, tesk_error **error) {
 
 int vorrel_file_set_name(vorrel_handle *handle, const char *name, size_t name_length,
                          tesk_error **error) {
-    return set_full_path_name("vorrel_file_set_name", handle, name, name_length, error);
+    static constexpr char function[] = "vorrel_file_set_name";
+    // The name is made wide first, so that it is resolved against the current
+    // directory as the system gives it (UTF-8), whatever the codepage.
+    tesk_buffer<kovra_wide_char_t> wide;
+    size_t wide_size = 1;
+    if (handle != nullptr && name != nullptr && name_length > 0 &&
+        narrow_name_to_wide(function, name, name_length, wide, &wide_size, error) != 1) {
+        return -1;
+    }
+    // A missing or empty name goes on as such, for the path's own refusal.
+    static constexpr kovra_wide_char_t empty[] = {0};
+    const kovra_wide_char_t *resolved = wide != nullptr ? wide.get() : nullptr;
+    if (name != nullptr && resolved == nullptr) resolved = empty;
+    return set_full_path_name(function, handle, resolved, wide_size - 1, error);
 }
 
 int vorrel_file_set_name_wide(vorrel_handle *handle, const kovra_wide_char_t *name,

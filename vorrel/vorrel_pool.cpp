@@ -291,6 +291,14 @@ int vorrel_pool_set_handle(vorrel_pool *pool, int entry, vorrel_handle *handle, 
                                 TESK_RUNTIME_ERROR_VALUE_ALREADY_SET,
                                 "%s: invalid handle entry: %d value already set.", function, entry);
     }
+    // The pool owns its handles: one held in two entries would be freed twice.
+    for (int32_t index = 0; index < pool->handles_array->number_of_entries; index++) {
+        if (pool->handles_array->entries[index] == handle) {
+            return tesk_error_raise(
+                error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_ALREADY_SET,
+                "%s: invalid handle - already set as entry: %d.", function, index);
+        }
+    }
     if (mossel_array_set_entry_by_index(pool->handles_array, entry, handle, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
                                 "%s: unable to set handle: %d.", function, entry);

@@ -244,3 +244,36 @@ TEST(VorrelFile, AllocationFailuresOfTheWholeSetUp) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VorrelFileIoHandle, NarrowNamesAreResolvedInANonAsciiDirectory) {
+    // The current directory comes from the system as UTF-8, whatever the
+    // library-wide codepage says of the caller's names.
+    temporary_directory directory;
+    const fs::path accented = directory.path / fs::path(u8"caf\u00e9");
+    fs::create_directories(accented);
+    scoped_codepage windows_1252(1252);
+    const auto previous = fs::current_path();
+    fs::current_path(accented);
+    vorrel_handle *handle = nullptr;
+    ASSERT_EQ(vorrel_file_initialize(&handle, nullptr), 1);
+    const int result = vorrel_file_set_name(handle, "x.bin", 5, nullptr);
+    fs::current_path(previous);
+    ASSERT_EQ(result, 1);
+    auto *record = static_cast<vorrel_file_io_handle *>(handle->io_handle);
+    EXPECT_EQ(std::u16string(record->name), to_utf16(accented / "x.bin"));
+    EXPECT_EQ(vorrel_handle_free(&handle, nullptr), 1);
+}
+
+TEST(VorrelFileIoHandle, NarrowNameTakesOnlyItsLength) {
+    for (const int32_t codepage : {0, 1252}) {
+        scoped_codepage selected(codepage);
+        file_record file;
+        ASSERT_EQ(vorrel_file_io_handle_set_name(file.record, "abcX", 3, nullptr), 1);
+        EXPECT_EQ(file.stored_name(), u"abc") << codepage;
+        EXPECT_EQ(file.record->name_size, 4u) << codepage;
+    }
+}
+
+} // namespace

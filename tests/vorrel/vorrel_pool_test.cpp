@@ -204,6 +204,21 @@ TEST(VorrelPool, EvictionClearsTheTruncateBit) {
     EXPECT_EQ(flags & VORREL_ACCESS_FLAG_TRUNCATE, 0) << "cleared when entry 1 was evicted";
 }
 
+TEST(VorrelPool, AHandleFillsOneEntryOnly) {
+    // The pool frees each of its handles; one set into two entries would be
+    // freed twice.
+    temporary_directory directory;
+    vorrel_pool *pool = nullptr;
+    ASSERT_EQ(vorrel_pool_initialize(&pool, 2, 0, nullptr), 1);
+    vorrel_handle *handle = file_handle(directory.write("data", "0123"));
+    ASSERT_EQ(vorrel_pool_set_handle(pool, 0, handle, 1, nullptr), 1);
+    scoped_error error;
+    EXPECT_EQ(vorrel_pool_set_handle(pool, 1, handle, 1, &error), -1);
+    EXPECT_EQ(error_backtrace(error.get()),
+              "vorrel_pool_set_handle: invalid handle - already set as entry: 0.");
+    EXPECT_EQ(vorrel_pool_free(&pool, nullptr), 1);
+}
+
 TEST(VorrelPool, SetHandleFillsAnEntryOnce) {
     file_pool files(1, 0);
     vorrel_handle *first = files.handle(0);
