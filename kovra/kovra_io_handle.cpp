@@ -9,7 +9,7 @@
 
 #include <kovra/definitions.h>
 
-#include "tesk/tesk_memory.h"
+#include "kovra/kovra_plain_record.h"
 
 namespace {
 
@@ -68,37 +68,16 @@ void reset(kovra_io_handle *io_handle) {
 } // namespace
 
 int kovra_io_handle_initialize(kovra_io_handle **io_handle, tesk_error **error) {
-    static constexpr char function[] = "kovra_io_handle_initialize";
-    if (io_handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid IO handle.",
-                                function);
+    if (kovra_plain_record_initialize(io_handle, "kovra_io_handle_initialize", "IO handle",
+                                      error) != 1) {
+        return -1;
     }
-    if (*io_handle != nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                TESK_RUNTIME_ERROR_VALUE_ALREADY_SET,
-                                "%s: invalid IO handle value already set.", function);
-    }
-    kovra_io_handle *created = tesk_memory_new<kovra_io_handle>();
-    if (created == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
-                                "%s: unable to create IO handle.", function);
-    }
-    reset(created);
-    *io_handle = created;
+    reset(*io_handle);
     return 1;
 }
 
 int kovra_io_handle_free(kovra_io_handle **io_handle, tesk_error **error) {
-    static constexpr char function[] = "kovra_io_handle_free";
-    if (io_handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid IO handle.",
-                                function);
-    }
-    tesk_memory_delete(*io_handle);
-    *io_handle = nullptr;
-    return 1;
+    return kovra_plain_record_free(io_handle, "kovra_io_handle_free", "IO handle", error);
 }
 
 int kovra_io_handle_clear(kovra_io_handle *io_handle, tesk_error **error) {

@@ -3,38 +3,15 @@
 
 #include <cstdint>
 
-#include "tesk/tesk_memory.h"
+#include "kovra/kovra_plain_record.h"
 
 int kovra_sector_range_initialize(kovra_sector_range **sector_range, tesk_error **error) {
-    static constexpr char function[] = "kovra_sector_range_initialize";
-    if (sector_range == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid sector range.",
-                                function);
-    }
-    if (*sector_range != nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                TESK_RUNTIME_ERROR_VALUE_ALREADY_SET,
-                                "%s: invalid sector range value already set.", function);
-    }
-    *sector_range = tesk_memory_new<kovra_sector_range>();
-    if (*sector_range == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
-                                "%s: unable to create sector range.", function);
-    }
-    return 1;
+    return kovra_plain_record_initialize(sector_range, "kovra_sector_range_initialize",
+                                         "sector range", error);
 }
 
 int kovra_sector_range_free(kovra_sector_range **sector_range, tesk_error **error) {
-    static constexpr char function[] = "kovra_sector_range_free";
-    if (sector_range == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid sector range.",
-                                function);
-    }
-    tesk_memory_delete(*sector_range);
-    *sector_range = nullptr;
-    return 1;
+    return kovra_plain_record_free(sector_range, "kovra_sector_range_free", "sector range", error);
 }
 
 int kovra_sector_range_get(const kovra_sector_range *sector_range, uint64_t *start_sector,

@@ -6,7 +6,7 @@
 
 #include <kovra/definitions.h>
 
-#include "tesk/tesk_memory.h"
+#include "kovra/kovra_plain_record.h"
 
 namespace {
 
@@ -35,35 +35,12 @@ uint32_t kovra_track_type_get_bytes_per_sector(uint8_t type) {
 }
 
 int kovra_track_value_initialize(kovra_track_value **track_value, tesk_error **error) {
-    static constexpr char function[] = "kovra_track_value_initialize";
-    if (track_value == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid track value.",
-                                function);
-    }
-    if (*track_value != nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                TESK_RUNTIME_ERROR_VALUE_ALREADY_SET,
-                                "%s: invalid track value value already set.", function);
-    }
-    *track_value = tesk_memory_new<kovra_track_value>();
-    if (*track_value == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
-                                "%s: unable to create track value.", function);
-    }
-    return 1;
+    return kovra_plain_record_initialize(track_value, "kovra_track_value_initialize", "track value",
+                                         error);
 }
 
 int kovra_track_value_free(kovra_track_value **track_value, tesk_error **error) {
-    static constexpr char function[] = "kovra_track_value_free";
-    if (track_value == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid track value.",
-                                function);
-    }
-    tesk_memory_delete(*track_value);
-    *track_value = nullptr;
-    return 1;
+    return kovra_plain_record_free(track_value, "kovra_track_value_free", "track value", error);
 }
 
 int kovra_track_value_get(const kovra_track_value *track_value, uint64_t *start_sector,

@@ -10,6 +10,7 @@
 
 #include "support/disc_image.h"
 #include "support/error_text.h"
+#include "support/handle_owner.h"
 #include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
 #include "vorrel/vorrel_pool.h"
@@ -71,12 +72,6 @@ std::vector<uint8_t> bytes_of(const std::string &text) {
 
 const std::string one_track_sheet =
     "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n";
-
-struct handle_owner {
-    kovra_handle_t *handle = nullptr;
-    handle_owner() { EXPECT_EQ(kovra_handle_initialize(&handle, nullptr), 1); }
-    ~handle_owner() { kovra_handle_free(&handle, nullptr); }
-};
 
 TEST(AccessCallerIo, CueSheetThroughTheCallersIoHandle) {
     for (const bool opened_by_caller : {true, false}) {

@@ -6,7 +6,6 @@
 #include <kovra.h>
 
 #include <cstdio>
-#include <dirent.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,28 +14,10 @@
 #include "support/disc_image.h"
 #include "support/error_text.h"
 #include "support/fault_injection.h"
+#include "support/handle_owner.h"
 #include "trevan/trevan_path_join.h"
 
 namespace {
-
-kovra_error_t **out(scoped_error &error) {
-    return reinterpret_cast<kovra_error_t **>(&error);
-}
-
-struct handle_owner {
-    kovra_handle_t *handle = nullptr;
-    handle_owner() { EXPECT_EQ(kovra_handle_initialize(&handle, nullptr), 1); }
-    ~handle_owner() { kovra_handle_free(&handle, nullptr); }
-};
-
-int open_descriptors() {
-    int count = 0;
-    DIR *directory = opendir("/proc/self/fd");
-    while (readdir(directory) != nullptr)
-        count++;
-    closedir(directory);
-    return count;
-}
 
 // Runs body with the current directory set to directory.
 template <typename Body>

@@ -5,7 +5,6 @@
 #include <kovra.h>
 
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -13,19 +12,10 @@
 
 #include "support/disc_image.h"
 #include "support/error_text.h"
+#include "support/handle_owner.h"
 #include "tesk/tesk_error.h"
 
 namespace {
-
-kovra_error_t **out(scoped_error &error) {
-    return reinterpret_cast<kovra_error_t **>(&error);
-}
-
-struct handle_owner {
-    kovra_handle_t *handle = nullptr;
-    handle_owner() { EXPECT_EQ(kovra_handle_initialize(&handle, nullptr), 1); }
-    ~handle_owner() { kovra_handle_free(&handle, nullptr); }
-};
 
 std::vector<uint8_t> read_all(kovra_handle_t *handle, size_t chunk, scoped_error &error) {
     std::vector<uint8_t> stream;
@@ -75,15 +65,6 @@ int64_t offset_of(kovra_handle_t *handle) {
     int64_t offset = -1;
     EXPECT_EQ(kovra_handle_get_offset(handle, &offset, nullptr), 1);
     return offset;
-}
-
-int open_descriptors() {
-    int count = 0;
-    DIR *directory = opendir("/proc/self/fd");
-    while (readdir(directory) != nullptr)
-        count++;
-    closedir(directory);
-    return count;
 }
 
 class Access : public ::testing::Test {

@@ -13,6 +13,7 @@
 
 #include "kovra/cue/cue_parser.h"
 #include "support/error_text.h"
+#include "support/handle_owner.h"
 #include "tesk/tesk_memory.h"
 
 namespace {
@@ -109,12 +110,6 @@ layout layout_of(kovra_handle_t *handle) {
     }
     return result;
 }
-
-struct handle_owner {
-    handle_owner() { EXPECT_EQ(kovra_handle_initialize(&handle, nullptr), 1); }
-    ~handle_owner() { EXPECT_EQ(kovra_handle_free(&handle, nullptr), 1); }
-    kovra_handle_t *handle = nullptr;
-};
 
 struct parse_outcome {
     int result;

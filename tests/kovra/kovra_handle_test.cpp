@@ -11,18 +11,13 @@
 #include "kovra/kovra_handle.h"
 #include "support/error_text.h"
 #include "support/fault_injection.h"
+#include "support/handle_owner.h"
 
 namespace {
 
 kovra_error_t **wrap(scoped_error &error) {
     return reinterpret_cast<kovra_error_t **>(&error);
 }
-
-struct handle_owner {
-    kovra_handle_t *handle = nullptr;
-    handle_owner() { EXPECT_EQ(kovra_handle_initialize(&handle, nullptr), 1); }
-    ~handle_owner() { EXPECT_EQ(kovra_handle_free(&handle, nullptr), 1); }
-};
 
 void expect_error(const scoped_error &error, char domain, int code, const std::string &backtrace) {
     ASSERT_NE(error.get(), nullptr) << backtrace;

@@ -13,6 +13,7 @@
 #include "mossel/mossel_list.h"
 #include "support/error_text.h"
 #include "support/fault_injection.h"
+#include "support/handle_owner.h"
 #include "support/temporary_directory.h"
 #include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
@@ -21,11 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-int open_descriptors() {
-    return static_cast<int>(
-        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
 
 // Every open of a pool's file goes through here, so the largest number of
 // files open at once is seen at the moment it is reached.

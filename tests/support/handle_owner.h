@@ -1,0 +1,32 @@
+// Test helpers around the public handle: an owner that creates and frees it,
+// the error out-parameter of the exports, and the process's open descriptors.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <kovra.h>
+
+#include <filesystem>
+#include <iterator>
+
+#include "support/error_text.h"
+
+// A handle for one test scope; freeing it also closes it.
+struct handle_owner {
+    kovra_handle_t *handle = nullptr;
+    handle_owner() { EXPECT_EQ(kovra_handle_initialize(&handle, nullptr), 1); }
+    ~handle_owner() { EXPECT_EQ(kovra_handle_free(&handle, nullptr), 1); }
+    handle_owner(const handle_owner &) = delete;
+    handle_owner &operator=(const handle_owner &) = delete;
+};
+
+// The exported form of a test's error out-parameter.
+inline kovra_error_t **out(scoped_error &error) {
+    return reinterpret_cast<kovra_error_t **>(&error);
+}
+
+// Descriptors the process has open now (Linux).
+inline int open_descriptors() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                          std::filesystem::directory_iterator()));
+}
