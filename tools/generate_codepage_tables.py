@@ -54,6 +54,10 @@ SINGLE_BYTE_TABLES = [
 # Computed by the library; samples only.
 COMPUTED = [(20127, "ascii"), (28591, "latin_1"), (28601, "iso8859_11")]
 
+# Two-byte codes that Windows reserves for user-defined characters but
+# Python's codec fills with extensions of its own; they stay undefined here.
+USER_DEFINED = {950: (0xC6A1, 0xC8FE)}
+
 # Codepage number, codec name, first single byte, last single byte, first character.
 DOUBLE_BYTE = [
     (932, "cp932", 0xA1, 0xDF, 0xFF61),
@@ -120,7 +124,7 @@ def preferred_codes(mapping, codec, length):
     return chosen
 
 
-def double_byte_mapping(codec, first_single, last_single, first_character):
+def double_byte_mapping(codec, first_single, last_single, first_character, user_defined=None):
     """Two-byte codes (lead << 8 | trail) and their characters."""
     mapping = {}
     for lead in range(0x80, 0x100):
@@ -128,6 +132,9 @@ def double_byte_mapping(codec, first_single, last_single, first_character):
             continue
         # A zero byte always ends the stream, so it is never a trail byte.
         for trail in range(0x01, 0x100):
+            code = (lead << 8) | trail
+            if user_defined is not None and user_defined[0] <= code <= user_defined[1]:
+                continue
             character = decode(bytes([lead, trail]), codec)
             if character is None:
                 continue
@@ -174,7 +181,8 @@ def generate_single_byte():
 
 
 def generate_double_byte(codepage, codec, first_single, last_single, first_character):
-    mapping = double_byte_mapping(codec, first_single, last_single, first_character)
+    mapping = double_byte_mapping(codec, first_single, last_single, first_character,
+                                  USER_DEFINED.get(codepage))
     blocks = []
     characters = []
     for lead in range(0x80, 0x100):

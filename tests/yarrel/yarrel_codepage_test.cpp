@@ -116,6 +116,8 @@ TEST(YarrelCodepage, DecodesByTheRulesOfEachCodepage) {
         {949, {0x80, 0x41}, 0xFFFD, 2},
         {950, {0xA4, 0x40}, 0x4E00, 2},
         {950, {0xA1, 0x7F}, 0xFFFD, 2},
+        {950, {0xC6, 0xA1}, 0xFFFD, 2}, // reserved for user-defined characters
+        {950, {0xC8, 0xFE}, 0xFFFD, 2},
     };
     for (const auto &test : cases) {
         const decoded out = decode(test.codepage, test.bytes);
@@ -141,6 +143,7 @@ TEST(YarrelCodepage, EncodesOrSubstitutes) {
         {932, 0x0080, {0x1A}}, // 0x80 is a lead byte, not a character
         {932, 0x1F600, {0x1A}},      {936, 0x20AC, {0x80}},       {936, 0x4E02, {0x81, 0x40}},
         {949, 0xAC00, {0xB0, 0xA1}}, {950, 0x4E00, {0xA4, 0x40}}, {950, 0x00E9, {0x1A}},
+        {950, 0x3041, {0x1A}}, // hiragana have no code in 950
     };
     for (const auto &test : cases) {
         EXPECT_EQ(encode(test.codepage, test.character), test.bytes)
