@@ -1,0 +1,106 @@
+// Feeds arbitrary bytes to the whole read path: the first line of the input
+// and what follows up to a 0 byte are the cue sheet, the rest is the one data
+// file. Both are read through IO handles over memory, so that any read
+// outside the image or the caller's buffers is caught. The stream is read in
+// requests of varying sizes and at positions taken from the input.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <kovra.h>
+
+#include "vorrel/vorrel_handle.h"
+#include "vorrel/vorrel_pool.h"
+
+namespace {
+
+struct memory_source {
+    std::vector<uint8_t> data;
+    size_t position = 0;
+    int open = 0;
+};
+
+memory_source *source_of(void *io_handle) {
+    return static_cast<memory_source *>(io_handle);
+}
+
+int source_open(void *io_handle, int, tesk_error **) {
+    source_of(io_handle)->open = 1;
+    return 1;
+}
+int source_close(void *io_handle, tesk_error **) {
+    source_of(io_handle)->open = 0;
+    return 0;
+}
+ssize_t source_read(void *io_handle, uint8_t *buffer, size_t size, tesk_error **) {
+    memory_source *source = source_of(io_handle);
+    const size_t count = std::min(size, source->data.size() - source->position);
+    if (count > 0) std::memcpy(buffer, source->data.data() + source->position, count);
+    source->position += count;
+    return static_cast<ssize_t>(count);
+}
+int64_t source_seek(void *io_handle, int64_t offset, int whence, tesk_error **) {
+    memory_source *source = source_of(io_handle);
+    if (whence != SEEK_SET || offset < 0 || static_cast<uint64_t>(offset) > source->data.size()) {
+        return -1;
+    }
+    source->position = static_cast<size_t>(offset);
+    return offset;
+}
+int source_is_open(void *io_handle, tesk_error **) {
+    return source_of(io_handle)->open;
+}
+int source_get_size(void *io_handle, uint64_t *size, tesk_error **) {
+    *size = source_of(io_handle)->data.size();
+    return 1;
+}
+
+vorrel_handle *memory_handle(memory_source &source) {
+    vorrel_handle *handle = nullptr;
+    vorrel_handle_initialize(&handle, &source, nullptr, nullptr, source_open, source_close,
+                             source_read, nullptr, source_seek, nullptr, source_is_open,
+                             source_get_size, 0, nullptr);
+    return handle;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const uint8_t *split = static_cast<const uint8_t *>(std::memchr(data, 0, size));
+    const size_t cue_size = split != nullptr ? static_cast<size_t>(split - data) : size;
+    memory_source sheet;
+    sheet.data.assign(data, data + cue_size);
+    memory_source image;
+    if (split != nullptr) image.data.assign(split + 1, data + size);
+
+    kovra_handle_t *handle = nullptr;
+    vorrel_handle *toc = memory_handle(sheet);
+    vorrel_pool *pool = nullptr;
+    if (kovra_handle_initialize(&handle, nullptr) != 1 || toc == nullptr ||
+        vorrel_pool_initialize(&pool, 1, 0, nullptr) != 1 ||
+        vorrel_pool_set_handle(pool, 0, memory_handle(image), 1, nullptr) != 1) {
+        return 0;
+    }
+    if (kovra_handle_open_file_io_handle(handle, toc, KOVRA_ACCESS_FLAG_READ, nullptr) == 1 &&
+        kovra_handle_open_data_files_file_io_pool(handle, pool, nullptr) == 1) {
+        // Request sizes and positions come from the image's first bytes.
+        const size_t sizes[] = {1, 100, 2047, 2048, 4097, 65536};
+        std::vector<uint8_t> buffer(65536);
+        for (size_t request = 0; request < 64; request++) {
+            const uint8_t selector =
+                image.data.empty() ? 0 : image.data[request % image.data.size()];
+            const size_t length = sizes[selector % 6];
+            if (selector >= 0xf0) {
+                kovra_handle_seek_offset(handle, static_cast<int64_t>(selector) * 977, SEEK_SET,
+                                         nullptr);
+            }
+            if (kovra_handle_read_buffer(handle, buffer.data(), length, nullptr) <= 0) break;
+        }
+        kovra_handle_close(handle, nullptr);
+    }
+    kovra_handle_free(&handle, nullptr);
+    vorrel_pool_free(&pool, nullptr);
+    vorrel_handle_free(&toc, nullptr);
+    return 0;
+}
