@@ -42,10 +42,35 @@ def mode1_track(first_sector, count):
     return raw, b"".join(user_data(s) for s in sectors)
 
 
-def run(*arguments, stdin=None):
+def run(*arguments, stdin=None, stdout=subprocess.PIPE):
     return subprocess.run(
-        [KOVRA, *arguments], stdin=stdin, capture_output=True, timeout=120, check=False
+        [KOVRA, *arguments], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=120,
+        check=False,
     )
+
+
+def run_on_terminal(*arguments):
+    """Runs kovra with standard error on a pseudo-terminal; returns the exit
+    status and everything the terminal received."""
+    controller, terminal = pty.openpty()
+    try:
+        result = subprocess.run([KOVRA, *arguments], stderr=terminal, timeout=120, check=False)
+        os.close(terminal)
+        terminal = -1
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(controller, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+    finally:
+        os.close(controller)
+        if terminal >= 0:
+            os.close(terminal)
+    return result.returncode, seen
 
 
 class ToolTest(unittest.TestCase):
@@ -80,6 +105,21 @@ class ToolTest(unittest.TestCase):
             "    INDEX 01 00:00:30\n",
         )
         return cue, expected + bytes(20 * SECTOR)
+
+    def two_track_image(self, size):
+        """One BIN holding the first size bytes of two MODE1/2352 tracks of 20
+        and 10 sectors; returns the cue sheet and the whole disc stream."""
+        raw, expected = mode1_track(0, 30)
+        self.write("two.bin", raw[:size])
+        cue = self.write(
+            "two.cue",
+            'FILE "two.bin" BINARY\n'
+            "  TRACK 01 MODE1/2352\n"
+            "    INDEX 01 00:00:00\n"
+            "  TRACK 02 MODE1/2352\n"
+            "    INDEX 01 00:00:20\n",
+        )
+        return cue, expected
 
 
 class InfoTest(ToolTest):
@@ -208,6 +248,18 @@ class InfoTest(ToolTest):
         self.assertEqual(info["tracks"][0]["number_of_sectors"], 0)
         self.assertEqual(info["media_size"], 0)
 
+    def test_text_escapes_control_characters(self):
+        # Names from a cue sheet reach a terminal only as escapes: C0 controls,
+        # DEL and C1 controls (here CSI, U+009B).
+        name = b"x\x1b[31mred\x7f\xc2\x9b\xc3\xa9\tz.bin"
+        cue = self.write("controls.cue", b'FILE "' + name + b'" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
+        result = run("info", cue)
+        self.assertEqual(result.returncode, 1)
+        escaped = b"x\\x1b[31mred\\x7f\\u009b\xc3\xa9\\x09z.bin"
+        for stream in (result.stdout, result.stderr):
+            self.assertIn(escaped, stream)
+            self.assertIsNone(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", stream), stream)
+
     def test_missing_data_file_still_shows_the_layout(self):
         cue = self.write("gone.cue", 'FILE "gone.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
         result = run("info", "--json", cue)
@@ -293,31 +345,24 @@ class ReadTest(ToolTest):
         output = self.path("out.iso")
         for options, shown in (([], True), (["--no-progress"], False)):
             with self.subTest(options=options):
-                controller, terminal = pty.openpty()
-                try:
-                    result = subprocess.run(
-                        [KOVRA, "read", cue, "-o", output, *options],
-                        stderr=terminal, timeout=120, check=False,
-                    )
-                    os.close(terminal)
-                    terminal = -1
-                    seen = b""
-                    while True:
-                        try:
-                            chunk = os.read(controller, 4096)
-                        except OSError:
-                            break
-                        if not chunk:
-                            break
-                        seen += chunk
-                finally:
-                    os.close(controller)
-                    if terminal >= 0:
-                        os.close(terminal)
-                self.assertEqual(result.returncode, 0)
+                status, seen = run_on_terminal("read", cue, "-o", output, *options)
+                self.assertEqual(status, 0)
                 self.assertEqual(shown, b"100%" in seen, seen)
                 if shown:
                     self.assertIn(b"100.0 KiB / 100.0 KiB", seen)
+
+    def test_progress_bar_ends_before_a_read_failure(self):
+        # The bar shows the bytes kept before the failing sector, and its line
+        # ends before the message.
+        cue, _ = self.split_image()
+        with open(self.path("data.bin"), "r+b") as data:
+            data.truncate(10 * image.RAW_SECTOR_SIZE + 100)
+        status, seen = run_on_terminal("read", cue, "-o", self.path("out.iso"))
+        self.assertEqual(status, 1)
+        bar = seen.rindex(b"\r[")
+        self.assertIn(b"20.0 KiB / 100.0 KiB", seen[bar:])
+        self.assertLess(bar, seen.index(b"kovra: read failed at offset 20480"), seen)
+        self.assertIn(b"\n", seen[bar : seen.index(b"kovra: read failed")])
 
     def test_truncated_data_file_keeps_what_was_read(self):
         cue, stream = self.split_image()
@@ -373,6 +418,91 @@ class VerifyTest(ToolTest):
         self.assertIn(b"3 sectors of", result.stderr)
 
 
+class DamagedImageTest(ToolTest):
+    def test_data_files_that_cannot_be_opened_are_explained(self):
+        raw, _ = mode1_track(0, 10)
+        cases = [
+            # A BIN cut inside track 1 of 2: the library sizes nothing.
+            ("cut inside a track that is not the last",
+             lambda: self.two_track_image(15 * image.RAW_SECTOR_SIZE + 100)[0],
+             ["kovra_handle_set_media_values: number of sectors value out of bounds.",
+              "the data file two.bin is too short: its data ends at byte 35380, inside stored "
+              "sector 15 (2352 bytes each) in track 1, but track 2 starts beyond it, at stored "
+              "sector 20 (byte 47040)"],
+             "read failed at offset 30720 (sector 15), where the data of two.bin ends"),
+            ("a track type that kovra does not know",
+             lambda: (self.write("unknown.bin", raw), self.write(
+                 "unknown.cue",
+                 'FILE "unknown.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n'
+                 "  TRACK 02 MODE3/2352\n    INDEX 01 00:00:05\n"))[1],
+             ["kovra_handle_set_media_values: invalid track value: 1 - missing bytes per sector.",
+              "track 2 has the type MODE3/2352, which kovra does not know"],
+             None),
+        ]
+        for label, make, messages, read_message in cases:
+            cue = make()
+            output = self.path("out.iso")
+            for command in (["info"], ["info", "--json"], ["verify"], ["read", "-o", output]):
+                with self.subTest(label, command=command):
+                    result = run(*command, cue)
+                    self.assertEqual(result.returncode, 1)
+                    stderr = result.stderr.decode()
+                    for message in messages:
+                        self.assertIn(message, stderr)
+                    if command[0] == "read":
+                        self.assertFalse(os.path.exists(output))
+                        if read_message:
+                            self.assertIn(read_message, stderr)
+                            self.assertIn("nothing was written", stderr)
+
+    def test_layout_warnings(self):
+        restart = "positions in this cue sheet seem to restart in each FILE; kovra counts them from the start of the first data file"
+        raw_a, stream_a = mode1_track(0, 10)
+        raw_b, stream_b = mode1_track(0, 8)
+
+        def restarting():
+            self.write("a.bin", raw_a)
+            self.write("b.bin", raw_b)
+            cue = self.write(
+                "restart.cue",
+                'FILE "a.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n'
+                'FILE "b.bin" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n',
+            )
+            # Positions count from a.bin: track 2 starts at 0 and reads b.bin.
+            return cue, stream_b
+
+        def cut_inside_the_last_track():
+            cue, stream = self.two_track_image(25 * image.RAW_SECTOR_SIZE + 100)
+            return cue, stream[: 25 * SECTOR]
+
+        cases = [
+            ("positions restart in each FILE", restarting,
+             ["track 1 has 0 sectors", "the data file a.bin holds no sector of any track", restart]),
+            ("cut inside the last track", cut_inside_the_last_track,
+             ["the last 100 bytes of the data file two.bin are not a whole stored sector (2352 bytes) and are not read"]),
+            ("a sound image", lambda: self.split_image(), []),
+        ]
+        for label, make, warnings in cases:
+            with self.subTest(label):
+                cue, stream = make()
+                expected = "".join("kovra: warning: %s\n" % warning for warning in warnings)
+                info = run("info", "--json", cue)
+                self.assertEqual(info.returncode, 0, info.stderr)
+                self.assertEqual(json.loads(info.stdout)["warnings"], warnings)
+                self.assertEqual(info.stderr.decode(), expected)
+                output = self.path("out.iso")
+                read = run("read", cue, "-o", output)
+                self.assertEqual(read.returncode, 0, read.stderr)
+                self.assertEqual(read.stderr.decode(), expected)
+                with open(output, "rb") as produced:
+                    self.assertEqual(produced.read(), stream)
+                verify = run("verify", cue)
+                self.assertEqual(verify.returncode, 1 if warnings else 0, verify.stderr)
+                self.assertTrue(verify.stderr.decode().startswith(expected))
+                if warnings:
+                    self.assertIn("has %d warning" % len(warnings), verify.stderr.decode())
+
+
 class CommandLineTest(ToolTest):
     def test_usage(self):
         cue, _ = self.split_image()
@@ -391,12 +521,32 @@ class CommandLineTest(ToolTest):
             (["read", cue, "--offset"], 2, "stderr", "option '--offset' requires an argument"),
             (["read", cue, "--size", "-1"], 2, "stderr", "invalid byte count '-1'"),
             (["read", cue, "--offset", "9223372036854775808"], 2, "stderr", "invalid byte count"),
+            (["read", "--sha256=yes", cue], 2, "stderr", "option '--sha256' doesn't allow an argument"),
+            (["read", "--sha=yes", cue], 2, "stderr", "option '--sha256' doesn't allow an argument"),
+            (["info", "--help=x", cue], 2, "stderr", "option '--help' doesn't allow an argument"),
+            (["--help=x"], 2, "stderr", "kovra: option '--help' doesn't allow an argument"),
+            (["read", "--s", cue], 2, "stderr", "option '--s' is ambiguous; possibilities: '--size' '--sha256'"),
+            (["--ver"], 0, "stdout", "library version 20150105"),
+            (["info", "--json", "-xq", cue], 2, "stderr", "invalid option -- 'x'"),
+            (["info", "--version"], 0, "stdout", "library version 20150105"),
+            (["read", "-V"], 0, "stdout", "library version 20150105"),
+            (["verify", "--version"], 0, "stdout", "library version 20150105"),
         ]
         for arguments, status, stream, text in cases:
             with self.subTest(arguments=arguments):
                 result = run(*arguments)
                 self.assertEqual(result.returncode, status, result.stderr)
-                self.assertIn(text, getattr(result, stream).decode())
+                self.assertIn(text, getattr(result, stream).decode("ascii"))
+
+    def test_failing_standard_output(self):
+        cue, _ = self.split_image()
+        for arguments in (["--help"], ["--version"], ["info", "--help"], ["info", "--version"],
+                          ["info", cue], ["read", cue]):
+            with self.subTest(arguments=arguments):
+                with open("/dev/full", "wb") as full:
+                    result = run(*arguments, stdout=full)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"kovra: cannot write to standard output", result.stderr)
 
 
 def main():

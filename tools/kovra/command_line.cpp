@@ -6,6 +6,11 @@
 #include <limits>
 #include <vector>
 
+#include <kovra.h>
+
+#include "diagnosis.h"
+#include "text.h"
+
 namespace kovra_tool {
 
 int usage_error(const CommandSyntax &syntax, const std::string &message) {
@@ -13,6 +18,73 @@ int usage_error(const CommandSyntax &syntax, const std::string &message) {
                  static_cast<int>(syntax.name.size()), syntax.name.data(), message.c_str(),
                  static_cast<int>(syntax.name.size()), syntax.name.data());
     return exit_usage;
+}
+
+namespace {
+
+// The long option that the name part of a "--name[=value]" element selects:
+// an exact name or the one name that it abbreviates; null when it selects
+// none. candidates receives every name that it abbreviates.
+const option *long_option(const option *options, std::string_view element,
+                          std::vector<std::string> &candidates) {
+    std::string_view name = element.substr(2);
+    name = name.substr(0, name.find('='));
+    if (name.empty()) {
+        return nullptr;
+    }
+    const option *selected = nullptr;
+    for (const option *entry = options; entry->name != nullptr; entry++) {
+        const std::string_view candidate = entry->name;
+        if (candidate == name) {
+            candidates = {std::string(candidate)};
+            return entry;
+        }
+        if (candidate.starts_with(name)) {
+            candidates.emplace_back(candidate);
+            selected = entry;
+        }
+    }
+    return candidates.size() == 1 ? selected : nullptr;
+}
+
+} // namespace
+
+void print_version() {
+    std::printf("kovra %s\nlibrary version %s\n", KOVRA_TOOL_VERSION, kovra_get_version());
+}
+
+std::string option_error(const option *long_options, int id, std::string_view written) {
+    std::vector<std::string> candidates;
+    const option *selected =
+        written.starts_with("--") ? long_option(long_options, written, candidates) : nullptr;
+    // In a cluster of short options ("-xq") the element before the cluster may
+    // be a long option; getopt sets optopt to the short option's character,
+    // to 0 for a long option that it cannot select, and to the selected long
+    // option's value otherwise.
+    const bool is_long = written.starts_with("--") &&
+                         (optopt == 0 || (selected != nullptr && selected->val == optopt));
+    if (!is_long) {
+        return std::string(id == ':' ? "option requires an argument -- '" : "invalid option -- '") +
+               static_cast<char>(optopt) + "'";
+    }
+    // A long option by its full name, as GNU tools name it.
+    const std::string shown = selected != nullptr
+                                  ? std::string("--") + selected->name
+                                  : std::string(written.substr(0, written.find('=')));
+    if (id == ':') {
+        return "option '" + shown + "' requires an argument";
+    }
+    if (candidates.size() > 1) {
+        std::string message = "option '" + shown + "' is ambiguous; possibilities:";
+        for (const std::string &candidate : candidates) {
+            message += " '--" + candidate + "'";
+        }
+        return message;
+    }
+    if (selected != nullptr) {
+        return "option '" + shown + "' doesn't allow an argument";
+    }
+    return "unrecognized option '" + std::string(written) + "'";
 }
 
 std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, char **argv,
@@ -24,32 +96,22 @@ std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, cha
     optind = 1;
     std::vector<std::string> operands;
     while (true) {
-        int long_index = -1;
-        const int id =
-            getopt_long(argc, argv, short_options.c_str(), syntax.long_options, &long_index);
+        const int id = getopt_long(argc, argv, short_options.c_str(), syntax.long_options, nullptr);
         if (id == -1) {
             break;
         }
-        // The option as the user wrote it, for messages; after a missing
-        // argument at the end optind may point past the last element.
-        const std::string written = argv[std::min(optind, argc) - 1];
-        if (id == '?') {
-            if (optopt != 0) {
-                return usage_error(syntax, std::string("invalid option -- '") +
-                                               static_cast<char>(optopt) + "'");
-            }
-            return usage_error(syntax, "unrecognized option '" + written + "'");
-        }
-        if (id == ':') {
-            if (optopt != 0 && optopt < 256 && written.rfind("--", 0) != 0) {
-                return usage_error(syntax, std::string("option requires an argument -- '") +
-                                               static_cast<char>(optopt) + "'");
-            }
-            return usage_error(syntax, "option '" + written.substr(0, written.find('=')) +
-                                           "' requires an argument");
+        if (id == '?' || id == ':') {
+            // After a missing argument at the end optind may point past the
+            // last element.
+            return usage_error(
+                syntax, option_error(syntax.long_options, id, argv[std::min(optind, argc) - 1]));
         }
         if (id == 'h') {
             std::fwrite(syntax.help.data(), 1, syntax.help.size(), stdout);
+            return exit_success;
+        }
+        if (id == 'V') {
+            print_version();
             return exit_success;
         }
         const std::string problem = handle(id, optarg);
@@ -90,7 +152,7 @@ std::optional<uint64_t> parse_byte_count(const char *text) {
 }
 
 int report(std::string_view what) {
-    std::fprintf(stderr, "kovra: %.*s\n", static_cast<int>(what.size()), what.data());
+    std::fprintf(stderr, "kovra: %s\n", printable(what).c_str());
     return exit_failure;
 }
 
@@ -103,23 +165,32 @@ int report(std::string_view what, const Error &error) {
         if (end == std::string::npos) {
             end = backtrace.size();
         }
-        std::fprintf(stderr, "  %.*s\n", static_cast<int>(end - start), backtrace.data() + start);
+        std::fprintf(stderr, "  %s\n",
+                     printable(std::string_view(backtrace).substr(start, end - start)).c_str());
         start = end + 1;
     }
     return exit_failure;
 }
 
-std::optional<int> open_for_reading(const std::string &cue_sheet, Image &image, Layout &layout) {
+std::optional<int> open_for_reading(const std::string &cue_sheet, Image &image, Layout &layout,
+                                    Explanation *explanation) {
     Error error;
     if (!image.open(cue_sheet, error)) {
         return report("cannot open the cue sheet " + cue_sheet, error);
     }
     if (!image.open_data_files(error)) {
-        return report("cannot open the data files of " + cue_sheet, error);
+        report("cannot open the data files of " + cue_sheet, error);
+        Explanation found = explain_failure(cue_sheet, error);
+        print_hints(found.hints);
+        if (explanation != nullptr) {
+            *explanation = std::move(found);
+        }
+        return exit_failure;
     }
     if (!image.read_layout(layout, error)) {
         return report("cannot read the layout of " + cue_sheet, error);
     }
+    print_warnings(layout_warnings(layout));
     return std::nullopt;
 }
 

@@ -146,11 +146,34 @@ int64_t Image::read(void *buffer, size_t size, Error &error) {
     return kovra_handle_read_buffer(handle_, buffer, size, error.out());
 }
 
+namespace {
+
+struct TrackType {
+    std::string_view name;
+    uint32_t stored_sector_size;
+};
+
+// Indexed by the library's track type numbers.
+constexpr std::array<TrackType, 11> track_types = {{{"UNDEFINED", 0},
+                                                    {"AUDIO", 2352},
+                                                    {"CDG", 2448},
+                                                    {"MODE1/2048", 2048},
+                                                    {"MODE1/2352", 2352},
+                                                    {"MODE2/2048", 2048},
+                                                    {"MODE2/2324", 2324},
+                                                    {"MODE2/2336", 2336},
+                                                    {"MODE2/2352", 2352},
+                                                    {"CDI/2336", 2336},
+                                                    {"CDI/2352", 2352}}};
+
+} // namespace
+
 std::string_view track_type_name(uint8_t type) {
-    static constexpr std::array<std::string_view, 11> names = {
-        "UNDEFINED",  "AUDIO",      "CDG",        "MODE1/2048", "MODE1/2352", "MODE2/2048",
-        "MODE2/2324", "MODE2/2336", "MODE2/2352", "CDI/2336",   "CDI/2352"};
-    return type < names.size() ? names[type] : "UNKNOWN";
+    return type < track_types.size() ? track_types[type].name : "UNKNOWN";
+}
+
+uint32_t stored_sector_size(uint8_t type) {
+    return type < track_types.size() ? track_types[type].stored_sector_size : 0;
 }
 
 std::string_view file_type_name(uint8_t type) {

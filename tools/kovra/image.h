@@ -81,6 +81,7 @@ class Image {
     bool seek(uint64_t offset, Error &error);
     // The number of bytes read (0 at the end of the disc stream), or -1.
     int64_t read(void *buffer, size_t size, Error &error);
+    const std::string &cue_sheet() const { return cue_sheet_; }
 
   private:
     kovra_handle_t *handle_ = nullptr;
@@ -90,6 +91,9 @@ class Image {
 // The keyword that names a track type or a data file type in a cue sheet.
 std::string_view track_type_name(uint8_t type);
 std::string_view file_type_name(uint8_t type);
+// The bytes that a sector of a track type takes in its data file; 0 for a type
+// without a known size.
+uint32_t stored_sector_size(uint8_t type);
 
 // Where the library looks for a data file named in a cue sheet: the name's
 // last component (after '/' or '\') in the cue sheet's directory.

@@ -1,11 +1,14 @@
 // kovra info: the layout of a disc image as text or as one JSON object.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "command_line.h"
+#include "diagnosis.h"
 #include "image.h"
 #include "json_writer.h"
 #include "table.h"
+#include "text.h"
 
 namespace kovra_tool {
 
@@ -21,11 +24,16 @@ lead-outs, and the size of its disc stream of 2048-byte sectors.
                        session then have no length yet and the disc stream's
                        size is 0
   -h, --help           show this help
+  -V, --version        show the version
 
-Sector numbers and MSF positions count from the start of the first data file.
-Exit status: 0 on success; 1 when the cue sheet or a data file cannot be
-opened (the layout that could be read is still shown, and with --json the
-"error" member holds the library's messages); 2 on a usage error.
+Sector numbers and MSF positions count from the start of the first data file,
+also in a cue sheet whose positions restart in each FILE: a track of 0
+sectors or a data file that no track covers, and trailing bytes of the last
+data file that are not a whole stored sector, are warned about on standard
+error (and listed in the "warnings" member of --json).
+Exit status: 0 on success, warnings included; 1 when the cue sheet or a data
+file cannot be opened (the layout that could be read is still shown, and with
+--json the "error" member holds the library's messages); 2 on a usage error.
 )";
 
 enum : int { option_json = 1000, option_no_data_files };
@@ -34,6 +42,7 @@ constexpr option info_options[] = {
     {"json", no_argument, nullptr, option_json},
     {"no-data-files", no_argument, nullptr, option_no_data_files},
     {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -52,7 +61,8 @@ void write_range_list(JsonWriter &json, std::string_view name,
     json.end_array();
 }
 
-std::string write_json(const std::string &cue_sheet, const Layout &layout, const Error &error) {
+std::string write_json(const std::string &cue_sheet, const Layout &layout,
+                       const std::vector<std::string> &warnings, const std::string &error) {
     JsonWriter json;
     json.begin_object();
     json.key("cue_sheet");
@@ -113,9 +123,15 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout, const
     json.number(layout.number_of_sectors);
     json.key("media_size");
     json.number(layout.media_size);
+    json.key("warnings");
+    json.begin_array();
+    for (const std::string &warning : warnings) {
+        json.string(warning);
+    }
+    json.end_array();
     json.key("error");
-    if (error.is_set()) {
-        json.string(error.backtrace());
+    if (!error.empty()) {
+        json.string(error);
     } else {
         json.null();
     }
@@ -140,7 +156,7 @@ void print_ranges(std::string_view title, std::string_view heading,
 }
 
 void print_text(const std::string &cue_sheet, const Layout &layout, bool data_files_open) {
-    std::printf("Cue sheet: %s\n\nData files:", cue_sheet.c_str());
+    std::printf("Cue sheet: %s\n\nData files:", printable(cue_sheet).c_str());
     if (layout.data_files.empty()) {
         std::printf(" none\n");
     } else {
@@ -191,7 +207,7 @@ void print_text(const std::string &cue_sheet, const Layout &layout, bool data_fi
 } // namespace
 
 int run_info(int argc, char **argv) {
-    static const CommandSyntax syntax{"info", info_help, "h", info_options};
+    static const CommandSyntax syntax{"info", info_help, "hV", info_options};
     bool json = false;
     bool open_data_files = true;
     std::string cue_sheet;
@@ -206,32 +222,53 @@ int run_info(int argc, char **argv) {
 
     Image image;
     Error error;
+    Error layout_error; // of reading the layout after the data files failed
     Layout layout;
     std::string failure;
+    bool data_files_failed = false;
     if (!image.open(cue_sheet, error)) {
         // The layout of a cue sheet that failed to parse is incomplete: none is shown.
         failure = "cannot open the cue sheet " + cue_sheet;
     } else {
         if (open_data_files && !image.open_data_files(error)) {
             failure = "cannot open the data files of " + cue_sheet;
+            data_files_failed = true;
         }
-        Error layout_error;
         if (!image.read_layout(layout, failure.empty() ? error : layout_error) && failure.empty()) {
             failure = "cannot read the layout of " + cue_sheet;
         }
     }
+    // Lengths are known, and can be judged, only with the data files open.
+    const std::vector<std::string> warnings =
+        open_data_files && failure.empty() ? layout_warnings(layout) : std::vector<std::string>();
 
     if (json) {
-        const std::string text = write_json(cue_sheet, layout, error);
+        std::string messages = error.backtrace();
+        if (layout_error.is_set()) {
+            messages += '\n';
+            messages += layout_error.backtrace();
+        }
+        const std::string text = write_json(cue_sheet, layout, warnings, messages);
         std::fwrite(text.data(), 1, text.size(), stdout);
     } else if (!failure.empty() && layout.data_files.empty() && layout.tracks.empty()) {
         // Nothing to show beside the error.
     } else {
         print_text(cue_sheet, layout, open_data_files && failure.empty());
     }
-    // The layout comes before the error on a terminal that shows both streams.
+    // The layout comes before the messages on a terminal that shows both streams.
     std::fflush(stdout);
-    return failure.empty() ? exit_success : report(failure, error);
+    print_warnings(warnings);
+    if (failure.empty()) {
+        return exit_success;
+    }
+    report(failure, error);
+    if (data_files_failed) {
+        print_hints(explain_failure(cue_sheet, error).hints);
+    }
+    if (layout_error.is_set()) {
+        report("cannot read the layout of " + cue_sheet, layout_error);
+    }
+    return exit_failure;
 }
 
 } // namespace kovra_tool

@@ -3,44 +3,9 @@
 
 #include <cstdio>
 
+#include "text.h"
+
 namespace kovra_tool {
-
-namespace {
-
-// The length of the UTF-8 sequence at the start of bytes, or 0 when it is not
-// a well-formed one (overlong forms, surrogates and values above U+10FFFF
-// included).
-size_t utf8_sequence_length(std::string_view bytes) {
-    const auto byte = [&](size_t index) { return static_cast<unsigned char>(bytes[index]); };
-    const unsigned char lead = byte(0);
-    size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (size_t index = 2; index < length; index++) {
-        if (byte(index) < 0x80 || byte(index) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-} // namespace
 
 std::string json_escape(std::string_view value) {
     std::string result;

@@ -1,6 +1,8 @@
 // kovra: inspect, read and verify disc images kept as a cue sheet plus BIN
 // data files, through the kovra library's public interface.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include <kovra.h>
@@ -26,6 +28,12 @@ Options:
 Exit status: 0 on success, 1 when the image cannot be opened, read or
 verified, 2 on a usage error.
 )";
+
+constexpr option general_options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
 
 struct Command {
     std::string_view name;
@@ -61,27 +69,31 @@ int main(int argc, char **argv) {
         return usage_error("missing command%.*s", "");
     }
     const std::string_view first = argv[1];
-    if (first == "-h" || first == "--help") {
-        std::fwrite(general_help.data(), 1, general_help.size(), stdout);
-        return kovra_tool::exit_success;
-    }
-    if (first == "-V" || first == "--version") {
-        std::printf("kovra %s\nlibrary version %s\n", KOVRA_TOOL_VERSION, kovra_get_version());
-        return kovra_tool::exit_success;
-    }
-    for (const Command &command : commands) {
-        if (first == command.name) {
-            const int status = command.run(argc - 1, argv + 1);
-            // A report that did not reach standard output is a failure.
-            if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-                std::fprintf(stderr, "kovra: cannot write to standard output\n");
-                return kovra_tool::exit_failure;
-            }
-            return status;
+    int status = kovra_tool::exit_success;
+    const auto command = std::find_if(std::begin(commands), std::end(commands),
+                                      [&](const Command &entry) { return entry.name == first; });
+    if (command != std::end(commands)) {
+        status = command->run(argc - 1, argv + 1);
+    } else if (first.starts_with("-") && first != "-" && first != "--") {
+        // Only the first argument counts: the options of the tool itself.
+        opterr = 0;
+        optind = 1;
+        char *option_argv[] = {argv[0], argv[1], nullptr};
+        const int id = getopt_long(2, option_argv, "+:hV", general_options, nullptr);
+        if (id == 'h') {
+            std::fwrite(general_help.data(), 1, general_help.size(), stdout);
+        } else if (id == 'V') {
+            kovra_tool::print_version();
+        } else {
+            return usage_error("%.*s", kovra_tool::option_error(general_options, id, first));
         }
+    } else {
+        return usage_error("unknown command '%.*s'", first);
     }
-    if (first.starts_with("-")) {
-        return usage_error("unrecognized option '%.*s'", first);
+    // A report that did not reach standard output is a failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "kovra: cannot write to standard output\n");
+        return kovra_tool::exit_failure;
     }
-    return usage_error("unknown command '%.*s'", first);
+    return status;
 }

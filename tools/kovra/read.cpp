@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "command_line.h"
+#include "diagnosis.h"
 #include "digest.h"
 #include "image.h"
 #include "progress.h"
@@ -35,12 +36,18 @@ Write the disc stream of a disc image, 2048 bytes of user data per sector
       --md5            print the MD5 digest of the bytes read
       --no-progress    do not show the progress bar
   -h, --help           show this help
+  -V, --version        show the version
 
 Digests are printed as 'SHA256 (OUT) = DIGEST' lines on standard output, or
 on standard error when the data goes to standard output. A progress bar
 appears on standard error when it is a terminal. When a sector cannot be read,
 kovra names its offset, keeps everything read before it in OUT, and exits
-with status 1. Exit status 2 means a usage error.
+with status 1; when a data file ends before a track in it starts, nothing can
+be read and kovra names the offset where its data ends. Warnings about the
+layout (a track of 0 sectors, a data file that no track covers, trailing
+bytes of the last data file that are not a whole stored sector and are not
+read) go to standard error and leave the exit status 0. Exit status 2 means a
+usage error.
 )";
 
 enum : int {
@@ -61,6 +68,7 @@ constexpr option read_options[] = {
     {"md5", no_argument, nullptr, option_md5},
     {"no-progress", no_argument, nullptr, option_no_progress},
     {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -118,6 +126,11 @@ std::string offset_text(uint64_t offset) {
     return std::to_string(offset) + " (sector " + std::to_string(offset / sector_size) + ")";
 }
 
+// The output as error messages name it.
+std::string output_description(const std::string &output) {
+    return output == "-" ? "standard output" : output;
+}
+
 class Reader {
   public:
     Reader(Image &image, int descriptor, std::string output_name)
@@ -127,26 +140,26 @@ class Reader {
     void add_digest(std::string_view name) { digests_.push_back(std::make_unique<Digest>(name)); }
 
     int run(uint64_t offset, uint64_t size, ProgressBar &progress) {
+        progress_ = &progress;
+        start_ = offset;
         for (const auto &digest : digests_) {
             if (!digest->valid()) {
-                return report("cannot set up the " + digest->name() + " digest");
+                return fail("cannot set up the " + digest->name() + " digest");
             }
         }
         Error error;
         if (size > 0 && !image_.seek(offset, error)) {
-            return report("cannot seek to offset " + offset_text(offset), error);
+            return fail("cannot seek to offset " + offset_text(offset), &error);
         }
         uint64_t done = 0;
         while (done < size) {
             const size_t wanted = static_cast<size_t>(std::min<uint64_t>(block_size, size - done));
             const int64_t count = image_.read(buffer_.get(), wanted, error);
             if (count > 0 && !deliver(static_cast<size_t>(count))) {
-                progress.finish();
                 return report_write_failure();
             }
             if (count <= 0) {
                 if (const auto status = salvage(offset + done, wanted)) {
-                    progress.finish();
                     return *status;
                 }
             }
@@ -178,8 +191,16 @@ class Reader {
         return write_all(descriptor_, buffer_.get(), count);
     }
 
+    // Ends the progress bar's line with what was written, then reports.
+    int fail(std::string_view what, const Error *error = nullptr) {
+        progress_->finish();
+        return error != nullptr ? report(what, *error) : report(what);
+    }
+
     int report_write_failure() {
-        return report("cannot write to " + output_name_ + ": " + std::strerror(errno));
+        const int saved = errno;
+        return fail("cannot write to " + output_description(output_name_) + ": " +
+                    std::strerror(saved));
     }
 
     // A block read failed somewhere. Read the block again sector by sector to
@@ -189,7 +210,7 @@ class Reader {
     std::optional<int> salvage(uint64_t offset, uint64_t size) {
         Error error;
         if (!image_.seek(offset, error)) {
-            return report("cannot seek to offset " + offset_text(offset), error);
+            return fail("cannot seek to offset " + offset_text(offset), &error);
         }
         const uint64_t end = offset + size;
         while (offset < end) {
@@ -197,15 +218,18 @@ class Reader {
             const auto wanted = static_cast<size_t>(std::min(sector_end, end) - offset);
             const int64_t count = image_.read(buffer_.get(), wanted, error);
             if (count < 0) {
-                return report("read failed at offset " + offset_text(offset), error);
+                const int status = fail("read failed at offset " + offset_text(offset), &error);
+                print_hints(explain_failure(image_.cue_sheet(), error).hints);
+                return status;
             }
             if (count == 0) {
-                return report("the disc stream ended early, at offset " + offset_text(offset));
+                return fail("the disc stream ended early, at offset " + offset_text(offset));
             }
             if (!deliver(static_cast<size_t>(count))) {
                 return report_write_failure();
             }
             offset += static_cast<uint64_t>(count);
+            progress_->update(offset - start_);
         }
         return std::nullopt;
     }
@@ -215,12 +239,14 @@ class Reader {
     std::string output_name_;
     std::unique_ptr<unsigned char[]> buffer_;
     std::vector<std::unique_ptr<Digest>> digests_;
+    ProgressBar *progress_ = nullptr;
+    uint64_t start_ = 0; // the offset where the read starts, 0 on the bar
 };
 
 } // namespace
 
 int run_read(int argc, char **argv) {
-    static const CommandSyntax syntax{"read", read_help, "ho:", read_options};
+    static const CommandSyntax syntax{"read", read_help, "ho:V", read_options};
     ReadOptions options;
     std::string cue_sheet;
     const auto handle = [&](int id, const char *argument) -> std::string {
@@ -273,8 +299,16 @@ int run_read(int argc, char **argv) {
 
     Image image;
     Layout layout;
-    if (const auto status = open_for_reading(cue_sheet, image, layout)) return *status;
-    Error error;
+    Explanation explanation;
+    if (const auto status = open_for_reading(cue_sheet, image, layout, &explanation)) {
+        if (const auto &short_file = explanation.short_data_file) {
+            report("read failed at offset " + offset_text(short_file->stream_end) +
+                   ", where the data of " + short_file->name +
+                   " ends: the library reads nothing of an image whose data file is this short, "
+                   "so nothing was written");
+        }
+        return *status;
+    }
     if (options.track) {
         if (*options.track > layout.tracks.size()) {
             return report("there is no track " + std::to_string(*options.track) + " in " +
@@ -319,7 +353,8 @@ int run_read(int argc, char **argv) {
     ProgressBar progress(size, options.progress && ProgressBar::terminal());
     int status = reader.run(offset, size, progress);
     if (!to_standard_output && close(descriptor) != 0 && status == exit_success) {
-        status = report("cannot write to " + options.output + ": " + std::strerror(errno));
+        status = report("cannot write to " + output_description(options.output) + ": " +
+                        std::strerror(errno));
     }
     if (status == exit_success) {
         status = reader.print_digests(to_standard_output ? stderr : stdout);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "text.h"
+
 namespace kovra_tool {
 
 namespace {
@@ -17,11 +19,19 @@ size_t display_width(const std::string &text) {
 } // namespace
 
 void Table::print(FILE *stream) const {
+    // Cells hold names from cue sheets: they reach the terminal escaped.
+    std::vector<std::vector<std::string>> rows;
+    for (const auto &row : rows_) {
+        std::vector<std::string> &cells = rows.emplace_back();
+        for (const std::string &cell : row) {
+            cells.push_back(printable(cell));
+        }
+    }
     std::vector<size_t> widths;
     for (const Column &column : columns_) {
         widths.push_back(display_width(column.heading));
     }
-    for (const auto &row : rows_) {
+    for (const auto &row : rows) {
         for (size_t index = 0; index < row.size() && index < widths.size(); index++) {
             widths[index] = std::max(widths[index], display_width(row[index]));
         }
@@ -49,7 +59,7 @@ void Table::print(FILE *stream) const {
         headings.push_back(column.heading);
     }
     print_row(headings);
-    for (const auto &row : rows_) {
+    for (const auto &row : rows) {
         print_row(row);
     }
 }

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "command_line.h"
+#include "diagnosis.h"
 #include "image.h"
 #include "progress.h"
 #include "table.h"
+#include "text.h"
 
 namespace kovra_tool {
 
@@ -23,9 +25,14 @@ to its 2048 bytes of user data (sync pattern and sub-header checks).
 
       --no-progress  do not show the progress bar
   -h, --help         show this help
+  -V, --version      show the version
 
-Exit status: 0 when every sector converts, 1 when a sector fails or the image
-cannot be opened, 2 on a usage error.
+Warnings on standard error name what the layout leaves out of the disc stream:
+a track of 0 sectors, a data file that no track covers, trailing bytes of the
+last data file that are not a whole stored sector.
+Exit status: 0 when every sector converts and the layout has no warning, 1
+when a sector fails, the layout has a warning or the image cannot be opened, 2
+on a usage error.
 )";
 
 enum : int { option_no_progress = 1000 };
@@ -33,6 +40,7 @@ enum : int { option_no_progress = 1000 };
 constexpr option verify_options[] = {
     {"no-progress", no_argument, nullptr, option_no_progress},
     {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -154,7 +162,7 @@ class Verifier {
 } // namespace
 
 int run_verify(int argc, char **argv) {
-    static const CommandSyntax syntax{"verify", verify_help, "h", verify_options};
+    static const CommandSyntax syntax{"verify", verify_help, "hV", verify_options};
     bool show_progress = true;
     std::string cue_sheet;
     const auto handle = [&](int, const char *) {
@@ -178,18 +186,31 @@ int run_verify(int argc, char **argv) {
         }
     }
     const uint64_t total = layout.media_size / sector_size;
-    std::printf("Verified %s: %llu sectors\n", cue_sheet.c_str(),
+    std::printf("Verified %s: %llu sectors\n", printable(cue_sheet).c_str(),
                 static_cast<unsigned long long>(total));
     const uint64_t failed = verifier.print(stdout);
     if (failed == 0) {
         std::printf("Every sector reads and converts.\n");
+    } else {
+        std::printf("%llu of %llu sectors failed.\n", static_cast<unsigned long long>(failed),
+                    static_cast<unsigned long long>(total));
+    }
+    // A warning about the layout is a finding as well; the warnings came
+    // before the walk.
+    const size_t warnings = layout_warnings(layout).size();
+    if (failed == 0 && warnings == 0) {
         return exit_success;
     }
-    std::printf("%llu of %llu sectors failed.\n", static_cast<unsigned long long>(failed),
-                static_cast<unsigned long long>(total));
     std::fflush(stdout);
-    return report(std::to_string(failed) + (failed == 1 ? " sector of " : " sectors of ") +
-                  cue_sheet + " cannot be read or converted");
+    if (failed > 0) {
+        report(std::to_string(failed) + (failed == 1 ? " sector of " : " sectors of ") + cue_sheet +
+               " cannot be read or converted");
+    }
+    if (warnings > 0) {
+        report("the layout of " + cue_sheet + " has " + std::to_string(warnings) +
+               (warnings == 1 ? " warning" : " warnings") + ", see above");
+    }
+    return exit_failure;
 }
 
 } // namespace kovra_tool

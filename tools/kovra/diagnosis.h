@@ -1,0 +1,47 @@
+// Plain words for failures that the library reports in its own terms, and
+// warnings about layouts under which data of a data file is never read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image.h"
+
+namespace kovra_tool {
+
+// A data file that ends before a track placed in it starts: the library then
+// cannot size the disc stream and opens none of the data files.
+struct ShortDataFile {
+    std::string description; // which file, where its data ends, which track starts beyond
+    std::string name;        // of the data file, as the cue sheet gives it
+    uint64_t stream_end = 0; // the offset in the disc stream where its data ends
+};
+
+// The first track of a layout read from the cue sheet alone that starts at or
+// beyond the end of its data file, described; nothing when every track starts
+// inside its data file.
+std::optional<ShortDataFile> find_short_data_file(const Layout &layout);
+
+struct Explanation {
+    std::vector<std::string> hints; // one sentence each
+    std::optional<ShortDataFile> short_data_file;
+};
+
+// What a failure of the library to open or read the data files of cue_sheet
+// means in plain words: a data file too short for its tracks, a track of a
+// type the library does not know. No hints when there is nothing to add.
+Explanation explain_failure(const std::string &cue_sheet, const Error &error);
+
+// Warnings about a layout read with the data files open: tracks of 0 sectors,
+// data files that no track covers (as when the positions restart in each FILE)
+// and bytes at the end of the last data file that are not a whole stored
+// sector. The disc stream leaves all of these out.
+std::vector<std::string> layout_warnings(const Layout &layout);
+
+// "kovra: HINT" and "kovra: warning: WARNING" lines on standard error.
+void print_hints(const std::vector<std::string> &hints);
+void print_warnings(const std::vector<std::string> &warnings);
+
+} // namespace kovra_tool
