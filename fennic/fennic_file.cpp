@@ -14,8 +14,7 @@ constexpr size_t maximum_transfer_size = UINT32_MAX;
 int fennic_file_initialize(fennic_file **file, tesk_error **error) {
     static constexpr char function[] = "fennic_file_initialize";
     if (file == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
     }
     if (*file != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -35,8 +34,7 @@ int fennic_file_initialize(fennic_file **file, tesk_error **error) {
 int fennic_file_free(fennic_file **file, tesk_error **error) {
     static constexpr char function[] = "fennic_file_free";
     if (file == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
     }
     if (*file == nullptr) return 1;
     int result = 1;
@@ -65,16 +63,14 @@ ssize_t fennic_file_read_buffer_with_error_code(fennic_file *file, uint8_t *buff
                                                 uint32_t *error_code, tesk_error **error) {
     static constexpr char function[] = "fennic_file_read_buffer_with_error_code";
     if (file == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
     }
     if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                                 "%s: invalid file - missing handle.", function);
     }
     if (buffer == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid buffer.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid buffer.", function);
     }
     if (size > maximum_transfer_size) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -82,9 +78,7 @@ ssize_t fennic_file_read_buffer_with_error_code(fennic_file *file, uint8_t *buff
                                 "%s: invalid size value exceeds maximum.", function);
     }
     if (error_code == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid error code.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid error code.", function);
     }
     if (size == 0) return 0;
     const ssize_t count = fennic_internal_file_read_buffer_at_offset_with_error_code(
@@ -123,8 +117,7 @@ ssize_t fennic_file_write_buffer(fennic_file *file, const uint8_t *buffer, size_
 int fennic_file_is_open(fennic_file *file, tesk_error **error) {
     static constexpr char function[] = "fennic_file_is_open";
     if (file == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
     }
     return file->handle != FENNIC_FILE_INVALID_HANDLE ? 1 : 0;
 }

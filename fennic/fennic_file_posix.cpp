@@ -63,8 +63,7 @@ int fennic_file_open_wide_with_error_code(fennic_file *file, const kovra_wide_ch
                                           tesk_error **error) {
     static constexpr char function[] = "fennic_file_open_wide_with_error_code";
     if (file == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
     }
     if (file->handle != FENNIC_FILE_INVALID_HANDLE) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -72,9 +71,7 @@ int fennic_file_open_wide_with_error_code(fennic_file *file, const kovra_wide_ch
                                 "%s: invalid file - handle value already set.", function);
     }
     if (name == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid filename.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid filename.", function);
     }
     if ((access_flags & (FENNIC_ACCESS_FLAG_READ | FENNIC_ACCESS_FLAG_WRITE)) == 0) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -82,9 +79,7 @@ int fennic_file_open_wide_with_error_code(fennic_file *file, const kovra_wide_ch
                                 "%s: unsupported access flags: 0x%02x.", function, access_flags);
     }
     if (error_code == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid error code.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid error code.", function);
     }
     tesk_buffer<char> path;
     if (system_name(function, name, path, error) != 1) return -1;
@@ -133,8 +128,7 @@ int fennic_file_open_wide_with_error_code(fennic_file *file, const kovra_wide_ch
 int fennic_file_close(fennic_file *file, tesk_error **error) {
     static constexpr char function[] = "fennic_file_close";
     if (file == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
     }
     if (file->handle == FENNIC_FILE_INVALID_HANDLE) return 0;
     const int result = close(file->handle);
@@ -159,12 +153,10 @@ ssize_t fennic_internal_file_read_buffer_at_offset_with_error_code(fennic_file *
                                                                    tesk_error **error) {
     static constexpr char function[] = "fennic_internal_file_read_buffer_at_offset_with_error_code";
     if (file == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
     }
     if (buffer == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid buffer.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid buffer.", function);
     }
     if (size > maximum_transfer_size) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -172,9 +164,7 @@ ssize_t fennic_internal_file_read_buffer_at_offset_with_error_code(fennic_file *
                                 "%s: invalid size value exceeds maximum.", function);
     }
     if (error_code == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid error code.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid error code.", function);
     }
     ssize_t count = -1;
     do {
@@ -194,16 +184,14 @@ ssize_t fennic_file_write_buffer_with_error_code(fennic_file *file, const uint8_
                                                  tesk_error **error) {
     static constexpr char function[] = "fennic_file_write_buffer_with_error_code";
     if (file == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
     }
     if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                                 "%s: invalid file - missing handle.", function);
     }
     if (buffer == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid buffer.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid buffer.", function);
     }
     if (size > maximum_transfer_size) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -211,9 +199,7 @@ ssize_t fennic_file_write_buffer_with_error_code(fennic_file *file, const uint8_
                                 "%s: invalid size value exceeds maximum.", function);
     }
     if (error_code == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid error code.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid error code.", function);
     }
     ssize_t count = -1;
     do {
@@ -233,8 +219,7 @@ ssize_t fennic_file_write_buffer_with_error_code(fennic_file *file, const uint8_
 int64_t fennic_file_seek_offset(fennic_file *file, int64_t offset, int whence, tesk_error **error) {
     static constexpr char function[] = "fennic_file_seek_offset";
     if (file == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
     }
     if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
@@ -267,8 +252,7 @@ int64_t fennic_file_seek_offset(fennic_file *file, int64_t offset, int whence, t
 int fennic_file_is_device(fennic_file *file, tesk_error **error) {
     static constexpr char function[] = "fennic_file_is_device";
     if (file == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
     }
     if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
@@ -285,16 +269,14 @@ int fennic_file_is_device(fennic_file *file, tesk_error **error) {
 int fennic_file_get_size(fennic_file *file, uint64_t *size, tesk_error **error) {
     static constexpr char function[] = "fennic_file_get_size";
     if (file == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
     }
     if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                                 "%s: invalid file - missing handle.", function);
     }
     if (size == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid size.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid size.", function);
     }
     const int is_device = fennic_file_is_device(file, error);
     if (is_device == -1) {
@@ -333,17 +315,14 @@ ssize_t fennic_file_io_control_read_with_error_code(fennic_file *file, uint32_t 
                                                     tesk_error **error) {
     static constexpr char function[] = "fennic_file_io_control_read_with_error_code";
     if (file == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
     }
     if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                                 "%s: invalid file - missing handle.", function);
     }
     if (error_code == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid error code.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid error code.", function);
     }
     if (ioctl(file->handle, static_cast<unsigned long>(control_code), output_data) == -1) {
         *error_code = last_error();
@@ -356,9 +335,7 @@ ssize_t fennic_file_io_control_read_with_error_code(fennic_file *file, uint32_t 
 int fennic_file_exists_wide(const kovra_wide_char_t *name, tesk_error **error) {
     static constexpr char function[] = "fennic_file_exists_wide";
     if (name == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid filename.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid filename.", function);
     }
     tesk_buffer<char> path;
     if (system_name(function, name, path, error) != 1) return -1;

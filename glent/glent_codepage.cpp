@@ -27,9 +27,7 @@ bool glent_codepage_is_supported(int32_t codepage) {
 int glent_codepage_get(int32_t *codepage, tesk_error **error) {
     static constexpr char function[] = "glent_codepage_get";
     if (codepage == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid codepage.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid codepage.", function);
     }
     *codepage = library_codepage.load(std::memory_order_relaxed);
     return 1;

@@ -17,17 +17,14 @@ using descriptor_owner =
 
 int check_handle(const kovra_handle *handle, const char *function, tesk_error **error) {
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     return 1;
 }
 
 int check_data_file(const kovra_data_file *data_file, const char *function, tesk_error **error) {
     if (data_file == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid data file.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid data file.", function);
     }
     if (data_file->data_file_descriptor == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
@@ -45,8 +42,7 @@ int append_data_file(kovra_handle *handle, const Character *name, size_t name_le
                      const char *function, tesk_error **error) {
     if (check_handle(handle, function, error) != 1) return -1;
     if (name == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid name.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid name.", function);
     }
     if (type > KOVRA_FILE_TYPE_MP3) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -108,9 +104,7 @@ int kovra_data_file_initialize(kovra_data_file **data_file, kovra_handle *handle
                                tesk_error **error) {
     static constexpr char function[] = "kovra_data_file_initialize";
     if (data_file == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid data_file.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid data_file.", function);
     }
     if (*data_file != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -119,9 +113,7 @@ int kovra_data_file_initialize(kovra_data_file **data_file, kovra_handle *handle
     }
     if (check_handle(handle, function, error) != 1) return -1;
     if (data_file_descriptor == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid data file descriptor.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid data file descriptor.", function);
     }
     kovra_data_file *created = tesk_memory_new<kovra_data_file>();
     if (created == nullptr) {
@@ -257,8 +249,7 @@ int kovra_data_file_get_type(kovra_data_file_t *data_file, uint8_t *type,
     tesk_error **error = tesk_error_unwrap(error_out);
     if (check_data_file(data_file, function, error) != 1) return -1;
     if (type == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid type.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid type.", function);
     }
     *type = data_file->data_file_descriptor->type;
     return 1;

@@ -31,9 +31,7 @@ void replace_name(kovra_data_file_descriptor *data_file_descriptor,
 
 int check_descriptor(const void *data_file_descriptor, const char *function, tesk_error **error) {
     if (data_file_descriptor == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid data file descriptor.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid data file descriptor.", function);
     }
     return 1;
 }
@@ -50,8 +48,7 @@ int check_name_present(const kovra_data_file_descriptor *data_file_descriptor, c
 int check_pointer(const void *pointer, const char *message, const char *function,
                   tesk_error **error) {
     if (pointer == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, message, function);
+        return tesk_error_invalid_argument(error, message, function);
     }
     return 1;
 }

@@ -26,8 +26,7 @@ using track_value_owner = kovra_record_owner<kovra_track_value, kovra_track_valu
 
 int check_handle(const kovra_handle *handle, const char *function, tesk_error **error) {
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     return 1;
 }
@@ -44,8 +43,7 @@ int check_io_handle(const kovra_handle *handle, const char *function, tesk_error
 int check_out_parameter(const void *pointer, const char *message, const char *function,
                         tesk_error **error) {
     if (pointer == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, message, function);
+        return tesk_error_invalid_argument(error, message, function);
     }
     return 1;
 }
@@ -123,8 +121,7 @@ int kovra_handle_initialize(kovra_handle_t **handle, kovra_error_t **error_out) 
     static constexpr char function[] = "kovra_handle_initialize";
     tesk_error **error = tesk_error_unwrap(error_out);
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (*handle != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -168,8 +165,7 @@ int kovra_handle_free(kovra_handle_t **handle, kovra_error_t **error_out) {
     static constexpr char function[] = "kovra_handle_free";
     tesk_error **error = tesk_error_unwrap(error_out);
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     kovra_handle *record = *handle;
     if (record == nullptr) return 1;

@@ -7,8 +7,7 @@
 
 int kovra_handle_check_io_handle(kovra_handle *handle, const char *function, tesk_error **error) {
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (handle->io_handle == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
@@ -42,8 +41,7 @@ int kovra_handle_sector_of_offset(kovra_handle *handle, int64_t offset, uint64_t
 
 int kovra_handle_check_opened(kovra_handle *handle, const char *function, tesk_error **error) {
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (handle->toc_file_io_handle == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,

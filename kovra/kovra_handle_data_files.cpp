@@ -101,9 +101,7 @@ int kovra_handle_open_data_file_wide(kovra_handle *handle, int32_t data_file_ind
     static constexpr char function[] = "kovra_handle_open_data_file_wide";
     if (kovra_handle_check_opened(handle, function, error) != 1) return -1;
     if (filename == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid filename.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid filename.", function);
     }
     vorrel_handle *file = nullptr;
     if (vorrel_file_initialize(&file, error) != 1) {
@@ -134,9 +132,7 @@ int kovra_handle_open_data_file_io_handle(kovra_handle *handle, int32_t data_fil
     static constexpr char function[] = "kovra_handle_open_data_file_io_handle";
     if (kovra_handle_check_opened(handle, function, error) != 1) return -1;
     if (file_io_handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file IO handle.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid file IO handle.", function);
     }
     if (kovra_handle_check_access_flags(handle->access_flags, function, error) != 1) return -1;
     if (handle->data_file_io_pool == nullptr) {
@@ -180,9 +176,7 @@ int kovra_handle_open_data_files_file_io_pool(kovra_handle_t *handle,
                                 "%s: invalid handle - data file IO pool already exists.", function);
     }
     if (file_io_pool == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file IO pool.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid file IO pool.", function);
     }
     handle->data_file_io_pool = file_io_pool;
     if (kovra_handle_set_media_values(handle, error) != 1) {
@@ -198,8 +192,7 @@ int kovra_handle_set_maximum_number_of_open_handles(kovra_handle_t *handle,
     static constexpr char function[] = "kovra_handle_set_maximum_number_of_open_handles";
     tesk_error **error = tesk_error_unwrap(error_out);
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (handle->data_file_io_pool != nullptr &&
         vorrel_pool_set_maximum_number_of_open_handles(

@@ -104,13 +104,10 @@ int open_path(kovra_handle *handle, const typename Form::character *path, int ac
               tesk_error **error) {
     const char *function = Form::function;
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (path == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid filename.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid filename.", function);
     }
     if (kovra_handle_check_access_flags(access_flags, function, error) != 1) return -1;
 
@@ -180,13 +177,10 @@ void free_basename(kovra_handle *handle) {
 int check_basename_arguments(kovra_handle *handle, const void *basename, const char *function,
                              tesk_error **error) {
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (basename == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid basename.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid basename.", function);
     }
     return 1;
 }
@@ -208,8 +202,7 @@ int kovra_handle_open_file_io_handle(kovra_handle_t *handle, struct vorrel_handl
     static constexpr char function[] = "kovra_handle_open_file_io_handle";
     tesk_error **error = tesk_error_unwrap(error_out);
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (handle->toc_file_io_handle != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -217,9 +210,7 @@ int kovra_handle_open_file_io_handle(kovra_handle_t *handle, struct vorrel_handl
                                 "%s: invalid handle - file IO handle already set.", function);
     }
     if (file_io_handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file IO handle.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid file IO handle.", function);
     }
     if (kovra_handle_check_access_flags(access_flags, function, error) != 1) return -1;
 

@@ -332,8 +332,7 @@ int64_t kovra_handle_read_buffer(kovra_handle_t *handle, void *buffer, uint64_t 
     if (kovra_handle_check_sector_size(handle, function, error) != 1) return -1;
     // A caller's own pool may hand the buffer to its source unchecked.
     if (buffer == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid buffer.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid buffer.", function);
     }
     if (handle->current_offset < 0) {
         return tesk_error_raise(

@@ -55,19 +55,13 @@ int get_entry_at_offset(kovra_handle *handle, mossel_array *kovra_handle::*array
     const char *function = messages.function;
     if (kovra_handle_check_sector_size(handle, function, error) != 1) return -1;
     if (entry_index == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, messages.invalid_index,
-                                function);
+        return tesk_error_invalid_argument(error, messages.invalid_index, function);
     }
     if (entry == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, messages.invalid_entry,
-                                function);
+        return tesk_error_invalid_argument(error, messages.invalid_entry, function);
     }
     if (entry_offset == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, messages.invalid_offset,
-                                function);
+        return tesk_error_invalid_argument(error, messages.invalid_offset, function);
     }
     mossel_array *array = handle->*array_field;
     int32_t number_of_entries = 0;
@@ -198,8 +192,7 @@ int kovra_handle_get_offset(kovra_handle_t *handle, int64_t *offset, kovra_error
     tesk_error **error = tesk_error_unwrap(error_out);
     if (kovra_handle_check_io_handle(handle, function, error) != 1) return -1;
     if (offset == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid offset.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid offset.", function);
     }
     *offset = handle->current_offset;
     return 1;

@@ -83,9 +83,7 @@ int kovra_io_handle_free(kovra_io_handle **io_handle, tesk_error **error) {
 int kovra_io_handle_clear(kovra_io_handle *io_handle, tesk_error **error) {
     static constexpr char function[] = "kovra_io_handle_clear";
     if (io_handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid IO handle.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid IO handle.", function);
     }
     reset(io_handle);
     return 1;
@@ -97,14 +95,10 @@ int64_t kovra_io_handle_copy_sector_data_to_buffer(
     uint32_t sector_offset, tesk_error **error) {
     static constexpr char function[] = "kovra_io_handle_copy_sector_data_to_buffer";
     if (io_handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid IO handle.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid IO handle.", function);
     }
     if (sector_data == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid sector data.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid sector data.", function);
     }
     if (sector_data_size > maximum_size) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -112,8 +106,7 @@ int64_t kovra_io_handle_copy_sector_data_to_buffer(
                                 "%s: invalid sector data size value exceeds maximum.", function);
     }
     if (buffer == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid buffer.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid buffer.", function);
     }
     if (buffer_size > maximum_size) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,

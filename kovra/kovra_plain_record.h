@@ -11,9 +11,7 @@ template <typename Record>
 int kovra_plain_record_initialize(Record **record, const char *function, const char *name,
                                   tesk_error **error) {
     if (record == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid %s.", function,
-                                name);
+        return tesk_error_invalid_argument(error, "%s: invalid %s.", function, name);
     }
     if (*record != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -34,9 +32,7 @@ template <typename Record>
 int kovra_plain_record_free(Record **record, const char *function, const char *name,
                             tesk_error **error) {
     if (record == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid %s.", function,
-                                name);
+        return tesk_error_invalid_argument(error, "%s: invalid %s.", function, name);
     }
     tesk_memory_delete(*record);
     *record = nullptr;

@@ -18,19 +18,13 @@ int kovra_sector_range_get(const kovra_sector_range *sector_range, uint64_t *sta
                            uint64_t *number_of_sectors, tesk_error **error) {
     static constexpr char function[] = "kovra_sector_range_get";
     if (sector_range == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid sector range.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid sector range.", function);
     }
     if (start_sector == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid start sector.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid start sector.", function);
     }
     if (number_of_sectors == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid number of sectors.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid number of sectors.", function);
     }
     *start_sector = sector_range->start_sector;
     *number_of_sectors = sector_range->number_of_sectors;
@@ -41,9 +35,7 @@ int kovra_sector_range_set(kovra_sector_range *sector_range, uint64_t start_sect
                            uint64_t number_of_sectors, tesk_error **error) {
     static constexpr char function[] = "kovra_sector_range_set";
     if (sector_range == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid sector range.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid sector range.", function);
     }
     if (start_sector > static_cast<uint64_t>(INT64_MAX)) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,

@@ -48,33 +48,22 @@ int kovra_track_value_get(const kovra_track_value *track_value, uint64_t *start_
                           uint64_t *data_file_start_sector, tesk_error **error) {
     static constexpr char function[] = "kovra_track_value_get";
     if (track_value == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid track value.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid track value.", function);
     }
     if (start_sector == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid start sector.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid start sector.", function);
     }
     if (number_of_sectors == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid number of sectors.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid number of sectors.", function);
     }
     if (type == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid type.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid type.", function);
     }
     if (data_file_index == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid data file index.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid data file index.", function);
     }
     if (data_file_start_sector == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid data file start sector.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid data file start sector.", function);
     }
     *start_sector = track_value->start_sector;
     *number_of_sectors = track_value->number_of_sectors;
@@ -89,9 +78,7 @@ int kovra_track_value_set(kovra_track_value *track_value, uint64_t start_sector,
                           uint64_t data_file_start_sector, tesk_error **error) {
     static constexpr char function[] = "kovra_track_value_set";
     if (track_value == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid track value.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid track value.", function);
     }
     if (start_sector > maximum_value) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,

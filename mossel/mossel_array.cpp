@@ -53,8 +53,7 @@ int free_entries(mossel_array *array, int32_t first, int32_t last,
 int mossel_array_initialize(mossel_array **array, int32_t number_of_entries, tesk_error **error) {
     static constexpr char function[] = "mossel_array_initialize";
     if (array == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid array.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid array.", function);
     }
     if (*array != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -89,8 +88,7 @@ int mossel_array_free(mossel_array **array, mossel_free_function entry_free_func
                       tesk_error **error) {
     static constexpr char function[] = "mossel_array_free";
     if (array == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid array.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid array.", function);
     }
     if (*array == nullptr) return 1;
     tesk_owner<mossel_array> record(*array);
@@ -110,8 +108,7 @@ int mossel_array_empty(mossel_array *array, mossel_free_function entry_free_func
                        tesk_error **error) {
     static constexpr char function[] = "mossel_array_empty";
     if (array == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid array.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid array.", function);
     }
     int result = 1;
     if (mossel_internal_array_clear(array, entry_free_function, error) != 1) {
@@ -127,13 +124,10 @@ int mossel_array_get_number_of_entries(const mossel_array *array, int32_t *numbe
                                        tesk_error **error) {
     static constexpr char function[] = "mossel_array_get_number_of_entries";
     if (array == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid array.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid array.", function);
     }
     if (number_of_entries == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid number of entries.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid number of entries.", function);
     }
     *number_of_entries = array->number_of_entries;
     return 1;
@@ -145,8 +139,7 @@ namespace {
 int check_entry_access(const mossel_array *array, int32_t entry_index, const char *function,
                        tesk_error **error) {
     if (array == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid array.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid array.", function);
     }
     if (array->entries == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
@@ -167,8 +160,7 @@ int mossel_array_get_entry_by_index(const mossel_array *array, int32_t entry_ind
     static constexpr char function[] = "mossel_array_get_entry_by_index";
     if (check_entry_access(array, entry_index, function, error) != 1) return -1;
     if (entry == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid entry.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid entry.", function);
     }
     *entry = array->entries[entry_index];
     return 1;
@@ -186,13 +178,10 @@ int mossel_array_append_entry(mossel_array *array, int32_t *entry_index, void *e
                               tesk_error **error) {
     static constexpr char function[] = "mossel_array_append_entry";
     if (array == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid array.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid array.", function);
     }
     if (entry_index == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid entry index.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid entry index.", function);
     }
     const int32_t index = array->number_of_entries;
     *entry_index = index;
@@ -208,8 +197,7 @@ int mossel_internal_array_clear(mossel_array *array, mossel_free_function entry_
                                 tesk_error **error) {
     static constexpr char function[] = "mossel_internal_array_clear";
     if (array == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid array.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid array.", function);
     }
     if (array->entries == nullptr) return 1;
     return free_entries(array, 0, array->number_of_entries, entry_free_function, function, error);
@@ -219,8 +207,7 @@ int mossel_internal_array_resize(mossel_array *array, int32_t number_of_entries,
                                  mossel_free_function entry_free_function, tesk_error **error) {
     static constexpr char function[] = "mossel_internal_array_resize";
     if (array == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid array.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid array.", function);
     }
     if (number_of_entries < 0) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -248,9 +235,7 @@ int mossel_internal_array_resize(mossel_array *array, int32_t number_of_entries,
         return 1;
     }
     if (!entry_free_function) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid entry free function.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid entry free function.", function);
     }
     const int result = free_entries(array, number_of_entries, array->number_of_entries,
                                     entry_free_function, function, error);

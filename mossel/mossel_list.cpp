@@ -6,8 +6,7 @@
 namespace {
 
 int invalid_list(const char *function, tesk_error **error) {
-    return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS, TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                            "%s: invalid list.", function);
+    return tesk_error_invalid_argument(error, "%s: invalid list.", function);
 }
 
 // Unlinks and frees the elements front to back. Emptying stops at the first
@@ -87,9 +86,7 @@ int mossel_list_get_first_element(const mossel_list *list, mossel_list_element *
     static constexpr char function[] = "mossel_list_get_first_element";
     if (list == nullptr) return invalid_list(function, error);
     if (element == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid element.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid element.", function);
     }
     *element = list->first_element;
     return 1;
@@ -100,9 +97,7 @@ int mossel_list_get_last_element(const mossel_list *list, mossel_list_element **
     static constexpr char function[] = "mossel_list_get_last_element";
     if (list == nullptr) return invalid_list(function, error);
     if (element == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid element.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid element.", function);
     }
     *element = list->last_element;
     return 1;
@@ -123,9 +118,7 @@ int mossel_list_prepend_element(mossel_list *list, mossel_list_element *element,
     static constexpr char function[] = "mossel_list_prepend_element";
     if (list == nullptr) return invalid_list(function, error);
     if (element == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid list element.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid list element.", function);
     }
     if (list->last_element == nullptr) list->last_element = element;
     if (mossel_internal_list_set_first_element(list, element, error) != 1) {
@@ -141,9 +134,7 @@ int mossel_list_remove_element(mossel_list *list, mossel_list_element *element,
     static constexpr char function[] = "mossel_list_remove_element";
     if (list == nullptr) return invalid_list(function, error);
     if (element == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid list element.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid list element.", function);
     }
     mossel_list_element *previous = element->previous_element;
     mossel_list_element *next = element->next_element;

@@ -6,13 +6,11 @@
 namespace {
 
 int invalid_element(const char *function, tesk_error **error) {
-    return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS, TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                            "%s: invalid list element.", function);
+    return tesk_error_invalid_argument(error, "%s: invalid list element.", function);
 }
 
 int invalid_output(const char *message, const char *function, tesk_error **error) {
-    return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS, TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                            message, function);
+    return tesk_error_invalid_argument(error, message, function);
 }
 
 } // namespace

@@ -13,8 +13,7 @@
 namespace {
 
 int invalid_range_list(const char *function, tesk_error **error) {
-    return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS, TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                            "%s: invalid range list.", function);
+    return tesk_error_invalid_argument(error, "%s: invalid range list.", function);
 }
 
 // How a new range [start, end) meets an existing one. Every comparison is
@@ -180,14 +179,11 @@ struct insertion {
             return 1;
         }
         if (!value_free_function) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                    TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                    "%s: invalid value free function.", function);
+            return tesk_error_invalid_argument(error, "%s: invalid value free function.", function);
         }
         if (!value_merge_function) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                    TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                    "%s: invalid value merge function.", function);
+            return tesk_error_invalid_argument(error, "%s: invalid value merge function.",
+                                               function);
         }
         if (value_merge_function(range->value, value, error) != 1) {
             return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,

@@ -7,9 +7,7 @@ int mossel_range_list_value_initialize(mossel_range_list_value **range_list_valu
                                        tesk_error **error) {
     static constexpr char function[] = "mossel_range_list_value_initialize";
     if (range_list_value == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid range list value.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid range list value.", function);
     }
     if (*range_list_value != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -28,9 +26,7 @@ int mossel_range_list_value_free(mossel_range_list_value **range_list_value,
                                  mossel_free_function value_free_function, tesk_error **error) {
     static constexpr char function[] = "mossel_range_list_value_free";
     if (range_list_value == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid range list value.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid range list value.", function);
     }
     if (*range_list_value == nullptr) return 1;
     tesk_owner<mossel_range_list_value> record(*range_list_value);
@@ -48,14 +44,11 @@ int mossel_range_list_value_merge(mossel_range_list_value *destination_range_lis
                                   mossel_merge_function value_merge_function, tesk_error **error) {
     static constexpr char function[] = "mossel_range_list_value_merge";
     if (destination_range_list_value == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid destination range list value.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid destination range list value.",
+                                           function);
     }
     if (source_range_list_value == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid source range list value.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid source range list value.", function);
     }
     mossel_range_list_value &destination = *destination_range_list_value;
     mossel_range_list_value &source = *source_range_list_value;
@@ -66,9 +59,8 @@ int mossel_range_list_value_merge(mossel_range_list_value *destination_range_lis
             source.value = nullptr;
         } else {
             if (!value_merge_function) {
-                return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                        TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                        "%s: invalid value merge function.", function);
+                return tesk_error_invalid_argument(error, "%s: invalid value merge function.",
+                                                   function);
             }
             if (value_merge_function(destination.value, source.value, error) != 1) {
                 return tesk_error_raise(

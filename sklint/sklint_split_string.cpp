@@ -57,9 +57,7 @@ int split_string_initialize(sklint_split_string<Character> **split_string, const
                             size_t string_size, int32_t number_of_segments, tesk_error **error) {
     static constexpr const char *function = names<Character>::initialize;
     if (split_string == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid split string.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid split string.", function);
     }
     if (*split_string != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -109,9 +107,7 @@ template <typename Character>
 int split_string_free(sklint_split_string<Character> **split_string, tesk_error **error) {
     static constexpr const char *function = names<Character>::free;
     if (split_string == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid split string.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid split string.", function);
     }
     split_string_owner<Character> record(*split_string);
     *split_string = nullptr;
@@ -123,18 +119,13 @@ int split_string_get_string(sklint_split_string<Character> *split_string, Charac
                             size_t *string_size, tesk_error **error) {
     static constexpr const char *function = names<Character>::get_string;
     if (split_string == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid split string.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid split string.", function);
     }
     if (string == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid string.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid string.", function);
     }
     if (string_size == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid string size.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid string size.", function);
     }
     *string = split_string->string;
     *string_size = split_string->string_size;
@@ -146,14 +137,10 @@ int split_string_get_number_of_segments(sklint_split_string<Character> *split_st
                                         int32_t *number_of_segments, tesk_error **error) {
     static constexpr const char *function = names<Character>::get_number_of_segments;
     if (split_string == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid split string.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid split string.", function);
     }
     if (number_of_segments == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid number of segments.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid number of segments.", function);
     }
     *number_of_segments = split_string->number_of_segments;
     return 1;
@@ -165,9 +152,7 @@ int split_string_get_segment(sklint_split_string<Character> *split_string, int32
                              tesk_error **error) {
     static constexpr const char *function = names<Character>::get_segment;
     if (split_string == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid split string.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid split string.", function);
     }
     if (segment_index < 0 || segment_index >= split_string->number_of_segments) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -175,14 +160,10 @@ int split_string_get_segment(sklint_split_string<Character> *split_string, int32
                                 "%s: invalid segment index value out of bounds.", function);
     }
     if (string_segment == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid string segment.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid string segment.", function);
     }
     if (string_segment_size == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid string segment size.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid string segment size.", function);
     }
     const auto index = static_cast<size_t>(segment_index);
     *string_segment = split_string->segments[index];
@@ -196,9 +177,7 @@ int split_string_set_segment(sklint_split_string<Character> *split_string, int32
                              tesk_error **error) {
     static constexpr const char *function = names<Character>::set_segment;
     if (split_string == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid split string.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid split string.", function);
     }
     if (segment_index < 0 || segment_index >= split_string->number_of_segments) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -255,8 +234,7 @@ int string_split(const Character *string, size_t string_size, Character delimite
                  sklint_split_string<Character> **split_string, tesk_error **error) {
     static constexpr const char *function = names<Character>::split;
     if (string == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid string.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid string.", function);
     }
     if (string_size > maximum_size) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -264,9 +242,7 @@ int string_split(const Character *string, size_t string_size, Character delimite
                                 "%s: invalid string size value exceeds maximum.", function);
     }
     if (split_string == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid split string.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid split string.", function);
     }
     if (*split_string != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,

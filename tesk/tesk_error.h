@@ -122,6 +122,15 @@ int tesk_error_raise(tesk_error **error, int32_t domain, int32_t code, const cha
     return -1;
 }
 
+// arguments/1 (a null pointer or an invalid value), then -1: the most common
+// failing check, if (name == nullptr) return tesk_error_invalid_argument(...);
+template <typename... Arguments>
+int tesk_error_invalid_argument(tesk_error **error, const char *format,
+                                const Arguments &...arguments) {
+    return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS, TESK_ARGUMENT_ERROR_INVALID_VALUE,
+                            format, arguments...);
+}
+
 // tesk_error_set_system, then -1.
 template <typename... Arguments>
 int tesk_error_raise_system(tesk_error **error, int32_t domain, int32_t code,

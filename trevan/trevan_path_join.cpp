@@ -15,8 +15,7 @@ int trevan_path_join_wide(kovra_wide_char_t **path, size_t *path_size,
     static constexpr char function[] = "trevan_path_join_wide";
     constexpr size_t maximum_length = INT64_MAX;
     if (path == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid path.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid path.", function);
     }
     if (*path != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -24,14 +23,10 @@ int trevan_path_join_wide(kovra_wide_char_t **path, size_t *path_size,
                                 "%s: invalid path value already set.", function);
     }
     if (path_size == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid path size.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid path size.", function);
     }
     if (directory_name == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid directory name.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid directory name.", function);
     }
     if (directory_name_length > maximum_length) {
         return tesk_error_raise(
@@ -39,9 +34,7 @@ int trevan_path_join_wide(kovra_wide_char_t **path, size_t *path_size,
             "%s: invalid directory name length value exceeds maximum.", function);
     }
     if (filename == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid filename.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid filename.", function);
     }
     // The path's size, both lengths plus a separator and a terminator, must fit too.
     if (filename_length > maximum_length ||

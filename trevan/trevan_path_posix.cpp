@@ -58,9 +58,8 @@ int check_current_working_directory_arguments(const char *function,
                                               size_t *current_working_directory_size,
                                               tesk_error **error) {
     if (current_working_directory == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid current working directory.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid current working directory.",
+                                           function);
     }
     if (*current_working_directory != nullptr) {
         return tesk_error_raise(
@@ -68,9 +67,8 @@ int check_current_working_directory_arguments(const char *function,
             "%s: invalid current working directory value already set.", function);
     }
     if (current_working_directory_size == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid current working directory size.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid current working directory size.",
+                                           function);
     }
     return 1;
 }
@@ -125,9 +123,7 @@ int get_full_path_of(const char *function, const Character *path, size_t path_le
 int trevan_path_change_directory(const char *directory_name, tesk_error **error) {
     static constexpr char function[] = "trevan_path_change_directory";
     if (directory_name == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid directory name.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid directory name.", function);
     }
     if (chdir(directory_name) != 0) {
         return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -140,9 +136,7 @@ int trevan_path_change_directory(const char *directory_name, tesk_error **error)
 int trevan_path_change_directory_wide(const kovra_wide_char_t *directory_name, tesk_error **error) {
     static constexpr char function[] = "trevan_path_change_directory_wide";
     if (directory_name == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid directory name.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid directory name.", function);
     }
     char *narrow = nullptr;
     if (fennic_system_name_from_wide(directory_name,

@@ -120,8 +120,7 @@ int trevan_path_check_full_path_arguments(const char *function, const Character 
                                           size_t path_length, Character **full_path,
                                           size_t *full_path_size, tesk_error **error) {
     if (path == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid path.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid path.", function);
     }
     if (path_length == 0) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -134,9 +133,7 @@ int trevan_path_check_full_path_arguments(const char *function, const Character 
                                 "%s: invalid path length value exceeds maximum.", function);
     }
     if (full_path == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid full path.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid full path.", function);
     }
     if (*full_path != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -144,9 +141,7 @@ int trevan_path_check_full_path_arguments(const char *function, const Character 
                                 "%s: invalid full path value already set.", function);
     }
     if (full_path_size == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid full path size.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid full path size.", function);
     }
     return 1;
 }

@@ -18,9 +18,7 @@ constexpr size_t maximum_size = static_cast<size_t>(INT64_MAX);
 int check_record(const char *function, const vorrel_file_io_handle *file_io_handle,
                  tesk_error **error) {
     if (file_io_handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file IO handle.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid file IO handle.", function);
     }
     return 1;
 }
@@ -53,8 +51,7 @@ int prepare_name(const char *function, vorrel_file_io_handle *file_io_handle, co
                  size_t name_length, tesk_error **error) {
     if (check_record(function, file_io_handle, error) != 1) return -1;
     if (name == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid name.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid name.", function);
     }
     if (name_length == 0) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -170,8 +167,7 @@ int table_get_size(void *io_handle, uint64_t *size, tesk_error **error) {
 int set_full_path_name(const char *function, vorrel_handle *handle, const kovra_wide_char_t *name,
                        size_t name_length, tesk_error **error) {
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     kovra_wide_char_t *full_path = nullptr;
     size_t full_path_size = 0;
@@ -194,9 +190,7 @@ int set_full_path_name(const char *function, vorrel_handle *handle, const kovra_
 int vorrel_file_io_handle_initialize(vorrel_file_io_handle **file_io_handle, tesk_error **error) {
     static constexpr char function[] = "vorrel_file_io_handle_initialize";
     if (file_io_handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file IO handle.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid file IO handle.", function);
     }
     if (*file_io_handle != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -220,9 +214,7 @@ int vorrel_file_io_handle_initialize(vorrel_file_io_handle **file_io_handle, tes
 int vorrel_file_io_handle_free(vorrel_file_io_handle **file_io_handle, tesk_error **error) {
     static constexpr char function[] = "vorrel_file_io_handle_free";
     if (file_io_handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid file IO handle.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid file IO handle.", function);
     }
     if (*file_io_handle == nullptr) return 1;
     tesk_owner<vorrel_file_io_handle> record(*file_io_handle);
@@ -240,9 +232,8 @@ int vorrel_file_io_handle_clone(vorrel_file_io_handle **destination_file_io_hand
                                 vorrel_file_io_handle *source_file_io_handle, tesk_error **error) {
     static constexpr char function[] = "vorrel_file_io_handle_clone";
     if (destination_file_io_handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid destination file IO handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid destination file IO handle.",
+                                           function);
     }
     if (*destination_file_io_handle != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -428,8 +419,7 @@ int vorrel_file_get_size(vorrel_file_io_handle *file_io_handle, uint64_t *size,
 int vorrel_file_initialize(vorrel_handle **handle, tesk_error **error) {
     static constexpr char function[] = "vorrel_file_initialize";
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (*handle != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,

@@ -15,8 +15,7 @@ bool has_read_or_write(int access_flags) {
 
 int check_handle(const char *function, const vorrel_handle *handle, tesk_error **error) {
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (handle->io_handle == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
@@ -51,8 +50,7 @@ int vorrel_handle_initialize(vorrel_handle **handle, void *io_handle,
                              tesk_error **error) {
     static constexpr char function[] = "vorrel_handle_initialize";
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (*handle != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -88,8 +86,7 @@ int vorrel_handle_initialize(vorrel_handle **handle, void *io_handle,
 int vorrel_handle_free(vorrel_handle **handle, tesk_error **error) {
     static constexpr char function[] = "vorrel_handle_free";
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (*handle == nullptr) return 1;
     tesk_owner<vorrel_handle> record(*handle);
@@ -261,13 +258,10 @@ int vorrel_handle_is_open(vorrel_handle *handle, tesk_error **error) {
 int vorrel_handle_get_access_flags(vorrel_handle *handle, int *access_flags, tesk_error **error) {
     static constexpr char function[] = "vorrel_handle_get_access_flags";
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (access_flags == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid access flags.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid access flags.", function);
     }
     *access_flags = handle->access_flags;
     return 1;
@@ -276,8 +270,7 @@ int vorrel_handle_get_access_flags(vorrel_handle *handle, int *access_flags, tes
 int vorrel_handle_set_access_flags(vorrel_handle *handle, int access_flags, tesk_error **error) {
     static constexpr char function[] = "vorrel_handle_set_access_flags";
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (!has_read_or_write(access_flags)) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -292,8 +285,7 @@ int vorrel_handle_get_size(vorrel_handle *handle, uint64_t *size, tesk_error **e
     static constexpr char function[] = "vorrel_handle_get_size";
     if (check_handle(function, handle, error) != 1) return -1;
     if (size == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid size", function);
+        return tesk_error_invalid_argument(error, "%s: invalid size", function);
     }
     if (handle->size_known == 0) {
         if (handle->get_size == nullptr) return missing_function(function, "get size", error);
@@ -311,8 +303,7 @@ int vorrel_handle_set_open_on_demand(vorrel_handle *handle, uint8_t open_on_dema
                                      tesk_error **error) {
     static constexpr char function[] = "vorrel_handle_set_open_on_demand";
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     handle->open_on_demand = open_on_demand != 0 ? 1 : 0;
     return 1;
@@ -322,8 +313,7 @@ int vorrel_handle_set_track_offsets_read(vorrel_handle *handle, uint8_t track_of
                                          tesk_error **error) {
     static constexpr char function[] = "vorrel_handle_set_track_offsets_read";
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     handle->track_offsets_read = track_offsets_read != 0 ? 1 : 0;
     return 1;
@@ -333,13 +323,10 @@ int vorrel_handle_get_number_of_offsets_read(vorrel_handle *handle, int *number_
                                              tesk_error **error) {
     static constexpr char function[] = "vorrel_handle_get_number_of_offsets_read";
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (number_of_read_offsets == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE,
-                                "%s: invalid number of read offsets.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid number of read offsets.", function);
     }
     *number_of_read_offsets = handle->offsets_read->number_of_elements;
     return 1;
@@ -349,8 +336,7 @@ int vorrel_handle_get_offset_read(vorrel_handle *handle, int index, int64_t *off
                                   tesk_error **error) {
     static constexpr char function[] = "vorrel_handle_get_offset_read";
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (index < 0 || index >= handle->offsets_read->number_of_elements) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -358,12 +344,10 @@ int vorrel_handle_get_offset_read(vorrel_handle *handle, int index, int64_t *off
                                 "%s: invalid index value out of bounds.", function);
     }
     if (offset == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid offset.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid offset.", function);
     }
     if (size == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid size.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid size.", function);
     }
     const mossel_list_element *element = offsets_read_element(handle, index);
     const auto *range =

@@ -21,8 +21,7 @@ namespace {
 
 int check_pool(const char *function, const vorrel_pool *pool, tesk_error **error) {
     if (pool == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid pool.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid pool.", function);
     }
     return 1;
 }
@@ -38,8 +37,7 @@ int check_pool_and_list(const char *function, const vorrel_pool *pool, tesk_erro
 
 int check_handle(const char *function, const vorrel_handle *handle, tesk_error **error) {
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     return 1;
 }
@@ -191,8 +189,7 @@ int vorrel_pool_initialize(vorrel_pool **pool, int number_of_handles,
                            int maximum_number_of_open_handles, tesk_error **error) {
     static constexpr char function[] = "vorrel_pool_initialize";
     if (pool == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid pool.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid pool.", function);
     }
     if (*pool != nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
@@ -232,8 +229,7 @@ int vorrel_pool_initialize(vorrel_pool **pool, int number_of_handles,
 int vorrel_pool_free(vorrel_pool **pool, tesk_error **error) {
     static constexpr char function[] = "vorrel_pool_free";
     if (pool == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid pool.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid pool.", function);
     }
     if (*pool == nullptr) return 1;
     tesk_owner<vorrel_pool> record(*pool);
@@ -258,9 +254,7 @@ int vorrel_pool_get_number_of_handles(vorrel_pool *pool, int *number_of_handles,
     static constexpr char function[] = "vorrel_pool_get_number_of_handles";
     if (check_pool(function, pool, error) != 1) return -1;
     if (number_of_handles == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid number of handles.",
-                                function);
+        return tesk_error_invalid_argument(error, "%s: invalid number of handles.", function);
     }
     int32_t number_of_entries = 0;
     if (mossel_array_get_number_of_entries(pool->handles_array, &number_of_entries, error) != 1) {

@@ -16,8 +16,7 @@ inline int yarrel_internal_check_string(const char *function, const void *string
                                         const char *invalid_string,
                                         const char *size_exceeds_maximum, tesk_error **error) {
     if (string == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, invalid_string, function);
+        return tesk_error_invalid_argument(error, invalid_string, function);
     }
     if (size > YARREL_MAXIMUM_SIZE) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
@@ -52,8 +51,7 @@ inline int yarrel_internal_check_byte_stream(const char *function, const uint8_t
 inline int yarrel_internal_check_pointer(const char *function, const void *pointer,
                                          const char *invalid_value, tesk_error **error) {
     if (pointer == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, invalid_value, function);
+        return tesk_error_invalid_argument(error, invalid_value, function);
     }
     return 1;
 }

@@ -50,12 +50,10 @@ int cue_parser_parse_buffer(kovra_handle *handle, uint8_t *buffer, size_t size,
                             tesk_error **error) {
     static constexpr char function[] = "cue_parser";
     if (handle == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid handle.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
     if (buffer == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_INVALID_VALUE, "%s: invalid buffer.", function);
+        return tesk_error_invalid_argument(error, "%s: invalid buffer.", function);
     }
     // The scanner counts its buffer in int.
     if (size > INT_MAX) {
