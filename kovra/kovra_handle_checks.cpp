@@ -4,6 +4,7 @@
 #include <kovra/definitions.h>
 
 #include "kovra/kovra_handle.h"
+#include "kovra/kovra_track_value.h"
 
 int kovra_handle_check_io_handle(kovra_handle *handle, const char *function, tesk_error **error) {
     if (handle == nullptr) {
@@ -61,6 +62,31 @@ int kovra_handle_check_access_flags(int access_flags, const char *function, tesk
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
                                 TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
                                 "%s: write access currently not supported.", function);
+    }
+    return 1;
+}
+
+int kovra_handle_fetch_track(kovra_handle *handle, int32_t index, kovra_track_value **track,
+                             const char *function, tesk_error **error) {
+    if (mossel_array_get_entry_by_index(handle->tracks_array, index, track, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to retrieve track value: %d from array.", function,
+                                index);
+    }
+    if (*track == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: missing track value: %d.", function, index);
+    }
+    return 1;
+}
+
+int kovra_handle_fetch_stored_track(kovra_handle *handle, int32_t index, kovra_track_value **track,
+                                    const char *function, tesk_error **error) {
+    if (kovra_handle_fetch_track(handle, index, track, function, error) != 1) return -1;
+    if ((*track)->bytes_per_sector == 0) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid track value: %d - missing bytes per sector.", function,
+                                index);
     }
     return 1;
 }

@@ -7,6 +7,7 @@
 #include "tesk/tesk_error.h"
 
 struct kovra_handle;
+struct kovra_track_value;
 
 // The handle exists and has its IO handle.
 int kovra_handle_check_io_handle(kovra_handle *handle, const char *function, tesk_error **error);
@@ -23,3 +24,12 @@ int kovra_handle_check_sector_size(kovra_handle *handle, const char *function, t
 // The disc stream sector holding offset; it must fit in 32 bits.
 int kovra_handle_sector_of_offset(kovra_handle *handle, int64_t offset, uint64_t *sector,
                                   const char *function, tesk_error **error);
+
+// The track at index; it must exist and not be null.
+int kovra_handle_fetch_track(kovra_handle *handle, int32_t index, kovra_track_value **track,
+                             const char *function, tesk_error **error);
+
+// As kovra_handle_fetch_track, and the track has a stored sector size (a
+// track of undefined type has none), so its sectors can be placed in its file.
+int kovra_handle_fetch_stored_track(kovra_handle *handle, int32_t index, kovra_track_value **track,
+                                    const char *function, tesk_error **error);

@@ -66,20 +66,9 @@ int kovra_handle_set_media_values(kovra_handle *handle, tesk_error **error) {
     }
     const int32_t last_track_index = number_of_tracks - 1;
     kovra_track_value *last_track = nullptr;
-    if (mossel_array_get_entry_by_index(handle->tracks_array, last_track_index, &last_track,
-                                        error) != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
-                                "%s: unable to retrieve track value: %d from array.", function,
-                                last_track_index);
-    }
-    if (last_track == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: missing track value: %d.", function, last_track_index);
-    }
-    if (last_track->bytes_per_sector == 0) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid track value: %d - missing bytes per sector.", function,
-                                last_track_index);
+    if (kovra_handle_fetch_stored_track(handle, last_track_index, &last_track, function, error) !=
+        1) {
+        return -1;
     }
     if (handle->media_size == 0) {
         uint64_t total = 0;

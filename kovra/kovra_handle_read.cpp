@@ -92,21 +92,6 @@ int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request,
     return delivered;
 }
 
-// Fetches the track at index; it must exist and not be null.
-int fetch_track(kovra_handle *handle, int32_t index, kovra_track_value **track,
-                const char *function, tesk_error **error) {
-    if (mossel_array_get_entry_by_index(handle->tracks_array, index, track, error) != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
-                                "%s: unable to retrieve track value: %d from array.", function,
-                                index);
-    }
-    if (*track == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: missing track value: %d.", function, index);
-    }
-    return 1;
-}
-
 // Fetches the lead-out at index; it must exist and not be null.
 int fetch_lead_out(kovra_handle *handle, int32_t index, kovra_sector_range **lead_out,
                    const char *function, tesk_error **error) {
@@ -145,18 +130,11 @@ uint64_t sectors_for(uint64_t buffer_size, uint32_t bytes_per_sector) {
     return buffer_size / bytes_per_sector + (buffer_size % bytes_per_sector != 0 ? 1 : 0);
 }
 
-// The track before a lead-out or gap holds its stored sectors; without a stored
-// sector size they cannot be placed in its data file.
+// The track before a lead-out or gap holds its stored sectors.
 int fetch_preceding_track(kovra_handle *handle, kovra_track_value **track, const char *function,
                           tesk_error **error) {
-    const int32_t index = handle->current_track_index - 1;
-    if (fetch_track(handle, index, track, function, error) != 1) return -1;
-    if ((*track)->bytes_per_sector == 0) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid track value: %d - missing bytes per sector.", function,
-                                index);
-    }
-    return 1;
+    return kovra_handle_fetch_stored_track(handle, handle->current_track_index - 1, track, function,
+                                           error);
 }
 
 // Number of whole stored sectors in the data file of track.
@@ -211,7 +189,8 @@ int64_t kovra_handle_read_buffer_from_track(kovra_handle *handle, uint8_t *buffe
     static constexpr char function[] = "kovra_handle_read_buffer_from_track";
     if (kovra_handle_check_sector_size(handle, function, error) != 1) return -1;
     kovra_track_value *track = nullptr;
-    if (fetch_track(handle, handle->current_track_index, &track, function, error) != 1) return -1;
+    if (kovra_handle_fetch_track(handle, handle->current_track_index, &track, function, error) != 1)
+        return -1;
     uint64_t sector = 0;
     uint32_t sector_offset = 0;
     if (current_sector(handle, &sector, &sector_offset, function, error) != 1) return -1;
@@ -364,7 +343,8 @@ int64_t kovra_handle_read_buffer(kovra_handle_t *handle, void *buffer, uint64_t 
     for (;;) {
         bool delivered = false;
         kovra_track_value *track = nullptr;
-        if (fetch_track(handle, handle->current_track_index, &track, function, error) != 1) {
+        if (kovra_handle_fetch_track(handle, handle->current_track_index, &track, function,
+                                     error) != 1) {
             return -1;
         }
         if (sector >= track->start_sector && sector < track->end_sector) {
