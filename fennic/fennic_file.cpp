@@ -7,9 +7,34 @@
 
 namespace {
 
+// The platform calls take 32-bit sizes.
 constexpr size_t maximum_transfer_size = UINT32_MAX;
 
 } // namespace
+
+int fennic_internal_file_check_transfer(const char *function, const fennic_file *file,
+                                        bool needs_handle, const void *buffer, size_t size,
+                                        const uint32_t *error_code, tesk_error **error) {
+    if (file == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
+    }
+    if (needs_handle && file->handle == FENNIC_FILE_INVALID_HANDLE) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid file - missing handle.", function);
+    }
+    if (buffer == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid buffer.", function);
+    }
+    if (size > maximum_transfer_size) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
+                                "%s: invalid size value exceeds maximum.", function);
+    }
+    if (error_code == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid error code.", function);
+    }
+    return 1;
+}
 
 int fennic_file_initialize(fennic_file **file, tesk_error **error) {
     static constexpr char function[] = "fennic_file_initialize";
@@ -62,23 +87,9 @@ int fennic_file_open_wide(fennic_file *file, const kovra_wide_char_t *name, int 
 ssize_t fennic_file_read_buffer_with_error_code(fennic_file *file, uint8_t *buffer, size_t size,
                                                 uint32_t *error_code, tesk_error **error) {
     static constexpr char function[] = "fennic_file_read_buffer_with_error_code";
-    if (file == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
-    }
-    if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid file - missing handle.", function);
-    }
-    if (buffer == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid buffer.", function);
-    }
-    if (size > maximum_transfer_size) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
-                                "%s: invalid size value exceeds maximum.", function);
-    }
-    if (error_code == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid error code.", function);
+    if (fennic_internal_file_check_transfer(function, file, true, buffer, size, error_code,
+                                            error) != 1) {
+        return -1;
     }
     if (size == 0) return 0;
     const ssize_t count = fennic_internal_file_read_buffer_at_offset_with_error_code(

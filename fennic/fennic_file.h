@@ -68,6 +68,13 @@ ssize_t fennic_file_read_buffer(fennic_file *file, uint8_t *buffer, size_t size,
 ssize_t fennic_file_read_buffer_with_error_code(fennic_file *file, uint8_t *buffer, size_t size,
                                                 uint32_t *error_code, tesk_error **error);
 
+// The checks of a read or write, in this order: the file, its handle (when
+// needs_handle), the buffer, the size (at most 32 bits per platform call) and
+// the error code's address. Reports under function; returns 1 or -1.
+int fennic_internal_file_check_transfer(const char *function, const fennic_file *file,
+                                        bool needs_handle, const void *buffer, size_t size,
+                                        const uint32_t *error_code, tesk_error **error);
+
 // One platform read of up to size bytes at offset (devices) or at the
 // platform's own position (files, which seek keeps at the tracked offset).
 ssize_t fennic_internal_file_read_buffer_at_offset_with_error_code(fennic_file *file,

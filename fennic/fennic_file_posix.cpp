@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr size_t maximum_transfer_size = UINT32_MAX;
-
 uint32_t last_error() {
     return static_cast<uint32_t>(errno);
 }
@@ -152,19 +150,9 @@ ssize_t fennic_internal_file_read_buffer_at_offset_with_error_code(fennic_file *
                                                                    uint32_t *error_code,
                                                                    tesk_error **error) {
     static constexpr char function[] = "fennic_internal_file_read_buffer_at_offset_with_error_code";
-    if (file == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
-    }
-    if (buffer == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid buffer.", function);
-    }
-    if (size > maximum_transfer_size) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
-                                "%s: invalid size value exceeds maximum.", function);
-    }
-    if (error_code == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid error code.", function);
+    if (fennic_internal_file_check_transfer(function, file, false, buffer, size, error_code,
+                                            error) != 1) {
+        return -1;
     }
     ssize_t count = -1;
     do {
@@ -183,23 +171,9 @@ ssize_t fennic_file_write_buffer_with_error_code(fennic_file *file, const uint8_
                                                  size_t size, uint32_t *error_code,
                                                  tesk_error **error) {
     static constexpr char function[] = "fennic_file_write_buffer_with_error_code";
-    if (file == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
-    }
-    if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid file - missing handle.", function);
-    }
-    if (buffer == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid buffer.", function);
-    }
-    if (size > maximum_transfer_size) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM,
-                                "%s: invalid size value exceeds maximum.", function);
-    }
-    if (error_code == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid error code.", function);
+    if (fennic_internal_file_check_transfer(function, file, true, buffer, size, error_code,
+                                            error) != 1) {
+        return -1;
     }
     ssize_t count = -1;
     do {
