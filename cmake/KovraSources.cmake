@@ -6,7 +6,9 @@
 # they also make libkovra_vorrel.a, with which callers build IO handles and
 # pools of their own.
 
-set(KOVRA_SUPPORT_DIRECTORIES tesk wisket glent mossel yarrel sklint trevan fennic vorrel)
+set(KOVRA_SUPPORT_DIRECTORIES
+  support/tesk support/wisket support/glent support/mossel support/yarrel
+  support/sklint support/trevan support/fennic support/vorrel)
 set(KOVRA_FRAME_DIRECTORIES kovra kovra/cue)
 set(KOVRA_LIBRARY_DIRECTORIES ${KOVRA_SUPPORT_DIRECTORIES} ${KOVRA_FRAME_DIRECTORIES})
 

@@ -4,7 +4,7 @@
 # programs built against the installation twice, through pkg-config and
 # through find_package(kovra).
 #
-#     tools/check-install.sh [BUILD_DIRECTORY]     (default: build)
+#     scripts/check-install.sh [BUILD_DIRECTORY]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}

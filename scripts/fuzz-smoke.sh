@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang and runs each for a short while from its
 # seed corpus: the cue sheet parser (fuzz/corpus) and the whole read path
 # (fuzz/read_corpus).
-#   tools/fuzz-smoke.sh [seconds (60)] [build directory (build-fuzz)]
+#   scripts/fuzz-smoke.sh [seconds (60)] [build directory (build-fuzz)]
 # Exits non-zero when the fuzzer finds a crash, a leak or undefined behaviour;
 # the input that caused it is left in the build directory as crash-* / leak-*.
 set -euo pipefail
