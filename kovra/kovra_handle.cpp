@@ -196,6 +196,7 @@ int kovra_handle_free(kovra_handle_t **handle, kovra_error_t **error_out) {
     free_part(mossel_array_free(&record->tracks_array, kovra_track_value_free, error),
               "%s: unable to free tracks array.");
     tesk_memory_free(record->basename);
+    tesk_memory_free(record->sector_data);
     free_part(kovra_io_handle_free(&record->io_handle, error), "%s: unable to free IO handle.");
     tesk_memory_delete(record);
     return result;

@@ -37,4 +37,6 @@ struct kovra_handle {
     uint8_t opened_toc_file_io_handle;         // 1 when the handle opened it
     vorrel_pool *data_file_io_pool;            // the data files' IO pool, or null
     uint8_t owns_data_file_io_pool;            // 1 when the handle created the pool
+    uint8_t *sector_data;                      // scratch for stored sectors being converted,
+                                               // made by the first read that needs it, or null
 };
