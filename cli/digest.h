@@ -1,5 +1,6 @@
 // Message digests of the data that a command reads, computed by OpenSSL's
-// libcrypto.
+// libcrypto. The library is loaded when the first digest is set up, so that
+// commands without a digest start without it.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +19,11 @@ class Digest {
     Digest &operator=(const Digest &) = delete;
     ~Digest();
 
-    // False when libcrypto could not set the digest up.
+    // False when libcrypto could not be loaded or could not set the digest up.
     bool valid() const { return context_ != nullptr; }
+    // Why the digest is not valid: the loader's message when libcrypto could
+    // not be loaded, else empty.
+    const std::string &load_failure() const;
     const std::string &name() const { return name_; }
     void update(const void *data, size_t size);
     // The digest in lower-case hexadecimal; empty when libcrypto failed at any

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -133,20 +134,14 @@ std::string output_description(const std::string &output) {
 
 class Reader {
   public:
-    Reader(Image &image, int descriptor, std::string output_name)
+    Reader(Image &image, int descriptor, std::string output_name,
+           std::vector<std::unique_ptr<Digest>> digests)
         : image_(image), descriptor_(descriptor), output_name_(std::move(output_name)),
-          buffer_(new unsigned char[block_size]) {}
-
-    void add_digest(std::string_view name) { digests_.push_back(std::make_unique<Digest>(name)); }
+          buffer_(new unsigned char[block_size]), digests_(std::move(digests)) {}
 
     int run(uint64_t offset, uint64_t size, ProgressBar &progress) {
         progress_ = &progress;
         start_ = offset;
-        for (const auto &digest : digests_) {
-            if (!digest->valid()) {
-                return fail("cannot set up the " + digest->name() + " digest");
-            }
-        }
         Error error;
         if (size > 0 && !image_.seek(offset, error)) {
             return fail("cannot seek to offset " + offset_text(offset), &error);
@@ -332,6 +327,21 @@ int run_read(int argc, char **argv) {
     }
     const uint64_t size = options.size.value_or(available);
 
+    // The digests are set up before OUT is created, so that a digest library
+    // that cannot be loaded leaves no empty OUT behind.
+    std::vector<std::unique_ptr<Digest>> digests;
+    for (const auto &[wanted, name] : {std::pair{options.sha256, "SHA256"}, {options.md5, "MD5"}}) {
+        if (!wanted) {
+            continue;
+        }
+        digests.push_back(std::make_unique<Digest>(name));
+        if (!digests.back()->valid()) {
+            const std::string &failure = digests.back()->load_failure();
+            return report("cannot set up the " + std::string(name) + " digest" +
+                          (failure.empty() ? "" : ": " + failure));
+        }
+    }
+
     int descriptor = STDOUT_FILENO;
     if (!to_standard_output) {
         if (is_input_file(options.output, cue_sheet, layout)) {
@@ -343,13 +353,7 @@ int run_read(int argc, char **argv) {
             return report("cannot create " + options.output + ": " + std::strerror(errno));
         }
     }
-    Reader reader(image, descriptor, options.output);
-    if (options.sha256) {
-        reader.add_digest("SHA256");
-    }
-    if (options.md5) {
-        reader.add_digest("MD5");
-    }
+    Reader reader(image, descriptor, options.output, std::move(digests));
     ProgressBar progress(size, options.progress && ProgressBar::terminal());
     int status = reader.run(offset, size, progress);
     if (!to_standard_output && close(descriptor) != 0 && status == exit_success) {

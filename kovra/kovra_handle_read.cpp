@@ -7,8 +7,8 @@
 // position and cursors by what it delivered. One area request is one seek of
 // its data file, then one read straight into the caller's buffer for sectors
 // stored with 2048 bytes; other sectors are read and reduced by the sector
-// data conversion in slices of a few dozen, through one scratch buffer that
-// the handle keeps, so that memory stays bounded whatever the request.
+// data conversion in slices of 256, through one scratch buffer that the
+// handle keeps, so that memory stays bounded whatever the request.
 //
 // Lead-outs and gap sectors are stored after the sectors of the track before
 // them, in that track's data file; when they lie past the end of the file
@@ -40,12 +40,24 @@ struct stored_request {
 };
 
 // Stored sectors that need converting are read and converted a slice at a
-// time, through the handle's scratch buffer: small enough to stay in the
-// cache between the read and the conversion, large enough that the calls
-// cost little beside the copying.
-constexpr uint64_t slice_sectors = 32;
+// time, through the handle's scratch buffer, so that memory stays bounded
+// whatever the request. A slice is as large as keeps it in the cache between
+// the read and the conversion: the platform copies file data in reads of
+// half a megabyte and more at up to twice the speed of smaller reads
+// (measured by bench/read_path_benchmark.cpp).
+constexpr uint64_t slice_sectors = 256;
+// The platform copies file data fastest into a buffer that lies at the same
+// place within a cache line as the file position: each slice goes that far
+// into the scratch buffer.
+constexpr uint64_t cache_line_size = 64;
 // A CDG track's sectors, the largest stored sectors, fill the scratch buffer.
-constexpr size_t sector_data_size = slice_sectors * 2448;
+constexpr size_t sector_data_size = slice_sectors * 2448 + cache_line_size;
+
+// Where in the scratch buffer the stored bytes at position go.
+uint8_t *scratch_for(uint8_t *sector_data, uint64_t position) {
+    return sector_data +
+           ((position - reinterpret_cast<uintptr_t>(sector_data)) & (cache_line_size - 1));
+}
 
 // The handle's scratch buffer, made on first use; it is never cleared, as
 // each slice is read into it before it is converted.
@@ -117,13 +129,14 @@ int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request,
     // of no sectors fails in the conversion's checks.
     do {
         const uint64_t size = left < slice_size ? left : slice_size;
-        if (read_data_file(handle, request.data_file_index, scratch, size, function, error) != 1) {
+        uint8_t *slice = scratch_for(scratch, position + (read_size - left));
+        if (read_data_file(handle, request.data_file_index, slice, size, function, error) != 1) {
             return -1;
         }
         left -= size;
         tesk_error *conversion_error = nullptr;
         const int64_t count = kovra_io_handle_copy_sector_data_to_buffer(
-            handle->io_handle, scratch, size, request.stored_size, request.track_type,
+            handle->io_handle, slice, size, request.stored_size, request.track_type,
             buffer + delivered, buffer_size - delivered, sector_offset,
             error != nullptr ? &conversion_error : nullptr);
         if (count < 0) {

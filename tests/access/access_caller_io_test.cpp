@@ -144,8 +144,8 @@ TEST(AccessCallerIo, CallersPoolStaysValidAfterClose) {
 TEST(AccessCallerIo, RequestsReadTheirDataFileOnceOrInBoundedSlices) {
     // 4000 sectors read with a 1 MiB buffer: each request is one pass over
     // one track and one seek of the data file. Sectors of 2048 bytes are read
-    // in one piece into the caller's buffer; raw sectors in slices of a few
-    // dozen, whatever the size of the request, each stored byte once.
+    // in one piece into the caller's buffer; raw sectors in slices of 256,
+    // whatever the size of the request, each stored byte once.
     constexpr uint64_t sectors = 4000;
     constexpr size_t buffer_size = 1 << 20;
     const struct {
@@ -154,8 +154,8 @@ TEST(AccessCallerIo, RequestsReadTheirDataFileOnceOrInBoundedSlices) {
         size_t largest_read;
     } cases[] = {
         {"MODE1/2048", sector_kind::mode1_2048, buffer_size},
-        {"MODE1/2352", sector_kind::mode1_2352, 64 * 2352},
-        {"MODE2/2336", sector_kind::mode2_2336, 64 * 2336},
+        {"MODE1/2352", sector_kind::mode1_2352, 256 * 2352},
+        {"MODE2/2336", sector_kind::mode2_2336, 256 * 2336},
     };
     for (const auto &test : cases) {
         memory_source sheet;
@@ -188,7 +188,7 @@ TEST(AccessCallerIo, RequestsReadTheirDataFileOnceOrInBoundedSlices) {
         if (test.kind == sector_kind::mode1_2048) {
             EXPECT_EQ(image.reads, requests - 1);
         } else {
-            EXPECT_GT(image.reads, 4 * (requests - 1)) << test.type;
+            EXPECT_GE(image.reads, 2 * (requests - 1)) << test.type;
         }
         EXPECT_LE(image.largest_read, test.largest_read) << test.type;
         EXPECT_EQ(image.bytes_read, image.data.size()) << test.type;

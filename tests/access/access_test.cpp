@@ -120,9 +120,9 @@ TEST_F(Access, PartialSectorReadsCrossStoredSectors) {
 }
 
 TEST_F(Access, RequestsOfAnySizeAndStartAcrossManyStoredSectors) {
-    // Raw sectors are converted a few dozen at a time: requests that start
-    // inside a sector, end inside one, or span many such groups deliver the
-    // same bytes as the stream itself.
+    // Raw sectors are converted 256 at a time: requests that start inside a
+    // sector, end inside one, or span several such slices deliver the same
+    // bytes as the stream itself.
     const struct {
         const char *keyword;
         sector_kind kind;
@@ -133,19 +133,19 @@ TEST_F(Access, RequestsOfAnySizeAndStartAcrossManyStoredSectors) {
         uint64_t offset;
         uint64_t size;
     } requests[] = {
-        {0, 100 * 2048},      {1000, 70 * 2048},      {31 * 2048 + 5, 33 * 2048},
-        {2047, 2 * 2048 + 1}, {32 * 2048, 32 * 2048}, {99 * 2048 + 100, 1948},
-        {5000, 1 << 20},
+        {0, 600 * 2048},      {1000, 520 * 2048},           {255 * 2048 + 5, 3 * 2048},
+        {2047, 2 * 2048 + 1}, {256 * 2048, 256 * 2048},     {599 * 2048 + 100, 1948},
+        {5000, 2 << 20},      {100 * 2048, 412 * 2048 + 1},
     };
     for (const auto &layout : layouts) {
         temporary_directory own;
         handle_owner local;
-        own.write("d.bin", stored_sectors(layout.kind, 0, 100));
+        own.write("d.bin", stored_sectors(layout.kind, 0, 600));
         const auto cue = own.write("d.cue", std::string("FILE \"d.bin\" BINARY\nTRACK 01 ") +
                                                 layout.keyword + "\nINDEX 01 00:00:00\n");
         ASSERT_EQ(kovra_handle_open(local.handle, cue.c_str(), 1, nullptr), 1);
         ASSERT_EQ(kovra_handle_open_data_files(local.handle, nullptr), 1);
-        const auto stream = expected_stream(layout.kind, 0, 100);
+        const auto stream = expected_stream(layout.kind, 0, 600);
         for (const auto &request : requests) {
             std::vector<uint8_t> buffer(request.size);
             std::vector<uint8_t> delivered;
@@ -361,22 +361,22 @@ TEST_F(Access, DataFileCutShortInsideATrack) {
 }
 
 TEST_F(Access, DamagedSectorAndCutDataFileInOneRequest) {
-    // Track 1 holds 100 sectors, sector 5 with a damaged sync pattern; with
-    // its file cut in sector 80, the one request over the track reports the
+    // Track 1 holds 600 sectors, sector 5 with a damaged sync pattern; with
+    // its file cut in sector 400, the one request over the track reports the
     // cut file, as the whole request is read before any of it counts as
     // converted. Without the cut it reports the damaged sector.
-    auto image = stored_sectors(sector_kind::mode1_2352, 0, 100);
+    auto image = stored_sectors(sector_kind::mode1_2352, 0, 600);
     image[5 * 2352 + 3] = 0x00;
     const std::string cue = "FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
-                            "FILE \"b.bin\" BINARY\nTRACK 02 MODE1/2352\nINDEX 01 00:01:25\n";
+                            "FILE \"b.bin\" BINARY\nTRACK 02 MODE1/2352\nINDEX 01 00:08:00\n";
     const struct {
         size_t file_size;
         std::string backtrace;
     } cases[] = {
-        {80 * 2352 + 10,
+        {400 * 2352 + 10,
          "kovra_handle_read_buffer_from_track: unable to read buffer from data file: 0.\n"
          "kovra_handle_read_buffer: unable to read buffer from track: 0."},
-        {100 * 2352,
+        {600 * 2352,
          "kovra_io_handle_copy_sector_data_to_buffer: unsupported sector synchronisation data.\n"
          "kovra_handle_read_buffer_from_track: unable to copy sector data to buffer.\n"
          "kovra_handle_read_buffer: unable to read buffer from track: 0."},
@@ -387,16 +387,16 @@ TEST_F(Access, DamagedSectorAndCutDataFileInOneRequest) {
         own.write("a.bin",
                   std::vector<uint8_t>(image.begin(),
                                        image.begin() + static_cast<ptrdiff_t>(test.file_size)));
-        own.write("b.bin", stored_sectors(sector_kind::mode1_2352, 100, 2));
+        own.write("b.bin", stored_sectors(sector_kind::mode1_2352, 600, 2));
         const auto sheet = own.write("d.cue", cue);
         ASSERT_EQ(kovra_handle_open(local.handle, sheet.c_str(), 1, nullptr), 1);
         ASSERT_EQ(kovra_handle_open_data_files(local.handle, nullptr), 1);
-        std::vector<uint8_t> buffer(100 * 2048);
+        std::vector<uint8_t> buffer(600 * 2048);
         scoped_error error;
         EXPECT_EQ(kovra_handle_read_buffer(local.handle, buffer.data(), buffer.size(), out(error)),
                   -1);
         EXPECT_EQ(error_backtrace(error.get()), test.backtrace);
-        EXPECT_EQ(error.get()->domain, test.file_size == 100 * 2352 ? 'i' : 'I');
+        EXPECT_EQ(error.get()->domain, test.file_size == 600 * 2352 ? 'i' : 'I');
         EXPECT_EQ(offset_of(local.handle), 0) << "a failed pass does not move the position";
         // Without an error object the read fails the same way.
         EXPECT_EQ(kovra_handle_read_buffer(local.handle, buffer.data(), buffer.size(), nullptr),
