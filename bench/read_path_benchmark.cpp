@@ -219,14 +219,15 @@ void ideal_stream(benchmark::State &state, size_t destination_size) {
 void kovra_stream(benchmark::State &state, const fs::path &cue, size_t sectors, int maximum_open,
                   size_t buffer_size) {
     OpenHandle open_handle(cue, maximum_open, state);
-    std::vector<uint8_t> buffer(buffer_size);
+    // The caller's buffer starts on a page boundary, like the ideal loop's.
+    const page_buffer buffer(buffer_size);
     with_extra_memory(state, [&] {
         for (auto _ : state) {
             kovra_handle_seek_offset(open_handle.handle, 0, SEEK_SET, nullptr);
             uint64_t total = 0;
             int64_t count = 0;
-            while ((count = kovra_handle_read_buffer(open_handle.handle, buffer.data(),
-                                                     buffer.size(), nullptr)) > 0) {
+            while ((count = kovra_handle_read_buffer(open_handle.handle, buffer.data(), buffer_size,
+                                                     nullptr)) > 0) {
                 total += static_cast<uint64_t>(count);
             }
             if (count < 0 || total != sectors * user_data_size) {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "block.h"
 #include "command_line.h"
 #include "diagnosis.h"
 #include "digest.h"
@@ -72,9 +73,6 @@ constexpr option read_options[] = {
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
-
-// Large blocks keep the calls into the library and the writes few.
-constexpr size_t block_size = 4 * 1024 * 1024;
 
 struct ReadOptions {
     std::string output = "-";
@@ -137,7 +135,7 @@ class Reader {
     Reader(Image &image, int descriptor, std::string output_name,
            std::vector<std::unique_ptr<Digest>> digests)
         : image_(image), descriptor_(descriptor), output_name_(std::move(output_name)),
-          buffer_(new unsigned char[block_size]), digests_(std::move(digests)) {}
+          buffer_(make_block()), digests_(std::move(digests)) {}
 
     int run(uint64_t offset, uint64_t size, ProgressBar &progress) {
         progress_ = &progress;
@@ -232,7 +230,7 @@ class Reader {
     Image &image_;
     int descriptor_;
     std::string output_name_;
-    std::unique_ptr<unsigned char[]> buffer_;
+    Block buffer_;
     std::vector<std::unique_ptr<Digest>> digests_;
     ProgressBar *progress_ = nullptr;
     uint64_t start_ = 0; // the offset where the read starts, 0 on the bar

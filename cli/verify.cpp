@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "block.h"
 #include "command_line.h"
 #include "diagnosis.h"
 #include "image.h"
@@ -44,7 +45,7 @@ constexpr option verify_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-constexpr uint64_t sectors_per_block = 2048;
+constexpr uint64_t sectors_per_block = block_size / sector_size;
 
 // Failed sectors of one track, or of the sectors outside every track
 // (lead-outs and gaps).
@@ -72,8 +73,7 @@ struct Findings {
 class Verifier {
   public:
     Verifier(Image &image, const Layout &layout)
-        : image_(image), layout_(layout), tracks_(layout.tracks.size()),
-          buffer_(new unsigned char[sectors_per_block * sector_size]) {}
+        : image_(image), layout_(layout), tracks_(layout.tracks.size()), buffer_(make_block()) {}
 
     // Reads every sector; false when the stream could not be walked at all.
     bool run(ProgressBar &progress, Error &error) {
@@ -156,7 +156,7 @@ class Verifier {
     const Layout &layout_;
     std::vector<Findings> tracks_;
     Findings outside_;
-    std::unique_ptr<unsigned char[]> buffer_;
+    Block buffer_;
 };
 
 } // namespace
