@@ -76,6 +76,7 @@ class Image {
 
     // Each returns false with the library's backtrace in error.
     bool open(const std::string &cue_sheet, Error &error);
+    // Keeps at most settings().max_open_files of them open at once.
     bool open_data_files(Error &error);
     bool read_layout(Layout &layout, Error &error) const;
     bool seek(uint64_t offset, Error &error);
