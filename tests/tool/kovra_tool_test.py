@@ -266,6 +266,28 @@ class InfoTest(ToolTest):
             self.assertIn(escaped, stream)
             self.assertIsNone(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", stream), stream)
 
+    def test_columns_are_padded_by_terminal_cells(self):
+        # Wide characters take two cells and a combining mark none, under a
+        # UTF-8 locale or the C locale alike.
+        names = ["\u30c7\u30a3\u30b9\u30af.bin", "e\u0301t\u00e9.bin", "plain.bin"]
+        sheet = ""
+        for index, name in enumerate(names):
+            self.write(name, mode1_track(10 * index, 10)[0])
+            sheet += 'FILE "%s" BINARY\n  TRACK %02d MODE1/2352\n    INDEX 01 00:00:%02d\n' % (name, index + 1, 10 * index)
+        cue = self.write("wide.cue", sheet)
+        for locale in ("C", "C.UTF-8"):
+            with self.subTest(locale=locale):
+                result = subprocess.run([KOVRA, "info", cue], capture_output=True, check=False,
+                                        env=dict(os.environ, LC_ALL=locale))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                lines = result.stdout.decode().splitlines()
+                heading = next(index for index, line in enumerate(lines) if line.startswith("  Index"))
+                path_column = terminal_cells(lines[heading][: lines[heading].index("Path")])
+                for row, name in zip(lines[heading + 1 : heading + 4], names):
+                    # The path starts in the column of its heading.
+                    self.assertTrue(row.endswith(self.path(name)), row)
+                    self.assertEqual(terminal_cells(row[: row.index(self.directory)]), path_column, row)
+
     def test_missing_data_file_still_shows_the_layout(self):
         cue = self.write("gone.cue", 'FILE "gone.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
         result = run("info", "--json", cue)
@@ -533,6 +555,44 @@ class VerifyTest(ToolTest):
         self.assertIn(b"3 sectors of", result.stderr)
 
 
+    def test_json_report(self):
+        cue, _ = self.split_image()
+
+        def damaged():
+            with open(self.path("data.bin"), "r+b") as data:
+                for sector in (5, 6, 20):
+                    data.seek(sector * image.RAW_SECTOR_SIZE + 3)
+                    data.write(b"\x00")
+
+        sound = run("verify", "--json", cue)
+        self.assertEqual(sound.returncode, 0, sound.stderr)
+        report = json.loads(sound.stdout)
+        self.assertEqual(
+            [(t["number"], t["type_name"], t["start_sector"], t["number_of_sectors"], t["failed_sectors"],
+              t["first_failed_sector"], t["first_error"]) for t in report["tracks"]],
+            [(1, "MODE1/2352", 0, 30, 0, None, None), (2, "AUDIO", 30, 20, 0, None, None)],
+        )
+        self.assertEqual((report["number_of_sectors"], report["failed_sectors"], report["ok"]), (50, 0, True))
+        self.assertEqual((report["outside_tracks"], report["warnings"], report["message"], report["error"]),
+                         (None, [], None, None))
+
+        damaged()
+        result = run("verify", "--json", cue)
+        self.assertEqual(result.returncode, 1)
+        report = json.loads(result.stdout)
+        first = report["tracks"][0]
+        self.assertEqual((first["failed_sectors"], first["first_failed_sector"]), (3, 5))
+        self.assertIn("synchronisation", first["first_error"])
+        self.assertEqual((report["failed_sectors"], report["ok"]), (3, False))
+        self.assertIn(b"3 sectors of", result.stderr)
+
+        missing = run("verify", "--json", self.path("missing.cue"))
+        self.assertEqual(missing.returncode, 1)
+        report = json.loads(missing.stdout)
+        self.assertEqual((report["tracks"], report["ok"]), ([], False))
+        self.assertEqual(report["message"], "cannot open %s: No such file or directory" % self.path("missing.cue"))
+
+
 class DamagedImageTest(ToolTest):
     def test_data_files_that_cannot_be_opened_are_explained(self):
         # The explanation is the cause on the one failure line; the library's
@@ -620,6 +680,22 @@ class DamagedImageTest(ToolTest):
                 self.assertTrue(verify.stderr.decode().startswith(expected))
                 if warnings:
                     self.assertIn("has %d warning" % len(warnings), verify.stderr.decode())
+
+    def test_quiet_leaves_out_warnings_and_progress(self):
+        cue, _ = self.two_track_image(25 * image.RAW_SECTOR_SIZE + 100)
+        output = self.path("out.iso")
+        for quiet in ("-q", "--quiet"):
+            with self.subTest(quiet):
+                info = run("info", quiet, cue)
+                self.assertEqual((info.returncode, info.stderr), (0, b""))
+                status, seen = run_on_terminal("read", quiet, cue, "-o", output)
+                self.assertEqual((status, seen), (0, b""))
+                verify = run("verify", quiet, cue)
+                self.assertEqual(verify.returncode, 1)
+                self.assertEqual(verify.stderr.decode(), "kovra: the layout of %s has 1 warning\n" % cue)
+        # Failures are still reported.
+        self.assertEqual(run("info", "-q", self.path("missing.cue")).stderr.decode(),
+                         "kovra: cannot open %s: No such file or directory\n" % self.path("missing.cue"))
 
 
 def terminal_cells(text):
@@ -814,6 +890,62 @@ class CommandLineTest(ToolTest):
                 self.assertIn(b"kovra: cannot write to standard output", result.stderr)
 
 
+def long_options(command):
+    """The long options that `kovra COMMAND --help` lists."""
+    text = run(command, "--help").stdout.decode()
+    return set(re.findall(r"^ +(?:-\w, )?--([a-z0-9-]+)", text, re.MULTILINE))
+
+
+class DocumentationTest(unittest.TestCase):
+    COMMANDS = ("info", "read", "verify")
+
+    def test_manual_page_shows_every_command_and_option(self):
+        if MANUAL is None:
+            self.skipTest("the build makes no manual page")
+        if shutil.which("man") is None:
+            self.skipTest("man is not installed")
+        # Wide enough that no option is hyphenated at the end of a line.
+        result = subprocess.run(["man", "-l", MANUAL], capture_output=True, check=False,
+                                env=dict(os.environ, MANPAGER="cat", MANWIDTH="250", LC_ALL="C.UTF-8"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        page = re.sub(".\b", "", result.stdout.decode())
+        self.assertIn("kovra - inspect, read and verify disc images", page)
+        commands = page[page.index("\nCOMMANDS\n") : page.index("\nOPTIONS OF EVERY COMMAND\n")]
+        for command in self.COMMANDS:
+            with self.subTest(command):
+                self.assertRegex(commands, r"\n +%s \[OPTION\]\.\.\. SHEET\.cue\n" % command)
+                for option in long_options(command):
+                    self.assertIn("--" + option, page, command)
+
+    def complete(self, *words, directory=None):
+        """What the completion offers for the last of words."""
+        script = 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _kovra; printf "%s\\n" "${COMPREPLY[@]}"'
+        result = subprocess.run(["bash", "--norc", "--noprofile", "-c", script, "bash", COMPLETION, "kovra", *words],
+                                capture_output=True, check=False, cwd=directory)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        return set(result.stdout.decode().split())
+
+    def test_bash_completion(self):
+        if shutil.which("bash") is None:
+            self.skipTest("bash is not installed")
+        self.assertEqual(self.complete(""), {"info", "read", "verify", "--help", "--version"})
+        self.assertEqual(self.complete("ve"), {"verify"})
+        for command in self.COMMANDS:
+            with self.subTest(command):
+                offered = {option.rstrip("=")[2:] for option in self.complete(command, "--")}
+                self.assertEqual(offered, long_options(command))
+        self.assertIn("1252", self.complete("info", "--codepage", "125"))
+        self.assertIn("1251", self.complete("info", "--codepage", "=", "125"))
+        with tempfile.TemporaryDirectory() as directory:
+            for name in ("a.cue", "b.CUE", "c.bin"):
+                open(os.path.join(directory, name), "w").close()
+            os.mkdir(os.path.join(directory, "images"))
+            self.assertEqual(self.complete("read", "", directory=directory), {"a.cue", "b.CUE", "images"})
+            self.assertEqual(self.complete("read", "-o", "", directory=directory),
+                             {"a.cue", "b.CUE", "c.bin", "images"})
+
+
 def main():
     global KOVRA, LIBRARY, SANITIZED, MANUAL, COMPLETION
     parser = argparse.ArgumentParser()
@@ -824,7 +956,7 @@ def main():
     parser.add_argument("--completion", required=True)
     options, rest = parser.parse_known_args()
     KOVRA, LIBRARY, SANITIZED = os.path.abspath(options.kovra), options.library, options.sanitized
-    MANUAL, COMPLETION = options.manual, options.completion
+    MANUAL, COMPLETION = options.manual, os.path.abspath(options.completion)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
