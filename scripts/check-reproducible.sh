@@ -12,7 +12,7 @@ root=$(pwd)
 commit=$(git rev-parse HEAD)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 for tree in a/kovra a-much-longer-directory-name/somewhere/else/kovra; do
   source="$work/$tree"
