@@ -27,6 +27,11 @@ std::optional<std::string> unopenable_data_file(const Layout &layout) {
             }
             close(descriptor);
         }
+        // Out of descriptors, every probe fails alike: that says nothing of
+        // the file.
+        if (reason == EMFILE || reason == ENFILE) {
+            return std::nullopt;
+        }
         if (reason != 0) {
             return "cannot open the data file " + data_file.path + ": " + std::strerror(reason);
         }
@@ -47,7 +52,12 @@ Failure data_files_failure(const std::string &cue_sheet, const Layout &layout,
     if (const auto line = unopenable_data_file(layout)) {
         return Failure{*line, error.backtrace()};
     }
-    return describe(what, error);
+    Failure failure = describe(what, error);
+    const std::string cause = cause_in_words(error);
+    if (cause == std::strerror(EMFILE) || cause == std::strerror(ENFILE)) {
+        failure.line += "; --max-open-files N keeps at most N data files open at once";
+    }
+    return failure;
 }
 
 } // namespace

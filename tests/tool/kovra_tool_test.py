@@ -534,6 +534,16 @@ class ReadTest(ToolTest):
         self.assertEqual(result.returncode, 2)
         self.assertIn(b"invalid number of files 'x' for --max-open-files", result.stderr)
 
+        # Without the limit ten data files do not fit in nine descriptors;
+        # the message points at the option.
+        crowded = run_limited("info", cue, limit=resource.RLIMIT_NOFILE, value=9)
+        self.assertEqual(crowded.returncode, 1)
+        self.assertEqual(crowded.stderr.decode(),
+                         "kovra: cannot open the data files of %s: Too many open files; --max-open-files N "
+                         "keeps at most N data files open at once\n" % cue)
+        limited = run_limited("info", "--max-open-files", "2", cue, limit=resource.RLIMIT_NOFILE, value=9)
+        self.assertEqual(limited.returncode, 0, limited.stderr)
+
 
 class VerifyTest(ToolTest):
     def test_reports_each_track(self):
@@ -705,12 +715,12 @@ def terminal_cells(text):
                for c in text)
 
 
-def run_limited(*arguments, address_space):
-    """Runs kovra with its address space limited to address_space bytes."""
-    def limit():
-        resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+def run_limited(*arguments, limit, value):
+    """Runs kovra with the resource limit (resource.RLIMIT_*) set to value."""
+    def set_limit():
+        resource.setrlimit(limit, (value, resource.getrlimit(limit)[1]))
     return subprocess.run([KOVRA, *arguments], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          preexec_fn=limit, timeout=120, check=False)
+                          preexec_fn=set_limit, timeout=120, check=False)
 
 
 class MessageTest(ToolTest):
@@ -775,7 +785,7 @@ class MessageTest(ToolTest):
             self.path("huge.bin"), self.path("huge.cue"))
         # The sanitizers reserve more address space than any limit allows.
         result = run("info", self.path("huge.bin")) if SANITIZED else run_limited(
-            "info", self.path("huge.bin"), address_space=512 << 20)
+            "info", self.path("huge.bin"), limit=resource.RLIMIT_AS, value=512 << 20)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr.decode(), expected)
 
