@@ -26,7 +26,6 @@ class Error {
         kovra_error_free(&error_);
         return &error_;
     }
-    bool is_set() const { return error_ != nullptr; }
     // Every message of the backtrace, innermost first, one per line, without a
     // final newline.
     std::string backtrace() const;
