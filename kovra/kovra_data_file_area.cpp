@@ -133,8 +133,7 @@ int kovra_handle_find_data_file_descriptor(kovra_handle *handle, int32_t data_fi
     }
     if (*descriptor == nullptr) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: missing data file descriptor: %d.", function,
-                                data_file_index);
+                                "%s: missing data file descriptor: %d.", function, data_file_index);
     }
     return 1;
 }
@@ -155,8 +154,7 @@ int kovra_handle_locate_data_file_areas(kovra_handle *handle, tesk_error **error
         }
         if (descriptor->type == KOVRA_FILE_TYPE_WAVE &&
             locate_wave_data(handle, index, descriptor, error) != 1) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                    TESK_RUNTIME_ERROR_GET_FAILED,
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                     "%s: unable to locate the data chunk of data file: %d.",
                                     function, index);
         }
@@ -168,11 +166,11 @@ int kovra_handle_get_data_file_area_offset(kovra_handle *handle, int32_t data_fi
                                            uint64_t *offset, const char *function,
                                            tesk_error **error) {
     kovra_data_file_descriptor *descriptor = nullptr;
-    const int found =
-        kovra_handle_find_data_file_descriptor(handle, data_file_index, &descriptor, function, error);
+    const int found = kovra_handle_find_data_file_descriptor(handle, data_file_index, &descriptor,
+                                                             function, error);
     if (found == -1) return -1;
-    *offset = found == 1 && descriptor->type == KOVRA_FILE_TYPE_WAVE ? descriptor->wave_data_offset
-                                                                      : 0;
+    *offset =
+        found == 1 && descriptor->type == KOVRA_FILE_TYPE_WAVE ? descriptor->wave_data_offset : 0;
     return 1;
 }
 
@@ -186,14 +184,15 @@ int kovra_handle_get_data_file_area_bytes(kovra_handle *handle, int32_t data_fil
                                 data_file_index);
     }
     kovra_data_file_descriptor *descriptor = nullptr;
-    const int found =
-        kovra_handle_find_data_file_descriptor(handle, data_file_index, &descriptor, function, error);
+    const int found = kovra_handle_find_data_file_descriptor(handle, data_file_index, &descriptor,
+                                                             function, error);
     if (found == -1) return -1;
     *offset = 0;
     *size = file_size;
     if (found == 1 && descriptor->type == KOVRA_FILE_TYPE_WAVE) {
         // The file may have shrunk since its chunks were read.
-        *offset = descriptor->wave_data_offset < file_size ? descriptor->wave_data_offset : file_size;
+        *offset =
+            descriptor->wave_data_offset < file_size ? descriptor->wave_data_offset : file_size;
         const uint64_t left = file_size - *offset;
         *size = descriptor->wave_data_size < left ? descriptor->wave_data_size : left;
     }

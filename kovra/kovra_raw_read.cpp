@@ -49,8 +49,7 @@ int kovra_handle_check_track_buffer(const kovra_track_value *track, const void *
     return 1;
 }
 
-int64_t kovra_handle_read_stored_track_sectors(kovra_handle *handle,
-                                               const kovra_track_value *track,
+int64_t kovra_handle_read_stored_track_sectors(kovra_handle *handle, const kovra_track_value *track,
                                                uint64_t sector_index, uint8_t *buffer,
                                                uint64_t buffer_size, const char *function,
                                                tesk_error **error) {
@@ -92,8 +91,7 @@ int64_t kovra_handle_read_stored_track_sectors(kovra_handle *handle,
 }
 
 int kovra_handle_get_track_bytes_per_sector(kovra_handle_t *handle, int32_t track_index,
-                                            uint32_t *bytes_per_sector,
-                                            kovra_error_t **error_out) {
+                                            uint32_t *bytes_per_sector, kovra_error_t **error_out) {
     static constexpr char function[] = "kovra_handle_get_track_bytes_per_sector";
     tesk_error **error = tesk_error_unwrap(error_out);
     if (handle == nullptr) {

@@ -18,14 +18,12 @@ int kovra_handle_check_track_read(kovra_handle *handle, int32_t track_index,
                                   kovra_track_value **track, const char *function,
                                   tesk_error **error);
 int kovra_handle_check_track_buffer(const kovra_track_value *track, const void *buffer,
-                                    uint64_t buffer_size, const char *function,
-                                    tesk_error **error);
+                                    uint64_t buffer_size, const char *function, tesk_error **error);
 
 // Reads the whole stored sectors of track from sector_index on that fit in
 // buffer_size, up to the end of the track, into buffer. Returns the bytes
 // read, 0 at or beyond the end of the track, or -1.
-int64_t kovra_handle_read_stored_track_sectors(kovra_handle *handle,
-                                               const kovra_track_value *track,
+int64_t kovra_handle_read_stored_track_sectors(kovra_handle *handle, const kovra_track_value *track,
                                                uint64_t sector_index, uint8_t *buffer,
                                                uint64_t buffer_size, const char *function,
                                                tesk_error **error);

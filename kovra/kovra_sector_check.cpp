@@ -145,10 +145,9 @@ int kovra_sector_check(const void *sector_data, size_t sector_data_size, uint8_t
                                 static_cast<int64_t>(sector_data_size));
     }
     if (checker == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
-                                "%s: unsupported track type: %d.", function,
-                                static_cast<int32_t>(track_type));
+        return tesk_error_raise(
+            error, TESK_ERROR_DOMAIN_ARGUMENTS, TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
+            "%s: unsupported track type: %d.", function, static_cast<int32_t>(track_type));
     }
     if (check == nullptr) {
         return tesk_error_invalid_argument(error, "%s: invalid check.", function);

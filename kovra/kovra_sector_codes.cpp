@@ -18,7 +18,8 @@ constexpr std::array<crc_table, 8> make_edc_tables() {
     for (uint32_t value = 0; value < 256; value++) {
         uint32_t register_value = value;
         for (int bit = 0; bit < 8; bit++) {
-            register_value = (register_value >> 1) ^ ((register_value & 1) != 0 ? edc_polynomial : 0);
+            register_value =
+                (register_value >> 1) ^ ((register_value & 1) != 0 ? edc_polynomial : 0);
         }
         tables[0][value] = register_value;
     }
@@ -118,7 +119,8 @@ void kovra_sector_ecc_q(const uint8_t *sector, uint8_t *parity) {
     for (unsigned plane = 0; plane < 2; plane++) {
         for (size_t diagonal = 0; diagonal < diagonals; diagonal++) {
             vector_parity(
-                sector, plane, 43, [diagonal](size_t m) { return (44 * m + 43 * diagonal) % words; },
+                sector, plane, 43,
+                [diagonal](size_t m) { return (44 * m + 43 * diagonal) % words; },
                 parity + 2 * diagonal + plane, 2 * diagonals);
         }
     }

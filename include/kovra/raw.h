@@ -71,13 +71,14 @@ KOVRA_EXTERN int kovra_handle_get_data_file_area(kovra_handle_t *handle, int32_t
 /* The checks of kovra_sector_check, in the order in which they are made; a
  * sector that fails is reported with the first check that it fails. */
 enum KOVRA_SECTOR_CHECKS {
-    KOVRA_SECTOR_CHECK_PASSED = 0,     /* every check passed */
-    KOVRA_SECTOR_CHECK_SYNC = 1,       /* the 12-byte synchronisation pattern */
-    KOVRA_SECTOR_CHECK_HEADER = 2,     /* the header: a BCD address and the track's mode */
-    KOVRA_SECTOR_CHECK_SUB_HEADER = 3, /* mode 2: the sub-header equals its copy, channel below 32 */
-    KOVRA_SECTOR_CHECK_EDC = 4,        /* the error detection code */
-    KOVRA_SECTOR_CHECK_ECC_P = 5,      /* mode 1: the P parity of the error correction code */
-    KOVRA_SECTOR_CHECK_ECC_Q = 6       /* mode 1: the Q parity of the error correction code */
+    KOVRA_SECTOR_CHECK_PASSED = 0, /* every check passed */
+    KOVRA_SECTOR_CHECK_SYNC = 1,   /* the 12-byte synchronisation pattern */
+    KOVRA_SECTOR_CHECK_HEADER = 2, /* the header: a BCD address and the track's mode */
+    KOVRA_SECTOR_CHECK_SUB_HEADER =
+        3,                        /* mode 2: the sub-header equals its copy, channel below 32 */
+    KOVRA_SECTOR_CHECK_EDC = 4,   /* the error detection code */
+    KOVRA_SECTOR_CHECK_ECC_P = 5, /* mode 1: the P parity of the error correction code */
+    KOVRA_SECTOR_CHECK_ECC_Q = 6  /* mode 1: the Q parity of the error correction code */
 };
 
 /* Checks one raw sector of a track of type track_type:
