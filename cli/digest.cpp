@@ -4,7 +4,9 @@
 namespace kovra_tool {
 
 Digest::Digest(std::string_view name) : name_(name) {
-    const EVP_MD *algorithm = name == "MD5" ? EVP_md5() : EVP_sha256();
+    const EVP_MD *algorithm = name == "MD5"    ? EVP_md5()
+                              : name == "SHA1" ? EVP_sha1()
+                                               : EVP_sha256();
     context_ = EVP_MD_CTX_new();
     if (context_ != nullptr && EVP_DigestInit_ex(context_, algorithm, nullptr) != 1) {
         EVP_MD_CTX_free(context_);

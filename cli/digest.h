@@ -12,7 +12,7 @@ namespace kovra_tool {
 
 class Digest {
   public:
-    // name is "SHA256" or "MD5", as the digest lines print it.
+    // name is "SHA256", "SHA1" or "MD5", as the digest lines print it.
     explicit Digest(std::string_view name);
     Digest(const Digest &) = delete;
     Digest &operator=(const Digest &) = delete;
