@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <openssl/evp.h>
 
@@ -31,5 +34,10 @@ class Digest {
     EVP_MD_CTX *context_ = nullptr;
     bool failed_ = false;
 };
+
+// "NAME (OUTPUT) = DIGEST" for each digest, once everything was read.
+// Returns the exit status: a failure when a digest cannot be computed.
+int print_digest_lines(FILE *stream, const std::vector<std::unique_ptr<Digest>> &digests,
+                       const std::string &output_name);
 
 } // namespace kovra_tool

@@ -62,6 +62,7 @@ void check_track_sectors(Image &image, int index, const Track &track,
                     failed(track.start_sector + first + sector, error.innermost());
                 }
             }
+            return true;
         },
         [&](uint64_t sector, const std::string &message) {
             failed(track.start_sector + sector, message);

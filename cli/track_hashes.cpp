@@ -40,6 +40,7 @@ TrackHashes hash_track(Image &image, int index, const Track &track, uint32_t sto
             crc = crc32(crc, data, static_cast<uInt>(size));
             md5.update(data, size);
             sha1.update(data, size);
+            return true;
         },
         [&](uint64_t sector, const std::string &message) {
             hashes.failure =

@@ -31,7 +31,9 @@ bool TrackWalker::walk(int index, uint64_t number_of_sectors, TrackForm form, co
         const uint64_t count = std::min(block_sectors_, number_of_sectors - sector);
         Error error;
         if (read(index, form, sector, count, error) == static_cast<int64_t>(count * sector_size_)) {
-            on_block(sector, buffer_.get(), count);
+            if (!on_block(sector, buffer_.get(), count)) {
+                return false;
+            }
             sector += count;
             on_progress(sector);
             continue;
@@ -41,7 +43,9 @@ bool TrackWalker::walk(int index, uint64_t number_of_sectors, TrackForm form, co
         for (const uint64_t end = sector + count; sector < end; sector++) {
             const int64_t read_count = read(index, form, sector, 1, error);
             if (read_count == static_cast<int64_t>(sector_size_)) {
-                on_block(sector, buffer_.get(), 1);
+                if (!on_block(sector, buffer_.get(), 1)) {
+                    return false;
+                }
             } else if (!on_failure(sector, read_count < 0 ? error.innermost() : "short read")) {
                 return false;
             }

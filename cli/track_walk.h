@@ -17,8 +17,9 @@ enum class TrackForm { stored, samples };
 class TrackWalker {
   public:
     // Called with consecutive whole sectors: the first one's number within
-    // the track, their bytes and how many there are.
-    using Block = std::function<void(uint64_t first, const unsigned char *data, uint64_t count)>;
+    // the track, their bytes and how many there are; returns false to stop
+    // the walk.
+    using Block = std::function<bool(uint64_t first, const unsigned char *data, uint64_t count)>;
     // Called for a sector (within the track) that cannot be read, with the
     // library's innermost message; returns false to stop the walk.
     using Failure = std::function<bool(uint64_t sector, const std::string &message)>;
@@ -28,7 +29,7 @@ class TrackWalker {
     TrackWalker(Image &image, uint32_t stored_size);
 
     // Walks the sectors of track index (number_of_sectors of them); false
-    // when on_failure stopped it.
+    // when on_block or on_failure stopped it.
     bool walk(int index, uint64_t number_of_sectors, TrackForm form, const Block &on_block,
               const Failure &on_failure, const Progress &on_progress);
 
