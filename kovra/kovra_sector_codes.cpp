@@ -60,28 +60,59 @@ constexpr field_tables make_field_tables() {
 
 constexpr field_tables field = make_field_tables();
 
-constexpr size_t words_of_sector = 1170; // bytes 12-2351
 constexpr size_t first_coded_byte = 12;
+constexpr size_t p_columns = 43;   // P vectors per plane
+constexpr size_t p_length = 24;    // symbols of a P vector before its parity
+constexpr size_t q_diagonals = 26; // Q vectors per plane
+constexpr size_t q_length = 43;    // symbols of a Q vector before its parity
+constexpr size_t q_words = 1118;   // words that the Q vectors cover, P parity included
 
-// The two parity symbols of one vector of symbols of one plane, where
-// symbol m is the byte of word word_of(m). They are written at parity[0]
-// and parity[second].
-template <typename WordOf>
-void vector_parity(const uint8_t *sector, unsigned plane, size_t length, WordOf word_of,
-                   uint8_t *parity, size_t second) {
-    const uint8_t *bytes = sector + first_coded_byte + plane;
-    uint8_t weighted = 0; // sum of symbol m times a^(length - m)
-    uint8_t plain = 0;    // sum of the symbols
-    for (size_t m = 0; m < length; m++) {
-        const uint8_t symbol = bytes[2 * word_of(m)];
-        weighted = field.times_alpha[weighted ^ symbol];
-        plain ^= symbol;
+// Word m of Q diagonal n is (44m + 43n) mod 1118.
+constexpr std::array<std::array<uint16_t, q_diagonals>, q_length> make_q_words() {
+    std::array<std::array<uint16_t, q_diagonals>, q_length> words{};
+    for (size_t m = 0; m < q_length; m++) {
+        for (size_t n = 0; n < q_diagonals; n++) {
+            words[m][n] = static_cast<uint16_t>((44 * m + 43 * n) % q_words);
+        }
     }
-    // With the parity symbols p0 (weight a) and p1 (weight 1) both sums of the
-    // whole vector vanish: p0 + p1 = plain and a * p0 + p1 = a * weighted.
-    const uint8_t first = field.divided_by_alpha_one[plain ^ field.times_alpha[weighted]];
-    parity[0] = first;
-    parity[second] = static_cast<uint8_t>(first ^ plain);
+    return words;
+}
+
+constexpr auto q_word = make_q_words();
+
+// Eight lanes at once: byte j of a 64-bit value (bits 8j to 8j + 7) is one
+// lane. Multiplying each byte by a is a shift with the field polynomial added
+// to the bytes whose top bit left them.
+constexpr uint64_t lanes_times_alpha(uint64_t value) {
+    const uint64_t top = (value >> 7) & 0x0101010101010101u;
+    return ((value & 0x7F7F7F7F7F7F7F7Fu) << 1) ^ (top * (field_polynomial & 0xFF));
+}
+
+uint64_t load_lanes(const uint8_t *bytes) {
+    uint64_t value = 0;
+    for (int byte = 7; byte >= 0; byte--) {
+        value = value << 8 | bytes[byte];
+    }
+    return value;
+}
+
+uint8_t lane(const uint64_t *values, size_t k) {
+    return static_cast<uint8_t>(values[k / 8] >> (8 * (k % 8)));
+}
+
+// Completes lanes vectors, each of whose symbols have been summed in lane k of
+// plain and summed with the weights a^(length - m) in lane k of weighted: the
+// two parity symbols of lane k go to parity[k] and parity[lanes + k]. With
+// them both sums of the whole vector vanish: p0 + p1 = plain and
+// a * p0 + p1 = a * weighted.
+void finish_parity(const uint64_t *weighted, const uint64_t *plain, size_t lanes, uint8_t *parity) {
+    for (size_t k = 0; k < lanes; k++) {
+        const uint8_t sum = lane(plain, k);
+        const uint8_t first =
+            field.divided_by_alpha_one[sum ^ field.times_alpha[lane(weighted, k)]];
+        parity[k] = first;
+        parity[lanes + k] = static_cast<uint8_t>(first ^ sum);
+    }
 }
 
 } // namespace
@@ -102,26 +133,47 @@ uint32_t kovra_sector_edc(const uint8_t *data, size_t size) {
     return edc;
 }
 
+// Every vector is independent of the others, so all of them are computed
+// side by side, one byte lane per vector (lane 2n + plane for vector n of a
+// plane), eight lanes to a 64-bit value.
 void kovra_sector_ecc_p(const uint8_t *sector, uint8_t *parity) {
-    constexpr size_t columns = 43;
-    for (unsigned plane = 0; plane < 2; plane++) {
-        for (size_t column = 0; column < columns; column++) {
-            vector_parity(
-                sector, plane, 24, [column](size_t m) { return columns * m + column; },
-                parity + 2 * column + plane, 2 * columns);
+    constexpr size_t lanes = 2 * p_columns; // 86
+    constexpr size_t values = (lanes + 7) / 8;
+    uint64_t weighted[values] = {};
+    uint64_t plain[values] = {};
+    // Row m of the columns is the 86 bytes of words 43m to 43m + 42. The last
+    // value of a row takes two bytes of the next row (or of the P parity) into
+    // lanes that are never used.
+    for (size_t m = 0; m < p_length; m++) {
+        const uint8_t *row = sector + first_coded_byte + lanes * m;
+        for (size_t v = 0; v < values; v++) {
+            const uint64_t symbols = load_lanes(row + 8 * v);
+            weighted[v] = lanes_times_alpha(weighted[v] ^ symbols);
+            plain[v] ^= symbols;
         }
     }
+    finish_parity(weighted, plain, lanes, parity);
 }
 
 void kovra_sector_ecc_q(const uint8_t *sector, uint8_t *parity) {
-    constexpr size_t diagonals = 26;
-    constexpr size_t words = words_of_sector - 2 * diagonals; // 1118: all but the Q parity
-    for (unsigned plane = 0; plane < 2; plane++) {
-        for (size_t diagonal = 0; diagonal < diagonals; diagonal++) {
-            vector_parity(
-                sector, plane, 43,
-                [diagonal](size_t m) { return (44 * m + 43 * diagonal) % words; },
-                parity + 2 * diagonal + plane, 2 * diagonals);
+    constexpr size_t lanes = 2 * q_diagonals; // 52
+    constexpr size_t values = (lanes + 7) / 8;
+    uint64_t weighted[values] = {};
+    uint64_t plain[values] = {};
+    const uint8_t *bytes = sector + first_coded_byte;
+    for (size_t m = 0; m < q_length; m++) {
+        // The words of the diagonals lie apart: gather them, four to a value.
+        uint64_t symbols[values] = {};
+        for (size_t n = 0; n < q_diagonals; n++) {
+            const uint8_t *word = bytes + 2 * q_word[m][n];
+            const uint64_t pair = static_cast<uint64_t>(word[0]) | static_cast<uint64_t>(word[1])
+                                                                       << 8;
+            symbols[n / 4] |= pair << (16 * (n % 4));
+        }
+        for (size_t v = 0; v < values; v++) {
+            weighted[v] = lanes_times_alpha(weighted[v] ^ symbols[v]);
+            plain[v] ^= symbols[v];
         }
     }
+    finish_parity(weighted, plain, lanes, parity);
 }
