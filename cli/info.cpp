@@ -9,6 +9,7 @@
 #include "json_writer.h"
 #include "table.h"
 #include "text.h"
+#include "track_hashes.h"
 
 namespace kovra_tool {
 
@@ -21,6 +22,10 @@ lead-outs, and the size of its disc stream of 2048-byte sectors.
 
 constexpr std::string_view info_own_options =
     R"(      --json           print exactly one JSON object on standard output
+      --hashes         also read every track's stored bytes and show their
+                       size, CRC32, MD5 and SHA-1 (in --json as the member
+                       "hashes" of each track)
+      --no-progress    do not show the progress bar of --hashes
       --no-data-files  show the layout straight from the cue sheet without
                        opening the data files; the last track and the last
                        session then have no length yet and the disc stream's
@@ -39,11 +44,13 @@ file cannot be opened (the layout that could be read is still shown, and with
 messages); 2 on a usage error.
 )";
 
-enum : int { option_json = 1000, option_no_data_files };
+enum : int { option_json = 1000, option_no_data_files, option_hashes, option_no_progress };
 
 constexpr option info_options[] = {
     {"json", no_argument, nullptr, option_json},
     {"no-data-files", no_argument, nullptr, option_no_data_files},
+    {"hashes", no_argument, nullptr, option_hashes},
+    {"no-progress", no_argument, nullptr, option_no_progress},
 };
 
 void write_range_list(JsonWriter &json, std::string_view name,
@@ -63,7 +70,8 @@ void write_range_list(JsonWriter &json, std::string_view name,
 
 std::string write_json(const std::string &cue_sheet, const Layout &layout,
                        const std::vector<std::string> &warnings,
-                       const std::optional<Failure> &failure) {
+                       const std::optional<Failure> &failure,
+                       const std::vector<TrackHashes> &hashes) {
     JsonWriter json;
     json.begin_object();
     json.key("cue_sheet");
@@ -115,6 +123,10 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout,
         json.number(static_cast<int64_t>(track.data_file_index));
         json.key("data_file_start_sector");
         json.number(track.data_file_start_sector);
+        if (index < hashes.size()) {
+            json.key("hashes");
+            write_track_hashes(json, hashes[index]);
+        }
         json.end_object();
     }
     json.end_array();
@@ -207,14 +219,22 @@ int run_info(int argc, char **argv) {
                                       info_notes, "",         info_options};
     bool json = false;
     bool open_data_files = true;
+    bool hashes = false;
+    bool show_progress = true;
     std::string cue_sheet;
     const auto handle = [&](int id, const char *) {
         json = json || id == option_json;
         open_data_files = open_data_files && id != option_no_data_files;
+        hashes = hashes || id == option_hashes;
+        show_progress = show_progress && id != option_no_progress;
         return std::string();
     };
     if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheet)) {
         return *status;
+    }
+    if (hashes && !open_data_files) {
+        return usage_error(syntax, "--hashes reads the data files, which --no-data-files leaves "
+                                   "closed");
     }
 
     Image image;
@@ -225,17 +245,32 @@ int run_info(int argc, char **argv) {
     const std::vector<std::string> warnings =
         opening.data_files_open ? layout_warnings(layout) : std::vector<std::string>();
 
+    std::vector<TrackHashes> track_hashes;
+    if (hashes && !opening.failure) {
+        track_hashes = hash_tracks(image, layout, show_progress);
+    }
+    const size_t unhashed = failed_hashes(track_hashes);
+
     if (json) {
-        const std::string text = write_json(cue_sheet, layout, warnings, opening.failure);
+        const std::string text =
+            write_json(cue_sheet, layout, warnings, opening.failure, track_hashes);
         std::fwrite(text.data(), 1, text.size(), stdout);
     } else if (opening.cue_sheet_open) {
         print_text(cue_sheet, layout, opening.data_files_open);
+        if (!track_hashes.empty()) {
+            print_track_hashes(stdout, layout, track_hashes);
+        }
     }
     // The layout comes before the messages on a terminal that shows both streams.
     std::fflush(stdout);
     print_warnings(warnings);
-    if (!opening.failure) {
+    if (!opening.failure && unhashed == 0) {
         return exit_success;
+    }
+    if (!opening.failure) {
+        return report("the stored bytes of " + std::to_string(unhashed) +
+                      (unhashed == 1 ? " track" : " tracks") + " of " + cue_sheet +
+                      " cannot be read for their hashes");
     }
     report(*opening.failure);
     print_hints(opening.explanation.hints);

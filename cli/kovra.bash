@@ -16,9 +16,9 @@ _kovra() {
 
     local options
     case ${COMP_WORDS[1]} in
-    info) options="--json --no-data-files $common" ;;
-    read) options="--output= --offset= --size= --track= --sha256 --md5 --no-progress $common" ;;
-    verify) options="--json --no-progress $common" ;;
+    info) options="--json --hashes --no-progress --no-data-files $common" ;;
+    read) options="--output= --offset= --size= --track= --raw --wav --sha256 --md5 --no-progress $common" ;;
+    verify) options="--json --no-edc --hashes --no-progress $common" ;;
     *) return ;;
     esac
 

@@ -15,9 +15,11 @@
 #include "diagnosis.h"
 #include "digest.h"
 #include "image.h"
+#include "output.h"
 #include "output_file.h"
 #include "progress.h"
 #include "text.h"
+#include "track_copy.h"
 
 namespace kovra_tool {
 
@@ -35,6 +37,10 @@ constexpr std::string_view read_own_options =
       --size=BYTES     read this many bytes (default: up to the end)
       --track=N        read track N (counted from 1) alone, such as the ISO
                        image of a data track
+      --raw            with --track: write the track's sectors as its data
+                       file stores them (2352, 2336 or 2048 bytes each)
+      --wav            with --track: write an audio track as a WAV file, its
+                       samples as 16-bit stereo PCM at 44100 Hz
       --sha256         print the SHA-256 digest of the bytes read
       --md5            print the MD5 digest of the bytes read
       --no-progress    do not show the progress bar
@@ -61,7 +67,9 @@ enum : int {
     option_track,
     option_sha256,
     option_md5,
-    option_no_progress
+    option_no_progress,
+    option_raw,
+    option_wav
 };
 
 constexpr option read_options[] = {
@@ -69,6 +77,8 @@ constexpr option read_options[] = {
     {"offset", required_argument, nullptr, option_offset},
     {"size", required_argument, nullptr, option_size},
     {"track", required_argument, nullptr, option_track},
+    {"raw", no_argument, nullptr, option_raw},
+    {"wav", no_argument, nullptr, option_wav},
     {"sha256", no_argument, nullptr, option_sha256},
     {"md5", no_argument, nullptr, option_md5},
     {"no-progress", no_argument, nullptr, option_no_progress},
@@ -85,23 +95,9 @@ struct ReadOptions {
     bool sha256 = false;
     bool md5 = false;
     bool progress = true;
+    bool raw = false; // the track as stored
+    bool wav = false; // the audio track as a WAV file
 };
-
-// Writes all of data to a file descriptor; false with errno set on failure.
-bool write_all(int descriptor, const unsigned char *data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(descriptor, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 // The file of the image (the cue sheet or a data file) that output is, which
 // writing to it would destroy; nothing when it is none of them.
@@ -181,17 +177,7 @@ class Reader {
     }
 
     // The digest lines, once everything was read.
-    int print_digests(FILE *stream) {
-        for (const auto &digest : digests_) {
-            const std::string hex = digest->hex();
-            if (hex.empty()) {
-                return report("cannot compute the " + digest->name() + " digest");
-            }
-            std::fprintf(stream, "%s (%s) = %s\n", digest->name().c_str(),
-                         printable(output_name_).c_str(), hex.c_str());
-        }
-        return exit_success;
-    }
+    int print_digests(FILE *stream) { return print_digest_lines(stream, digests_, output_name_); }
 
     // The bytes delivered to the output.
     uint64_t written() const { return written_; }
@@ -336,6 +322,12 @@ int run_read(int argc, char **argv) {
         case option_md5:
             options.md5 = true;
             return {};
+        case option_raw:
+            options.raw = true;
+            return {};
+        case option_wav:
+            options.wav = true;
+            return {};
         default:
             options.progress = false;
             return {};
@@ -346,6 +338,12 @@ int run_read(int argc, char **argv) {
     }
     if (options.track && (options.offset || options.size)) {
         return usage_error(syntax, "--track cannot be combined with --offset or --size");
+    }
+    if ((options.raw || options.wav) && !options.track) {
+        return usage_error(syntax, std::string(options.raw ? "--raw" : "--wav") + " needs --track");
+    }
+    if (options.raw && options.wav) {
+        return usage_error(syntax, "--raw cannot be combined with --wav");
     }
     const bool to_standard_output = options.output == "-";
     if (to_standard_output && isatty(STDOUT_FILENO) == 1) {
@@ -371,6 +369,11 @@ int run_read(int argc, char **argv) {
                           cue_sheet + ", it has " + std::to_string(layout.tracks.size()));
         }
         const Track &track = layout.tracks[*options.track - 1];
+        if (options.wav && track.type != KOVRA_TRACK_TYPE_AUDIO) {
+            return report("track " + std::to_string(*options.track) + " of " + cue_sheet +
+                          " is a " + std::string(track_type_name(track.type)) +
+                          " track; --wav writes audio tracks only");
+        }
         options.offset = track.start_sector * sector_size;
         options.size = track.number_of_sectors * sector_size;
     }
@@ -410,26 +413,42 @@ int run_read(int argc, char **argv) {
         }
         descriptor = output.descriptor();
     }
+    // OUT takes its name, or the partial one, once the data is written.
+    const auto finish = [&](const std::optional<Failure> &failure, uint64_t written,
+                            const std::vector<std::string> &hints, auto &source) {
+        int status = exit_success;
+        if (to_standard_output) {
+            status = failure ? report(*failure) : exit_success;
+        } else {
+            status = finish_output(output, failure, written, cue_sheet, layout);
+        }
+        print_hints(hints);
+        return status == exit_success ? source.print_digests(to_standard_output ? stderr : stdout)
+                                      : status;
+    };
+    const auto add_digests = [&](auto &source) {
+        if (options.sha256) {
+            source.add_digest("SHA256");
+        }
+        if (options.md5) {
+            source.add_digest("MD5");
+        }
+    };
+    if (options.raw || options.wav) {
+        const auto index = static_cast<int>(*options.track - 1);
+        TrackCopier copier(image, index, layout.tracks[static_cast<size_t>(index)],
+                           options.wav ? TrackForm::samples : TrackForm::stored, descriptor,
+                           options.output);
+        add_digests(copier);
+        ProgressBar progress(copier.size(), options.progress && ProgressBar::terminal());
+        const auto failure = copier.run(progress);
+        return finish(failure, copier.written(), {}, copier);
+    }
     Reader reader(image, descriptor, options.output);
-    if (options.sha256) {
-        reader.add_digest("SHA256");
-    }
-    if (options.md5) {
-        reader.add_digest("MD5");
-    }
-    ProgressBar progress(size, options.progress && !settings().quiet && ProgressBar::terminal());
+    add_digests(reader);
+    ProgressBar progress(size, options.progress && ProgressBar::terminal());
     const auto failure = reader.run(offset, size, progress);
-    int status = exit_success;
-    if (to_standard_output) {
-        status = failure ? report(*failure) : exit_success;
-    } else {
-        status = finish_output(output, failure, reader.written(), cue_sheet, layout);
-    }
-    print_hints(reader.hints());
-    if (status == exit_success) {
-        status = reader.print_digests(to_standard_output ? stderr : stdout);
-    }
-    return status;
+    return finish(failure, reader.written(), reader.hints(), reader);
 }
 
 } // namespace kovra_tool
