@@ -48,7 +48,8 @@ KOVRA_EXTERN int kovra_handle_open_data_files_file_io_pool(kovra_handle_t *handl
                                                            kovra_error_t **error);
 
 /* Limits how many data files are open at once (0: no limit), now and for
- * data files opened later. @return 1 or -1. */
+ * data files opened later. A limit below 0 is refused and the limit in force
+ * stays. @return 1 or -1. */
 KOVRA_EXTERN int kovra_handle_set_maximum_number_of_open_handles(kovra_handle_t *handle,
                                                                  int maximum_number_of_open_handles,
                                                                  kovra_error_t **error);
