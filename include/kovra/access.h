@@ -23,7 +23,11 @@ struct vorrel_pool;
  * reading. access_flags must hold KOVRA_ACCESS_FLAG_READ and not
  * KOVRA_ACCESS_FLAG_WRITE. The cue sheet's directory becomes the directory in
  * which the data files are looked for. A syntax error in the cue sheet is
- * reported on standard error as well. @return 1 on success, -1 on error. */
+ * reported on standard error as well, in one line that shows the offending
+ * token with control characters and bytes that are not UTF-8 as \xHH. Only
+ * regular files and block devices are opened, as cue sheet and as data files:
+ * a FIFO, socket or character device is refused without blocking.
+ * @return 1 on success, -1 on error. */
 KOVRA_EXTERN int kovra_handle_open(kovra_handle_t *handle, const char *filename, int access_flags,
                                    kovra_error_t **error);
 KOVRA_EXTERN int kovra_handle_open_wide(kovra_handle_t *handle, const kovra_wide_char_t *filename,
