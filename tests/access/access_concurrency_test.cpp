@@ -96,6 +96,33 @@ TEST(AccessConcurrency, AbortSignalledWhileAReadRunsEndsItAfterThePass) {
     EXPECT_EQ(vorrel_handle_free(&toc, nullptr), 1);
 }
 
+TEST(AccessConcurrency, AbortSignalledAtAnyMomentOfAReadEndsItAtAPassBoundary) {
+    // Nothing orders the signal and the reader's tests of the flag, which
+    // the thread sanitizer then checks; the read stops after some pass.
+    temporary_directory directory;
+    directory.write("disc.bin", stored_sectors(sector_kind::mode1_2352, 0, 400));
+    const auto sheet = directory.write("disc.cue", forty_tracks());
+    constexpr int64_t pass = 10 * 2048;
+    for (int round = 0; round < 20; round++) {
+        handle_owner owner;
+        ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+        ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
+        std::vector<uint8_t> buffer(400 * 2048);
+        int64_t count = 0;
+        std::thread reader([&] {
+            count = kovra_handle_read_buffer(owner.handle, buffer.data(), buffer.size(), nullptr);
+        });
+        EXPECT_EQ(kovra_handle_signal_abort(owner.handle, nullptr), 1);
+        reader.join();
+        EXPECT_GE(count, pass) << "round " << round;
+        EXPECT_EQ(count % pass, 0) << "round " << round;
+        // The flag stays set: a read that follows makes one pass, if any is left.
+        EXPECT_EQ(kovra_handle_read_buffer(owner.handle, buffer.data(), buffer.size(), nullptr),
+                  count < 400 * 2048 ? pass : 0)
+            << "round " << round;
+    }
+}
+
 TEST(AccessConcurrency, WholeReadsOnSeveralThreadsEachWithItsOwnHandle) {
     temporary_directory directory;
     // Two data files, so that a limit of one open file makes each handle's
