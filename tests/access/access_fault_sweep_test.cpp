@@ -1,10 +1,11 @@
 // Fault sweeps over a whole open, open of the data files, read of the whole
-// disc stream and close, on small images of one and of several data files:
+// disc stream, of every track as stored and of every audio track's samples,
+// and close, on small images of one and of several data files:
 // the k-th read, seek, get-size or open of the caller's IO handles fails (or
 // the k-th read returns short), and the k-th allocation fails, for every k
 // that the sequence reaches. Each fault must give the library's error (-1
-// with an error object) and nothing may crash; the sanitizer build checks
-// that nothing leaks.
+// with an error object), unless a read makes up for a short read by reading
+// on; nothing may crash, and the sanitizer build checks that nothing leaks.
 #include <gtest/gtest.h>
 
 #include <kovra.h>
@@ -32,7 +33,9 @@ struct sweep_image {
     const char *name;
     std::string cue_sheet;
     std::vector<data_file> data_files;
-    std::vector<uint8_t> stream; // what a whole read delivers
+    // What the sequence reads: the disc stream, then each track's stored
+    // sectors, then each audio track's samples.
+    std::vector<uint8_t> delivered;
 };
 
 std::vector<uint8_t> joined(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -49,14 +52,18 @@ std::vector<sweep_image> sweep_images() {
          "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
          "TRACK 02 AUDIO\nINDEX 01 00:00:04\n",
          {{"disc.bin", joined({stored_sectors(mode1_2352, 0, 4), stored_sectors(audio, 4, 3)})}},
-         joined({expected_stream(mode1_2352, 0, 4), expected_stream(audio, 4, 3)})},
+         joined({expected_stream(mode1_2352, 0, 4), expected_stream(audio, 4, 3),
+                 stored_sectors(mode1_2352, 0, 4), stored_sectors(audio, 4, 3),
+                 stored_sectors(audio, 4, 3)})},
         // The lead-out's sectors follow track 1's in its file.
         {"two sessions, a lead-out, two files",
          "REM SESSION 01\nFILE \"a.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
          "REM LEAD-OUT 00:00:06\nREM SESSION 02\nFILE \"b.bin\" BINARY\n"
          "TRACK 02 AUDIO\nINDEX 01 00:00:08\n",
          {{"a.bin", stored_sectors(mode1_2352, 0, 8)}, {"b.bin", stored_sectors(audio, 8, 4)}},
-         joined({expected_stream(mode1_2352, 0, 8), expected_stream(audio, 8, 4)})},
+         joined({expected_stream(mode1_2352, 0, 8), expected_stream(audio, 8, 4),
+                 stored_sectors(mode1_2352, 0, 6), stored_sectors(audio, 8, 4),
+                 stored_sectors(audio, 8, 4)})},
         {"three files, MODE2/2352, audio and MODE1/2048",
          "FILE \"x.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n"
          "FILE \"y.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:03\n"
@@ -65,7 +72,9 @@ std::vector<sweep_image> sweep_images() {
           {"y.bin", stored_sectors(audio, 3, 3)},
           {"z.bin", stored_sectors(mode1_2048, 6, 3)}},
          joined({expected_stream(mode2_2352, 0, 3), expected_stream(audio, 3, 3),
-                 expected_stream(mode1_2048, 6, 3)})},
+                 expected_stream(mode1_2048, 6, 3), stored_sectors(mode2_2352, 0, 3),
+                 stored_sectors(audio, 3, 3), stored_sectors(mode1_2048, 6, 3),
+                 stored_sectors(audio, 3, 3)})},
     };
 }
 
@@ -98,25 +107,70 @@ struct fault_plan {
 // What one run of the sequence gave.
 struct sequence_outcome {
     bool succeeded = false;
-    std::vector<uint8_t> stream;
+    std::vector<uint8_t> delivered;
     std::string failed_step;   // empty on success
     bool error_object = false; // the failed step left an error object
     std::string innermost;     // its innermost message
 };
 
-// Reads until the end of the stream or a failure.
-bool read_all(kovra_handle_t *handle, std::vector<uint8_t> &stream, scoped_error &error) {
-    std::vector<uint8_t> buffer(request_size);
-    for (;;) {
-        const int64_t count =
-            kovra_handle_read_buffer(handle, buffer.data(), buffer.size(), out(error));
+// Reads with read until it delivers 0 bytes or fails.
+template <typename Read>
+bool read_until_end(std::vector<uint8_t> &delivered, size_t buffer_size, Read read) {
+    std::vector<uint8_t> buffer(buffer_size);
+    for (uint64_t total = 0;;) {
+        const int64_t count = read(buffer, total);
         if (count == 0) return true;
         if (count < 0) {
             EXPECT_EQ(count, -1);
             return false;
         }
-        stream.insert(stream.end(), buffer.begin(), buffer.begin() + count);
+        delivered.insert(delivered.end(), buffer.begin(), buffer.begin() + count);
+        total += static_cast<uint64_t>(count);
     }
+}
+
+// The whole disc stream, then every track's stored sectors, then every
+// audio track's samples.
+bool read_all(kovra_handle_t *handle, std::vector<uint8_t> &delivered, scoped_error &error) {
+    if (!read_until_end(delivered, request_size, [&](std::vector<uint8_t> &buffer, uint64_t) {
+            return kovra_handle_read_buffer(handle, buffer.data(), buffer.size(), out(error));
+        })) {
+        return false;
+    }
+    int tracks = 0;
+    if (kovra_handle_get_number_of_tracks(handle, &tracks, out(error)) != 1) return false;
+    std::vector<bool> audio;
+    for (int track = 0; track < tracks; track++) {
+        uint64_t start = 0;
+        uint64_t sectors = 0;
+        uint8_t type = 0;
+        int file = 0;
+        uint64_t file_start = 0;
+        uint32_t sector_size = 0;
+        if (kovra_handle_get_track(handle, track, &start, &sectors, &type, &file, &file_start,
+                                   out(error)) != 1 ||
+            kovra_handle_get_track_bytes_per_sector(handle, track, &sector_size, out(error)) != 1) {
+            return false;
+        }
+        audio.push_back(type == KOVRA_TRACK_TYPE_AUDIO);
+        // Two stored sectors a request.
+        if (!read_until_end(delivered, 2 * sector_size, [&](auto &buffer, uint64_t total) {
+                return kovra_handle_read_track_sectors(handle, track, total / sector_size,
+                                                       buffer.data(), buffer.size(), out(error));
+            })) {
+            return false;
+        }
+    }
+    for (int track = 0; track < tracks; track++) {
+        if (!audio[static_cast<size_t>(track)]) continue;
+        if (!read_until_end(delivered, 2 * 2352, [&](auto &buffer, uint64_t total) {
+                return kovra_handle_read_track_samples(handle, track, total / 2352, buffer.data(),
+                                                       buffer.size(), out(error));
+            })) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Open through the caller's IO handles, open of the data files through the
@@ -160,7 +214,7 @@ sequence_outcome run_over_caller_io(const sweep_image &image, int limit, fault_p
         if (kovra_handle_open_data_files_file_io_pool(handle, pool, out(error)) != 1) {
             return fail("open data files");
         }
-        if (!read_all(handle, outcome.stream, error)) return fail("read");
+        if (!read_all(handle, outcome.delivered, error)) return fail("read");
         if (kovra_handle_close(handle, out(error)) != 0) return fail("close");
         return true;
     };
@@ -175,9 +229,16 @@ std::string describe(const sweep_image &image, int limit) {
     return std::string(image.name) + ", limit of open data files " + std::to_string(limit);
 }
 
-// Runs the sequence with the k-th call failing in mode, for k = 1, 2, ...
-// until a run reaches no k-th call; returns the number of faults injected.
-int sweep_io_faults(const sweep_image &image, int limit, memory_fault mode) {
+struct sweep_count {
+    int injected = 0;  // faults injected
+    int recovered = 0; // of them, short reads that a read made up for by reading on
+};
+
+// Runs the sequence with the k-th call faulting in mode, for k = 1, 2, ...
+// until a run reaches no k-th call. A failing call must fail the sequence; a
+// short read must fail it, or be made up for with everything read right.
+sweep_count sweep_io_faults(const sweep_image &image, int limit, memory_fault mode) {
+    sweep_count count;
     for (int64_t at = 1;; at++) {
         fault_plan plan{mode, at};
         const sequence_outcome outcome = run_over_caller_io(image, limit, plan);
@@ -185,8 +246,14 @@ int sweep_io_faults(const sweep_image &image, int limit, memory_fault mode) {
         if (!plan.injected) {
             EXPECT_TRUE(outcome.succeeded)
                 << where << ": " << outcome.failed_step << ": " << outcome.innermost;
-            EXPECT_EQ(outcome.stream, image.stream) << where;
-            return static_cast<int>(at - 1);
+            EXPECT_EQ(outcome.delivered, image.delivered) << where;
+            count.injected = static_cast<int>(at - 1);
+            return count;
+        }
+        if (mode == memory_fault::short_read && outcome.succeeded) {
+            EXPECT_EQ(outcome.delivered, image.delivered) << where;
+            count.recovered++;
+            continue;
         }
         EXPECT_FALSE(outcome.succeeded) << where << ": the fault was not reported";
         EXPECT_TRUE(outcome.error_object) << where << ": " << outcome.failed_step;
@@ -202,9 +269,9 @@ TEST(AccessFaultSweep, FailingCallsOfTheCallersIoHandles) {
     int faults = 0;
     for (const auto &image : sweep_images()) {
         for (const int limit : pool_limits) {
-            const int injected = sweep_io_faults(image, limit, memory_fault::fail);
-            EXPECT_GT(injected, 0) << describe(image, limit);
-            faults += injected;
+            const sweep_count count = sweep_io_faults(image, limit, memory_fault::fail);
+            EXPECT_GT(count.injected, 0) << describe(image, limit);
+            faults += count.injected;
         }
     }
     RecordProperty("failure_points", faults);
@@ -212,28 +279,31 @@ TEST(AccessFaultSweep, FailingCallsOfTheCallersIoHandles) {
 
 TEST(AccessFaultSweep, ShortReadsOfTheCallersIoHandles) {
     int faults = 0;
+    int recovered = 0;
     for (const auto &image : sweep_images()) {
         for (const int limit : pool_limits) {
-            const int injected = sweep_io_faults(image, limit, memory_fault::short_read);
-            EXPECT_GT(injected, 0) << describe(image, limit);
-            faults += injected;
+            const sweep_count count = sweep_io_faults(image, limit, memory_fault::short_read);
+            EXPECT_GT(count.injected, count.recovered) << describe(image, limit);
+            faults += count.injected;
+            recovered += count.recovered;
         }
     }
     RecordProperty("failure_points", faults);
+    RecordProperty("recovered", recovered);
 }
 
 // The same sequence by path: the cue sheet and data files written to a
 // temporary directory, read through the library's own file IO.
 bool run_by_path(const sweep_image &image, int limit, const std::filesystem::path &sheet,
-                 std::vector<uint8_t> &stream) {
+                 std::vector<uint8_t> &delivered) {
     kovra_handle_t *handle = nullptr;
     scoped_error error;
     const bool succeeded =
         kovra_handle_initialize(&handle, out(error)) == 1 &&
         kovra_handle_set_maximum_number_of_open_handles(handle, limit, out(error)) == 1 &&
         kovra_handle_open(handle, sheet.c_str(), KOVRA_ACCESS_FLAG_READ, out(error)) == 1 &&
-        kovra_handle_open_data_files(handle, out(error)) == 1 && read_all(handle, stream, error) &&
-        kovra_handle_close(handle, out(error)) == 0;
+        kovra_handle_open_data_files(handle, out(error)) == 1 &&
+        read_all(handle, delivered, error) && kovra_handle_close(handle, out(error)) == 0;
     EXPECT_EQ(succeeded, error.get() == nullptr) << describe(image, limit);
     kovra_handle_free(&handle, nullptr);
     return succeeded;
@@ -248,10 +318,10 @@ TEST(AccessFaultSweep, AllocationFailures) {
         const auto sheet = directory.write("disc.cue", image.cue_sheet);
         for (const int limit : pool_limits) {
             const int by_path = for_each_allocation_failure([&] {
-                std::vector<uint8_t> stream;
-                const bool succeeded = run_by_path(image, limit, sheet, stream);
+                std::vector<uint8_t> delivered;
+                const bool succeeded = run_by_path(image, limit, sheet, delivered);
                 if (succeeded) {
-                    EXPECT_EQ(stream, image.stream) << describe(image, limit);
+                    EXPECT_EQ(delivered, image.delivered) << describe(image, limit);
                 }
                 return succeeded;
             });
@@ -259,7 +329,7 @@ TEST(AccessFaultSweep, AllocationFailures) {
                 fault_plan none;
                 const sequence_outcome outcome = run_over_caller_io(image, limit, none);
                 if (outcome.succeeded) {
-                    EXPECT_EQ(outcome.stream, image.stream) << describe(image, limit);
+                    EXPECT_EQ(outcome.delivered, image.delivered) << describe(image, limit);
                 } else {
                     EXPECT_TRUE(outcome.error_object)
                         << describe(image, limit) << ": " << outcome.failed_step;
