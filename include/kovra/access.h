@@ -24,10 +24,13 @@ struct vorrel_pool;
  * KOVRA_ACCESS_FLAG_WRITE. The whole cue sheet is read into memory and parsed;
  * the names in it are decoded with the library-wide codepage. The cue sheet's
  * directory becomes the directory in which the data files are looked for.
+ * Only regular files and block devices are opened, as cue sheet and as data
+ * files: a FIFO, socket or character device is refused without blocking.
  *
  * A syntax error in the cue sheet is also written to standard error, as one
- * line that names the token where parsing stopped, its offset and its size
- * ("syntax error at token: ...").
+ * line that names the token where parsing stopped (control characters and
+ * bytes that are not UTF-8 as \xHH), its offset and its size ("syntax error
+ * at token: ...").
  *
  * The open of a handle that is already open is refused and changes nothing.
  * Any other failed open leaves the handle not open, with the layout as far as
@@ -68,7 +71,8 @@ KOVRA_EXTERN int kovra_handle_open_data_files_file_io_pool(kovra_handle_t *handl
                                                            kovra_error_t **error);
 
 /* Limits how many data files are open at once (0: no limit), now and for
- * data files opened later. @return 1 or -1. */
+ * data files opened later. A limit below 0 is refused and the limit in force
+ * stays. @return 1 or -1. */
 KOVRA_EXTERN int kovra_handle_set_maximum_number_of_open_handles(kovra_handle_t *handle,
                                                                  int maximum_number_of_open_handles,
                                                                  kovra_error_t **error);
