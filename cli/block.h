@@ -14,13 +14,13 @@ constexpr size_t block_size = 256 * 1024;
 
 constexpr std::align_val_t block_alignment{4096};
 
-struct BlockDeleter {
+struct BlockBufferDeleter {
     void operator()(unsigned char *block) const { ::operator delete[](block, block_alignment); }
 };
-using Block = std::unique_ptr<unsigned char, BlockDeleter>;
+using BlockBuffer = std::unique_ptr<unsigned char, BlockBufferDeleter>;
 
-inline Block make_block() {
-    return Block(static_cast<unsigned char *>(::operator new[](block_size, block_alignment)));
+inline BlockBuffer make_block_buffer() {
+    return BlockBuffer(static_cast<unsigned char *>(::operator new[](block_size, block_alignment)));
 }
 
 } // namespace kovra_tool

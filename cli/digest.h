@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <openssl/evp.h>
 
@@ -13,7 +16,7 @@ namespace kovra_tool {
 
 class Digest {
   public:
-    // name is "SHA256" or "MD5", as the digest lines print it.
+    // name is "SHA256", "SHA1" or "MD5", as the digest lines print it.
     explicit Digest(std::string_view name);
     Digest(const Digest &) = delete;
     Digest &operator=(const Digest &) = delete;
@@ -21,9 +24,9 @@ class Digest {
 
     // False when libcrypto could not be loaded or could not set the digest up.
     bool valid() const { return context_ != nullptr; }
-    // Why the digest is not valid: the loader's message when libcrypto could
-    // not be loaded, else empty.
-    const std::string &load_failure() const;
+    // The message for a digest that is not valid, with the loader's reason
+    // when libcrypto could not be loaded.
+    std::string setup_failure() const;
     const std::string &name() const { return name_; }
     void update(const void *data, size_t size);
     // The digest in lower-case hexadecimal; empty when libcrypto failed at any
@@ -35,5 +38,10 @@ class Digest {
     EVP_MD_CTX *context_ = nullptr;
     bool failed_ = false;
 };
+
+// "NAME (OUTPUT) = DIGEST" for each digest, once everything was read.
+// Returns the exit status: a failure when a digest cannot be computed.
+int print_digest_lines(FILE *stream, const std::vector<std::unique_ptr<Digest>> &digests,
+                       const std::string &output_name);
 
 } // namespace kovra_tool

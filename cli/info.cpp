@@ -9,41 +9,48 @@
 #include "json_writer.h"
 #include "table.h"
 #include "text.h"
+#include "track_hashes.h"
 
 namespace kovra_tool {
 
 namespace {
 
-constexpr std::string_view info_help = R"(Usage: kovra info [OPTION]... SHEET.cue
+constexpr std::string_view info_usage = R"(Usage: kovra info [OPTION]... SHEET.cue
 Show the layout of a disc image: its data files, sessions, tracks and
 lead-outs, and the size of its disc stream of 2048-byte sectors.
+)";
 
-      --json           print exactly one JSON object on standard output
+constexpr std::string_view info_own_options =
+    R"(      --json           print exactly one JSON object on standard output
+      --hashes         also read every track's stored bytes and show their
+                       size, CRC32, MD5 and SHA-1 (in --json as the member
+                       "hashes" of each track)
+      --no-progress    do not show the progress bar of --hashes
       --no-data-files  show the layout straight from the cue sheet without
                        opening the data files; the last track and the last
                        session then have no length yet and the disc stream's
                        size is 0
-  -h, --help           show this help
-  -V, --version        show the version
+)";
 
-Sector numbers and MSF positions count from the start of the first data file,
+constexpr std::string_view info_notes =
+    R"(Sector numbers and MSF positions count from the start of the first data file,
 also in a cue sheet whose positions restart in each FILE: a track of 0
 sectors or a data file that no track covers, and trailing bytes of the last
 data file that are not a whole stored sector, are warned about on standard
 error (and listed in the "warnings" member of --json).
 Exit status: 0 on success, warnings included; 1 when the cue sheet or a data
 file cannot be opened (the layout that could be read is still shown, and with
---json the "error" member holds the library's messages); 2 on a usage error.
+--json the "message" member holds the failure and "error" the library's
+messages); 2 on a usage error.
 )";
 
-enum : int { option_json = 1000, option_no_data_files };
+enum : int { option_json = 1000, option_no_data_files, option_hashes, option_no_progress };
 
 constexpr option info_options[] = {
     {"json", no_argument, nullptr, option_json},
     {"no-data-files", no_argument, nullptr, option_no_data_files},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+    {"hashes", no_argument, nullptr, option_hashes},
+    {"no-progress", no_argument, nullptr, option_no_progress},
 };
 
 void write_range_list(JsonWriter &json, std::string_view name,
@@ -62,7 +69,9 @@ void write_range_list(JsonWriter &json, std::string_view name,
 }
 
 std::string write_json(const std::string &cue_sheet, const Layout &layout,
-                       const std::vector<std::string> &warnings, const std::string &error) {
+                       const std::vector<std::string> &warnings,
+                       const std::optional<Failure> &failure,
+                       const std::vector<TrackHashes> &hashes) {
     JsonWriter json;
     json.begin_object();
     json.key("cue_sheet");
@@ -114,6 +123,10 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout,
         json.number(static_cast<int64_t>(track.data_file_index));
         json.key("data_file_start_sector");
         json.number(track.data_file_start_sector);
+        if (index < hashes.size()) {
+            json.key("hashes");
+            write_track_hashes(json, hashes[index]);
+        }
         json.end_object();
     }
     json.end_array();
@@ -129,12 +142,7 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout,
         json.string(warning);
     }
     json.end_array();
-    json.key("error");
-    if (!error.empty()) {
-        json.string(error);
-    } else {
-        json.null();
-    }
+    write_failure_members(json, failure);
     json.end_object();
     return json.text();
 }
@@ -207,67 +215,65 @@ void print_text(const std::string &cue_sheet, const Layout &layout, bool data_fi
 } // namespace
 
 int run_info(int argc, char **argv) {
-    static const CommandSyntax syntax{"info", info_help, "hV", info_options};
+    static const CommandSyntax syntax{"info",     info_usage, info_own_options,
+                                      info_notes, "",         info_options};
     bool json = false;
     bool open_data_files = true;
+    bool hashes = false;
+    bool show_progress = true;
     std::string cue_sheet;
     const auto handle = [&](int id, const char *) {
         json = json || id == option_json;
         open_data_files = open_data_files && id != option_no_data_files;
+        hashes = hashes || id == option_hashes;
+        show_progress = show_progress && id != option_no_progress;
         return std::string();
     };
     if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheet)) {
         return *status;
     }
+    if (hashes && !open_data_files) {
+        return usage_error(syntax, "--hashes reads the data files, which --no-data-files leaves "
+                                   "closed");
+    }
 
     Image image;
-    Error error;
-    Error layout_error; // of reading the layout after the data files failed
     Layout layout;
-    std::string failure;
-    bool data_files_failed = false;
-    if (!image.open(cue_sheet, error)) {
-        // The layout of a cue sheet that failed to parse is incomplete: none is shown.
-        failure = "cannot open the cue sheet " + cue_sheet;
-    } else {
-        if (open_data_files && !image.open_data_files(error)) {
-            failure = "cannot open the data files of " + cue_sheet;
-            data_files_failed = true;
-        }
-        if (!image.read_layout(layout, failure.empty() ? error : layout_error) && failure.empty()) {
-            failure = "cannot read the layout of " + cue_sheet;
-        }
-    }
+    // The layout of a cue sheet that failed to open is incomplete: none is shown.
+    const Opening opening = open_image(cue_sheet, open_data_files, image, layout);
     // Lengths are known, and can be judged, only with the data files open.
     const std::vector<std::string> warnings =
-        open_data_files && failure.empty() ? layout_warnings(layout) : std::vector<std::string>();
+        opening.data_files_open ? layout_warnings(layout) : std::vector<std::string>();
+
+    std::vector<TrackHashes> track_hashes;
+    if (hashes && !opening.failure) {
+        track_hashes = hash_tracks(image, layout, show_progress);
+    }
+    const size_t unhashed = failed_hashes(track_hashes);
 
     if (json) {
-        std::string messages = error.backtrace();
-        if (layout_error.is_set()) {
-            messages += '\n';
-            messages += layout_error.backtrace();
-        }
-        const std::string text = write_json(cue_sheet, layout, warnings, messages);
+        const std::string text =
+            write_json(cue_sheet, layout, warnings, opening.failure, track_hashes);
         std::fwrite(text.data(), 1, text.size(), stdout);
-    } else if (!failure.empty() && layout.data_files.empty() && layout.tracks.empty()) {
-        // Nothing to show beside the error.
-    } else {
-        print_text(cue_sheet, layout, open_data_files && failure.empty());
+    } else if (opening.cue_sheet_open) {
+        print_text(cue_sheet, layout, opening.data_files_open);
+        if (!track_hashes.empty()) {
+            print_track_hashes(stdout, layout, track_hashes);
+        }
     }
     // The layout comes before the messages on a terminal that shows both streams.
     std::fflush(stdout);
     print_warnings(warnings);
-    if (failure.empty()) {
+    if (!opening.failure && unhashed == 0) {
         return exit_success;
     }
-    report(failure, error);
-    if (data_files_failed) {
-        print_hints(explain_failure(cue_sheet, error).hints);
+    if (!opening.failure) {
+        return report("the stored bytes of " + std::to_string(unhashed) +
+                      (unhashed == 1 ? " track" : " tracks") + " of " + cue_sheet +
+                      " cannot be read for their hashes");
     }
-    if (layout_error.is_set()) {
-        report("cannot read the layout of " + cue_sheet, layout_error);
-    }
+    report(*opening.failure);
+    print_hints(opening.explanation.hints);
     return exit_failure;
 }
 

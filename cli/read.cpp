@@ -6,10 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,38 +16,50 @@
 #include "diagnosis.h"
 #include "digest.h"
 #include "image.h"
+#include "output.h"
+#include "output_file.h"
 #include "progress.h"
+#include "text.h"
+#include "track_copy.h"
 
 namespace kovra_tool {
 
 namespace {
 
-constexpr std::string_view read_help = R"(Usage: kovra read [OPTION]... SHEET.cue
+constexpr std::string_view read_usage = R"(Usage: kovra read [OPTION]... SHEET.cue
 Write the disc stream of a disc image, 2048 bytes of user data per sector
 (audio reads as zeros), to OUT or to standard output.
+)";
 
-  -o, --output=OUT     write to OUT instead of standard output ('-' means
+constexpr std::string_view read_own_options =
+    R"(  -o, --output=OUT     write to OUT instead of standard output ('-' means
                        standard output)
       --offset=BYTES   start at this byte of the disc stream (default 0)
       --size=BYTES     read this many bytes (default: up to the end)
       --track=N        read track N (counted from 1) alone, such as the ISO
                        image of a data track
+      --raw            with --track: write the track's sectors as its data
+                       file stores them (2352, 2336 or 2048 bytes each)
+      --wav            with --track: write an audio track as a WAV file, its
+                       samples as 16-bit stereo PCM at 44100 Hz
       --sha256         print the SHA-256 digest of the bytes read
       --md5            print the MD5 digest of the bytes read
       --no-progress    do not show the progress bar
-  -h, --help           show this help
-  -V, --version        show the version
+)";
 
-Digests are printed as 'SHA256 (OUT) = DIGEST' lines on standard output, or
+constexpr std::string_view read_notes =
+    R"(Digests are printed as 'SHA256 (OUT) = DIGEST' lines on standard output, or
 on standard error when the data goes to standard output. A progress bar
-appears on standard error when it is a terminal. When a sector cannot be read,
-kovra names its offset, keeps everything read before it in OUT, and exits
-with status 1; when a data file ends before a track in it starts, nothing can
-be read and kovra names the offset where its data ends. Warnings about the
-layout (a track of 0 sectors, a data file that no track covers, trailing
-bytes of the last data file that are not a whole stored sector and are not
-read) go to standard error and leave the exit status 0. Exit status 2 means a
-usage error.
+appears on standard error when it is a terminal. OUT is written under a
+temporary name beside it and takes its name only when everything was read;
+a signal that ends kovra removes the temporary file. When a sector cannot be
+read, kovra names its offset, keeps everything read before it in OUT.partial,
+and exits with status 1; when a data file ends before a track in it starts,
+nothing can be read and kovra names the offset where its data ends. Neither
+OUT nor standard output may be a file of the image. Warnings about the layout
+(a track of 0 sectors, a data file that no track covers, trailing bytes of the
+last data file that are not a whole stored sector and are not read) go to
+standard error and leave the exit status 0. Exit status 2 means a usage error.
 )";
 
 enum : int {
@@ -58,7 +68,9 @@ enum : int {
     option_track,
     option_sha256,
     option_md5,
-    option_no_progress
+    option_no_progress,
+    option_raw,
+    option_wav
 };
 
 constexpr option read_options[] = {
@@ -66,12 +78,11 @@ constexpr option read_options[] = {
     {"offset", required_argument, nullptr, option_offset},
     {"size", required_argument, nullptr, option_size},
     {"track", required_argument, nullptr, option_track},
+    {"raw", no_argument, nullptr, option_raw},
+    {"wav", no_argument, nullptr, option_wav},
     {"sha256", no_argument, nullptr, option_sha256},
     {"md5", no_argument, nullptr, option_md5},
     {"no-progress", no_argument, nullptr, option_no_progress},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
 };
 
 struct ReadOptions {
@@ -82,31 +93,14 @@ struct ReadOptions {
     bool sha256 = false;
     bool md5 = false;
     bool progress = true;
+    bool raw = false; // the track as stored
+    bool wav = false; // the audio track as a WAV file
 };
 
-// Writes all of data to a file descriptor; false with errno set on failure.
-bool write_all(int descriptor, const unsigned char *data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(descriptor, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Whether path names the same file as one of the image's own files, which
-// opening it for writing would destroy.
-bool is_input_file(const std::string &path, const std::string &cue_sheet, const Layout &layout) {
-    struct stat output {};
-    if (stat(path.c_str(), &output) != 0) {
-        return false;
-    }
+// The file of the image (the cue sheet or a data file) that output is, which
+// writing to it would destroy; nothing when it is none of them.
+std::optional<std::string> image_file_at(const struct stat &output, const std::string &cue_sheet,
+                                         const Layout &layout) {
     std::vector<std::string> inputs = {cue_sheet};
     for (const DataFile &data_file : layout.data_files) {
         inputs.push_back(data_file.path);
@@ -115,10 +109,19 @@ bool is_input_file(const std::string &path, const std::string &cue_sheet, const 
         struct stat status {};
         if (stat(input.c_str(), &status) == 0 && status.st_dev == output.st_dev &&
             status.st_ino == output.st_ino) {
-            return true;
+            return input;
         }
     }
-    return false;
+    return std::nullopt;
+}
+
+std::optional<std::string> image_file_at(const std::string &path, const std::string &cue_sheet,
+                                         const Layout &layout) {
+    struct stat output {};
+    if (stat(path.c_str(), &output) != 0) {
+        return std::nullopt;
+    }
+    return image_file_at(output, cue_sheet, layout);
 }
 
 std::string offset_text(uint64_t offset) {
@@ -132,78 +135,86 @@ std::string output_description(const std::string &output) {
 
 class Reader {
   public:
-    Reader(Image &image, int descriptor, std::string output_name,
-           std::vector<std::unique_ptr<Digest>> digests)
+    Reader(Image &image, int descriptor, std::string output_name)
         : image_(image), descriptor_(descriptor), output_name_(std::move(output_name)),
-          buffer_(make_block()), digests_(std::move(digests)) {}
+          buffer_(make_block_buffer()) {}
 
-    int run(uint64_t offset, uint64_t size, ProgressBar &progress) {
+    void add_digest(std::string_view name) { digests_.push_back(std::make_unique<Digest>(name)); }
+
+    // Reads size bytes from offset to the output; the failure, after the
+    // progress bar has ended its line, when that fails.
+    std::optional<Failure> run(uint64_t offset, uint64_t size, ProgressBar &progress) {
         progress_ = &progress;
         start_ = offset;
+        for (const auto &digest : digests_) {
+            if (!digest->valid()) {
+                return fail(Failure{digest->setup_failure(), {}});
+            }
+        }
         Error error;
         if (size > 0 && !image_.seek(offset, error)) {
-            return fail("cannot seek to offset " + offset_text(offset), &error);
+            return fail(describe("cannot seek to offset " + offset_text(offset), error));
         }
         uint64_t done = 0;
         while (done < size) {
             const size_t wanted = static_cast<size_t>(std::min<uint64_t>(block_size, size - done));
             const int64_t count = image_.read(buffer_.get(), wanted, error);
             if (count > 0 && !deliver(static_cast<size_t>(count))) {
-                return report_write_failure();
+                return write_failure();
             }
             if (count <= 0) {
-                if (const auto status = salvage(offset + done, wanted)) {
-                    return *status;
+                if (auto failure = salvage(offset + done, wanted)) {
+                    return failure;
                 }
             }
             done += count > 0 ? static_cast<uint64_t>(count) : wanted;
             progress.update(done);
         }
         progress.finish();
-        return exit_success;
+        return std::nullopt;
     }
 
     // The digest lines, once everything was read.
-    int print_digests(FILE *stream) {
-        for (const auto &digest : digests_) {
-            const std::string hex = digest->hex();
-            if (hex.empty()) {
-                return report("cannot compute the " + digest->name() + " digest");
-            }
-            std::fprintf(stream, "%s (%s) = %s\n", digest->name().c_str(), output_name_.c_str(),
-                         hex.c_str());
-        }
-        return exit_success;
-    }
+    int print_digests(FILE *stream) { return print_digest_lines(stream, digests_, output_name_); }
+
+    // The bytes delivered to the output.
+    uint64_t written() const { return written_; }
+    // Explanations of a read failure, one sentence each.
+    const std::vector<std::string> &hints() const { return hints_; }
 
   private:
     bool deliver(size_t count) {
         for (const auto &digest : digests_) {
             digest->update(buffer_.get(), count);
         }
-        return write_all(descriptor_, buffer_.get(), count);
+        if (!write_all(descriptor_, buffer_.get(), count)) {
+            return false;
+        }
+        written_ += count;
+        return true;
     }
 
-    // Ends the progress bar's line with what was written, then reports.
-    int fail(std::string_view what, const Error *error = nullptr) {
+    // Ends the progress bar's line with what was written.
+    Failure fail(Failure failure) {
         progress_->finish();
-        return error != nullptr ? report(what, *error) : report(what);
+        return failure;
     }
 
-    int report_write_failure() {
+    Failure write_failure() {
         const int saved = errno;
-        return fail("cannot write to " + output_description(output_name_) + ": " +
-                    std::strerror(saved));
+        return fail(Failure{"cannot write to " + output_description(output_name_) + ": " +
+                                std::strerror(saved),
+                            {}});
     }
 
     // A block read failed somewhere. Read the block again sector by sector to
     // keep every byte before the failing sector and to name that sector. Nothing
     // is returned when every sector reads (the block failed for a reason that
     // did not come back, such as the memory for a large read).
-    std::optional<int> salvage(uint64_t offset, uint64_t size) {
+    std::optional<Failure> salvage(uint64_t offset, uint64_t size) {
         Error error;
         if (!image_.seek(offset, error)) {
-            return fail("cannot seek to offset " + offset_text(offset), &error);
+            return fail(describe("cannot seek to offset " + offset_text(offset), error));
         }
         const uint64_t end = offset + size;
         while (offset < end) {
@@ -211,15 +222,15 @@ class Reader {
             const auto wanted = static_cast<size_t>(std::min(sector_end, end) - offset);
             const int64_t count = image_.read(buffer_.get(), wanted, error);
             if (count < 0) {
-                const int status = fail("read failed at offset " + offset_text(offset), &error);
-                print_hints(explain_failure(image_.cue_sheet(), error).hints);
-                return status;
+                hints_ = explain_failure(image_.cue_sheet(), error).hints;
+                return fail(describe("read failed at offset " + offset_text(offset), error));
             }
             if (count == 0) {
-                return fail("the disc stream ended early, at offset " + offset_text(offset));
+                return fail(
+                    Failure{"the disc stream ended early, at offset " + offset_text(offset), {}});
             }
             if (!deliver(static_cast<size_t>(count))) {
-                return report_write_failure();
+                return write_failure();
             }
             offset += static_cast<uint64_t>(count);
             progress_->update(offset - start_);
@@ -230,16 +241,52 @@ class Reader {
     Image &image_;
     int descriptor_;
     std::string output_name_;
-    Block buffer_;
+    BlockBuffer buffer_;
     std::vector<std::unique_ptr<Digest>> digests_;
+    std::vector<std::string> hints_;
     ProgressBar *progress_ = nullptr;
-    uint64_t start_ = 0; // the offset where the read starts, 0 on the bar
+    uint64_t start_ = 0;   // the offset where the read starts, 0 on the bar
+    uint64_t written_ = 0; // bytes delivered to the output
 };
+
+// Gives the output its name after the read: OUT after success, a name that
+// says it is partial after a failure that left some data. Reports the
+// failure, naming where the data that was read went; returns the exit status.
+int finish_output(OutputFile &output, const std::optional<Failure> &failure, uint64_t written,
+                  const std::string &cue_sheet, const Layout &layout) {
+    if (!failure) {
+        if (output.close_as(output.final_name())) {
+            return exit_success;
+        }
+        const int saved = errno;
+        return report("cannot write to " + output.final_name() + ": " + std::strerror(saved) +
+                      (output.in_place() ? "" : "; the data is in " + output.current_name()));
+    }
+    Failure reported = *failure;
+    if (output.in_place()) {
+        output.close_as(output.final_name());
+    } else if (written == 0) {
+        output.discard();
+        reported.line += "; nothing was written";
+    } else {
+        // When the partial name is taken by a file of the image, or cannot be
+        // given, the data keeps its temporary name.
+        std::string kept = output.final_name() + ".partial";
+        if (image_file_at(kept, cue_sheet, layout) || !output.close_as(kept)) {
+            kept = output.current_name();
+            output.close_as(kept);
+        }
+        reported.line +=
+            "; the " + std::to_string(written) + " bytes read before it are in " + kept;
+    }
+    return report(reported);
+}
 
 } // namespace
 
 int run_read(int argc, char **argv) {
-    static const CommandSyntax syntax{"read", read_help, "ho:V", read_options};
+    static const CommandSyntax syntax{"read",     read_usage, read_own_options,
+                                      read_notes, "o:",       read_options};
     ReadOptions options;
     std::string cue_sheet;
     const auto handle = [&](int id, const char *argument) -> std::string {
@@ -273,6 +320,12 @@ int run_read(int argc, char **argv) {
         case option_md5:
             options.md5 = true;
             return {};
+        case option_raw:
+            options.raw = true;
+            return {};
+        case option_wav:
+            options.wav = true;
+            return {};
         default:
             options.progress = false;
             return {};
@@ -283,6 +336,12 @@ int run_read(int argc, char **argv) {
     }
     if (options.track && (options.offset || options.size)) {
         return usage_error(syntax, "--track cannot be combined with --offset or --size");
+    }
+    if ((options.raw || options.wav) && !options.track) {
+        return usage_error(syntax, std::string(options.raw ? "--raw" : "--wav") + " needs --track");
+    }
+    if (options.raw && options.wav) {
+        return usage_error(syntax, "--raw cannot be combined with --wav");
     }
     const bool to_standard_output = options.output == "-";
     if (to_standard_output && isatty(STDOUT_FILENO) == 1) {
@@ -308,6 +367,11 @@ int run_read(int argc, char **argv) {
                           cue_sheet + ", it has " + std::to_string(layout.tracks.size()));
         }
         const Track &track = layout.tracks[*options.track - 1];
+        if (options.wav && track.type != KOVRA_TRACK_TYPE_AUDIO) {
+            return report("track " + std::to_string(*options.track) + " of " + cue_sheet +
+                          " is a " + std::string(track_type_name(track.type)) +
+                          " track; --wav writes audio tracks only");
+        }
         options.offset = track.start_sector * sector_size;
         options.size = track.number_of_sectors * sector_size;
     }
@@ -325,43 +389,64 @@ int run_read(int argc, char **argv) {
     }
     const uint64_t size = options.size.value_or(available);
 
-    // The digests are set up before OUT is created, so that a digest library
-    // that cannot be loaded leaves no empty OUT behind.
-    std::vector<std::unique_ptr<Digest>> digests;
-    for (const auto &[wanted, name] : {std::pair{options.sha256, "SHA256"}, {options.md5, "MD5"}}) {
-        if (!wanted) {
-            continue;
-        }
-        digests.push_back(std::make_unique<Digest>(name));
-        if (!digests.back()->valid()) {
-            const std::string &failure = digests.back()->load_failure();
-            return report("cannot set up the " + std::string(name) + " digest" +
-                          (failure.empty() ? "" : ": " + failure));
-        }
-    }
-
+    // A file of the image is refused as standard output as well as OUT: a
+    // shell that appends (>>) has not destroyed it yet.
+    OutputFile output;
     int descriptor = STDOUT_FILENO;
-    if (!to_standard_output) {
-        if (is_input_file(options.output, cue_sheet, layout)) {
+    if (to_standard_output) {
+        struct stat status {};
+        if (fstat(STDOUT_FILENO, &status) == 0) {
+            if (const auto input = image_file_at(status, cue_sheet, layout)) {
+                return report("standard output is " + *input +
+                              ", a file of the image itself; refusing to write into it");
+            }
+        }
+    } else {
+        if (const auto input = image_file_at(options.output, cue_sheet, layout)) {
             return report(options.output + " is a file of the image itself; refusing to "
                                            "overwrite it");
         }
-        descriptor = open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (descriptor < 0) {
+        if (!output.create(options.output)) {
             return report("cannot create " + options.output + ": " + std::strerror(errno));
         }
+        descriptor = output.descriptor();
     }
-    Reader reader(image, descriptor, options.output, std::move(digests));
+    // OUT takes its name, or the partial one, once the data is written.
+    const auto finish = [&](const std::optional<Failure> &failure, uint64_t written,
+                            const std::vector<std::string> &hints, auto &source) {
+        int status = exit_success;
+        if (to_standard_output) {
+            status = failure ? report(*failure) : exit_success;
+        } else {
+            status = finish_output(output, failure, written, cue_sheet, layout);
+        }
+        print_hints(hints);
+        return status == exit_success ? source.print_digests(to_standard_output ? stderr : stdout)
+                                      : status;
+    };
+    const auto add_digests = [&](auto &source) {
+        if (options.sha256) {
+            source.add_digest("SHA256");
+        }
+        if (options.md5) {
+            source.add_digest("MD5");
+        }
+    };
+    if (options.raw || options.wav) {
+        const auto index = static_cast<int>(*options.track - 1);
+        TrackCopier copier(image, index, layout.tracks[static_cast<size_t>(index)],
+                           options.wav ? TrackForm::samples : TrackForm::stored, descriptor,
+                           options.output);
+        add_digests(copier);
+        ProgressBar progress(copier.size(), options.progress && ProgressBar::terminal());
+        const auto failure = copier.run(progress);
+        return finish(failure, copier.written(), {}, copier);
+    }
+    Reader reader(image, descriptor, options.output);
+    add_digests(reader);
     ProgressBar progress(size, options.progress && ProgressBar::terminal());
-    int status = reader.run(offset, size, progress);
-    if (!to_standard_output && close(descriptor) != 0 && status == exit_success) {
-        status = report("cannot write to " + output_description(options.output) + ": " +
-                        std::strerror(errno));
-    }
-    if (status == exit_success) {
-        status = reader.print_digests(to_standard_output ? stderr : stdout);
-    }
-    return status;
+    const auto failure = reader.run(offset, size, progress);
+    return finish(failure, reader.written(), reader.hints(), reader);
 }
 
 } // namespace kovra_tool

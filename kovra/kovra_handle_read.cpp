@@ -15,10 +15,13 @@
 // they read as zeros. A track's sectors must all be present.
 #include <kovra/access.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
+#include "kovra/kovra_handle_short_read.h"
 #include "kovra/kovra_io_handle.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
@@ -72,18 +75,34 @@ uint8_t *sector_data(kovra_handle *handle, const char *function, tesk_error **er
     return handle->sector_data;
 }
 
-// Reads size bytes of a data file at its position; fewer is a failure.
-int read_data_file(kovra_handle *handle, int32_t data_file_index, uint8_t *target, uint64_t size,
-                   const char *function, tesk_error **error) {
-    const auto read_count = vorrel_pool_read_buffer(handle->data_file_io_pool, data_file_index,
-                                                    target, static_cast<size_t>(size), error);
-    if (read_count < 0 || static_cast<uint64_t>(read_count) != size) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
-                                "%s: unable to read buffer from data file: %d.", function,
-                                data_file_index);
+// The reads of one request from its data file, one after another from the
+// request's position. A read that comes short is reported as the short read
+// of the whole request, as one read of it would have been.
+struct data_file_reads {
+    kovra_handle *handle;
+    int32_t data_file_index;
+    uint64_t position; // where the request starts in the data file
+    uint64_t size;     // bytes of the whole request
+    uint64_t done;     // bytes read so far
+
+    // Reads the next count bytes into target; returns 1 or -1.
+    int next(uint8_t *target, uint64_t count, const char *function, tesk_error **error) {
+        const auto read_count = vorrel_pool_read_buffer(handle->data_file_io_pool, data_file_index,
+                                                        target, static_cast<size_t>(count), error);
+        if (read_count < 0) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
+                                    "%s: unable to read buffer from data file: %d.", function,
+                                    data_file_index);
+        }
+        if (static_cast<uint64_t>(read_count) != count) {
+            return kovra_handle_report_short_read(handle, data_file_index, position, size,
+                                                  done + static_cast<uint64_t>(read_count),
+                                                  function, error);
+        }
+        done += count;
+        return 1;
     }
-    return 1;
-}
+};
 
 // Reads the stored sectors of a request and delivers their user data into
 // buffer: one seek, then one read straight into buffer for sectors of 2048
@@ -100,11 +119,17 @@ int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request,
         read_size -= request.sector_offset;
         if (read_size > buffer_size) read_size = buffer_size;
     }
-    if (position > static_cast<uint64_t>(INT64_MAX)) {
+    uint64_t area_offset = 0;
+    if (kovra_handle_get_data_file_area_offset(handle, request.data_file_index, &area_offset,
+                                               function, error) != 1) {
+        return -1;
+    }
+    if (position > static_cast<uint64_t>(INT64_MAX) - area_offset) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
                                 "%s: unable to seek data file: %d offset: %I64i.", function,
                                 request.data_file_index, position);
     }
+    position += area_offset;
     uint8_t *scratch = nullptr;
     if (!direct && (scratch = sector_data(handle, function, error)) == nullptr) return -1;
     if (vorrel_pool_seek_offset(handle->data_file_io_pool, request.data_file_index,
@@ -113,27 +138,21 @@ int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request,
                                 "%s: unable to seek data file: %d offset: %I64i.", function,
                                 request.data_file_index, position);
     }
+    data_file_reads reads = {handle, request.data_file_index, position, read_size, 0};
     if (direct) {
-        if (read_data_file(handle, request.data_file_index, buffer, read_size, function, error) !=
-            1) {
-            return -1;
-        }
+        if (reads.next(buffer, read_size, function, error) != 1) return -1;
         return static_cast<int64_t>(read_size);
     }
 
     const uint64_t slice_size = slice_sectors * request.stored_size;
-    uint64_t left = read_size;
     uint64_t delivered = 0;
     uint32_t sector_offset = request.sector_offset;
     // The first slice is converted even when it is empty, so that a request
     // of no sectors fails in the conversion's checks.
     do {
-        const uint64_t size = left < slice_size ? left : slice_size;
-        uint8_t *slice = scratch_for(scratch, position + (read_size - left));
-        if (read_data_file(handle, request.data_file_index, slice, size, function, error) != 1) {
-            return -1;
-        }
-        left -= size;
+        const uint64_t size = std::min(read_size - reads.done, slice_size);
+        uint8_t *slice = scratch_for(scratch, position + reads.done);
+        if (reads.next(slice, size, function, error) != 1) return -1;
         tesk_error *conversion_error = nullptr;
         const int64_t count = kovra_io_handle_copy_sector_data_to_buffer(
             handle->io_handle, slice, size, request.stored_size, request.track_type,
@@ -142,10 +161,9 @@ int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request,
         if (count < 0) {
             // A failure to read the rest of the request comes first, as if the
             // whole request had been read before any of it was converted.
-            for (uint64_t rest = 0; left > 0; left -= rest) {
-                rest = left < slice_size ? left : slice_size;
-                if (read_data_file(handle, request.data_file_index, scratch, rest, function,
-                                   error) != 1) {
+            while (reads.done < read_size) {
+                if (reads.next(scratch, std::min(read_size - reads.done, slice_size), function,
+                               error) != 1) {
                     tesk_error_free(&conversion_error);
                     return -1;
                 }
@@ -157,7 +175,7 @@ int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request,
         }
         delivered += static_cast<uint64_t>(count);
         sector_offset = 0;
-    } while (left > 0);
+    } while (reads.done < read_size);
     return static_cast<int64_t>(delivered);
 }
 
@@ -206,17 +224,16 @@ int fetch_preceding_track(kovra_handle *handle, kovra_track_value **track, const
                                            error);
 }
 
-// Number of whole stored sectors in the data file of track.
+// Number of whole stored sectors in the area of the data file of track.
 int stored_sectors_in_file(kovra_handle *handle, const kovra_track_value *track,
                            uint64_t *stored_sectors, const char *function, tesk_error **error) {
-    uint64_t file_size = 0;
-    if (vorrel_pool_get_size(handle->data_file_io_pool, track->data_file_index, &file_size,
-                             error) != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
-                                "%s: unable to retrieve data file: %d size.", function,
-                                track->data_file_index);
+    uint64_t area_offset = 0;
+    uint64_t area_size = 0;
+    if (kovra_handle_get_data_file_area_bytes(handle, track->data_file_index, &area_offset,
+                                              &area_size, function, error) != 1) {
+        return -1;
     }
-    *stored_sectors = file_size / track->bytes_per_sector;
+    *stored_sectors = area_size / track->bytes_per_sector;
     return 1;
 }
 

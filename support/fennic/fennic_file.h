@@ -37,7 +37,7 @@ struct fennic_file {
     uint8_t is_device_path;     // opened as a device; 0 after initialize and close
     uint8_t uses_overlapped_io; // reads take the tracked offset; set with is_device_path
     int64_t current_offset;     // where the next read or write takes place
-    uint8_t is_positioned;      // an ordinary file: every transfer names its offset, so a seek
+    uint8_t is_positioned;      // an ordinary file, whose transfers name their offset: a seek
                                 // from the start or the current offset needs no platform call;
                                 // 0 after initialize and close
 };
@@ -51,8 +51,11 @@ int fennic_file_free(fennic_file **file, tesk_error **error);
 
 // Opens name with access flags (read and/or write, truncate only with write).
 // Read-only opens never create or truncate; write opens create a missing file
-// and truncate only with the truncate flag. Returns 1 or -1; *error_code gets
-// the system error code on failure.
+// and truncate only with the truncate flag. Only regular files and block
+// devices (on Windows: disk files and device paths) are opened; a FIFO or
+// pipe, a socket or a character device is refused with io/1 naming its type,
+// and the open never waits for the other end of a pipe. Returns 1 or -1;
+// *error_code gets the system error code on failure (0 for a refused type).
 int fennic_file_open_wide(fennic_file *file, const kovra_wide_char_t *name, int access_flags,
                           tesk_error **error);
 int fennic_file_open_wide_with_error_code(fennic_file *file, const kovra_wide_char_t *name,
@@ -79,11 +82,9 @@ int fennic_internal_file_check_transfer(const char *function, const fennic_file 
                                         const uint32_t *error_code, tesk_error **error);
 
 // The positioned read: one platform read of up to size bytes at offset,
-// which leaves the platform's own position of the file alone (pread; a
-// ReadFile given the offset in an OVERLAPPED record). A file that cannot be
-// positioned (a pipe, a terminal) is read at its own position instead, which
-// seek keeps at the tracked offset. Returns the count, 0 at the end of the
-// file, or -1.
+// whatever the platform's own position of the file (pread; ReadFile given
+// the offset in an OVERLAPPED record), so that a read needs no seek before
+// it. Returns the count, 0 at the end of the file, or -1.
 ssize_t fennic_internal_file_read_buffer_at_offset_with_error_code(fennic_file *file,
                                                                    int64_t offset, uint8_t *buffer,
                                                                    size_t size,

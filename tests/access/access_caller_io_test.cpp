@@ -105,6 +105,43 @@ TEST(AccessCallerIo, CueSheetThroughTheCallersIoHandle) {
     }
 }
 
+TEST(AccessCallerIo, FailedOpenLeavesTheLayoutSoFarAndTheCallersIoHandleOpen) {
+    // A syntax error after the second track: the layout holds what the
+    // statements before it appended, the IO handle that the open opened stays
+    // open and the caller's, and the handle is not open.
+    memory_source source;
+    source.data = bytes_of("FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+                           "TRACK 02 AUDIO\nINDEX 01 00:00:05\nTRACK\n");
+    vorrel_handle *toc = memory_handle(source);
+    handle_owner owner;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kovra_handle_open_file_io_handle(owner.handle, toc, KOVRA_ACCESS_FLAG_READ, nullptr),
+              -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("syntax error"), std::string::npos);
+    int32_t data_files = 0;
+    int32_t tracks = 0;
+    EXPECT_EQ(kovra_handle_get_number_of_data_files(owner.handle, &data_files, nullptr), 1);
+    EXPECT_EQ(kovra_handle_get_number_of_tracks(owner.handle, &tracks, nullptr), 1);
+    EXPECT_EQ(data_files, 1);
+    EXPECT_EQ(tracks, 2);
+    EXPECT_EQ(source.open, 1);
+    EXPECT_EQ(kovra_handle_close(owner.handle, nullptr), -1);
+
+    // The next open empties the layout first.
+    memory_source good;
+    good.data = bytes_of(one_track_sheet);
+    vorrel_handle *next = memory_handle(good);
+    ASSERT_EQ(kovra_handle_open_file_io_handle(owner.handle, next, KOVRA_ACCESS_FLAG_READ, nullptr),
+              1);
+    EXPECT_EQ(kovra_handle_get_number_of_tracks(owner.handle, &tracks, nullptr), 1);
+    EXPECT_EQ(tracks, 1);
+    EXPECT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
+    EXPECT_EQ(source.open, 1);
+    EXPECT_EQ(vorrel_handle_close(toc, nullptr), 0);
+    EXPECT_EQ(vorrel_handle_free(&toc, nullptr), 1);
+    EXPECT_EQ(vorrel_handle_free(&next, nullptr), 1);
+}
+
 TEST(AccessCallerIo, CallersPoolStaysValidAfterClose) {
     memory_source sheet;
     sheet.data = bytes_of(one_track_sheet);
@@ -137,6 +174,34 @@ TEST(AccessCallerIo, CallersPoolStaysValidAfterClose) {
     ASSERT_EQ(vorrel_pool_seek_offset(pool, 0, 16, SEEK_SET, nullptr), 16);
     EXPECT_EQ(vorrel_pool_read_buffer(pool, 0, first, sizeof(first), nullptr), 16);
     EXPECT_EQ(std::memcmp(first, user_data(0).data(), sizeof(first)), 0);
+    EXPECT_EQ(vorrel_pool_free(&pool, nullptr), 1);
+    EXPECT_EQ(vorrel_handle_free(&toc, nullptr), 1);
+}
+
+TEST(AccessCallerIo, WaveDataFileInTheCallersPool) {
+    // The data chunk is found through the caller's pool as well: the data
+    // track's positions count from it.
+    memory_source sheet;
+    sheet.data = bytes_of("FILE \"disc.wav\" WAVE\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    memory_source image;
+    image.data = wave_file(stored_sectors(sector_kind::mode1_2352, 0, 3));
+    vorrel_handle *toc = memory_handle(sheet);
+    vorrel_pool *pool = nullptr;
+    ASSERT_EQ(vorrel_pool_initialize(&pool, 1, 0, nullptr), 1);
+    ASSERT_EQ(
+        vorrel_pool_set_handle(pool, 0, memory_handle(image), VORREL_ACCESS_FLAG_READ, nullptr), 1);
+    {
+        handle_owner owner;
+        ASSERT_EQ(kovra_handle_open_file_io_handle(owner.handle, toc, 1, nullptr), 1);
+        scoped_error error;
+        ASSERT_EQ(kovra_handle_open_data_files_file_io_pool(owner.handle, pool, out(error)), 1)
+            << error_backtrace(error.get());
+        std::vector<uint8_t> buffer(4 * 2048);
+        EXPECT_EQ(kovra_handle_read_buffer(owner.handle, buffer.data(), buffer.size(), nullptr),
+                  3 * 2048);
+        buffer.resize(3 * 2048);
+        EXPECT_EQ(buffer, expected_stream(sector_kind::mode1_2352, 0, 3));
+    }
     EXPECT_EQ(vorrel_pool_free(&pool, nullptr), 1);
     EXPECT_EQ(vorrel_handle_free(&toc, nullptr), 1);
 }
