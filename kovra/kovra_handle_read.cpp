@@ -44,10 +44,10 @@ struct stored_request {
 
 // Stored sectors that need converting are read and converted a slice at a
 // time, through the handle's scratch buffer, so that memory stays bounded
-// whatever the request. A slice is as large as keeps it in the cache between
-// the read and the conversion: the platform copies file data in reads of
-// half a megabyte and more at up to twice the speed of smaller reads
-// (measured by bench/read_path_benchmark.cpp).
+// whatever the request. A slice of 256 sectors (600 KiB) still fits the cache
+// between its read and its conversion, and the platform copies file data in
+// reads of half a megabyte and more at up to twice the speed of smaller ones
+// (bench/read_path_benchmark.cpp measures it).
 constexpr uint64_t slice_sectors = 256;
 // The platform copies file data fastest into a buffer that lies at the same
 // place within a cache line as the file position: each slice goes that far
