@@ -1,4 +1,5 @@
 // kovra info: the layout of a disc image as text or as one JSON object.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,11 +27,16 @@ lead-outs, and the size of its disc stream of 2048-byte sectors.
   -h, --help           show this help
   -V, --version        show the version
 
-Sector numbers and MSF positions count from the start of the first data file,
-also in a cue sheet whose positions restart in each FILE: a track of 0
-sectors or a data file that no track covers, and trailing bytes of the last
-data file that are not a whole stored sector, are warned about on standard
-error (and listed in the "warnings" member of --json).
+Sector numbers and MSF positions are those of the disc stream. With several
+FILEs the cue sheet's positions count from the start of the first data file,
+or from the start of each FILE's own data file when only that fits the sizes
+of the data files; the "Positions" line (the "positions" member of --json:
+"absolute" or "per-file") names the reading. Without the data files the
+positions are read from the start of the first data file. A track of 0
+sectors, a data file that no track covers or that the disc stream reads only
+in part, and trailing bytes of the last data file that are not a whole stored
+sector, are warned about on standard error (and listed in the "warnings"
+member of --json).
 Exit status: 0 on success, warnings included; 1 when the cue sheet or a data
 file cannot be opened (the layout that could be read is still shown, and with
 --json the "error" member holds the library's messages); 2 on a usage error.
@@ -61,12 +67,39 @@ void write_range_list(JsonWriter &json, std::string_view name,
     json.end_array();
 }
 
-std::string write_json(const std::string &cue_sheet, const Layout &layout,
+// How the library read the positions of the cue sheet: with several data
+// files, the layout as parsed (positions from the start of the first data
+// file) is laid out anew per data file when only that fits the data files.
+enum class Positions { absolute, per_file };
+
+Positions positions_of(const std::string &cue_sheet, const Layout &opened) {
+    if (opened.data_files.size() < 2) {
+        return Positions::absolute;
+    }
+    Image image;
+    Layout parsed;
+    Error ignored;
+    if (!image.open(cue_sheet, ignored) || !image.read_layout(parsed, ignored)) {
+        return Positions::absolute;
+    }
+    const auto same = [](const Track &a, const Track &b) {
+        return a.start_sector == b.start_sector && a.data_file_index == b.data_file_index &&
+               a.data_file_start_sector == b.data_file_start_sector;
+    };
+    return std::equal(parsed.tracks.begin(), parsed.tracks.end(), opened.tracks.begin(),
+                      opened.tracks.end(), same)
+               ? Positions::absolute
+               : Positions::per_file;
+}
+
+std::string write_json(const std::string &cue_sheet, const Layout &layout, Positions positions,
                        const std::vector<std::string> &warnings, const std::string &error) {
     JsonWriter json;
     json.begin_object();
     json.key("cue_sheet");
     json.string(cue_sheet);
+    json.key("positions");
+    json.string(positions == Positions::per_file ? "per-file" : "absolute");
     json.key("data_files");
     json.begin_array();
     for (size_t index = 0; index < layout.data_files.size(); index++) {
@@ -155,8 +188,12 @@ void print_ranges(std::string_view title, std::string_view heading,
     table.print(stdout);
 }
 
-void print_text(const std::string &cue_sheet, const Layout &layout, bool data_files_open) {
-    std::printf("Cue sheet: %s\n\nData files:", printable(cue_sheet).c_str());
+void print_text(const std::string &cue_sheet, const Layout &layout, Positions positions,
+                bool data_files_open) {
+    std::printf("Cue sheet: %s\nPositions: %s\n\nData files:", printable(cue_sheet).c_str(),
+                positions == Positions::per_file
+                    ? "per data file, from the start of each FILE's data file"
+                    : "absolute, from the start of the first data file");
     if (layout.data_files.empty()) {
         std::printf(" none\n");
     } else {
@@ -239,8 +276,10 @@ int run_info(int argc, char **argv) {
         }
     }
     // Lengths are known, and can be judged, only with the data files open.
+    const bool laid_out = open_data_files && failure.empty();
     const std::vector<std::string> warnings =
-        open_data_files && failure.empty() ? layout_warnings(layout) : std::vector<std::string>();
+        laid_out ? layout_warnings(layout) : std::vector<std::string>();
+    const Positions positions = laid_out ? positions_of(cue_sheet, layout) : Positions::absolute;
 
     if (json) {
         std::string messages = error.backtrace();
@@ -248,12 +287,12 @@ int run_info(int argc, char **argv) {
             messages += '\n';
             messages += layout_error.backtrace();
         }
-        const std::string text = write_json(cue_sheet, layout, warnings, messages);
+        const std::string text = write_json(cue_sheet, layout, positions, warnings, messages);
         std::fwrite(text.data(), 1, text.size(), stdout);
     } else if (!failure.empty() && layout.data_files.empty() && layout.tracks.empty()) {
         // Nothing to show beside the error.
     } else {
-        print_text(cue_sheet, layout, open_data_files && failure.empty());
+        print_text(cue_sheet, layout, positions, laid_out);
     }
     // The layout comes before the messages on a terminal that shows both streams.
     std::fflush(stdout);

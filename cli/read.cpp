@@ -44,10 +44,10 @@ appears on standard error when it is a terminal. When a sector cannot be read,
 kovra names its offset, keeps everything read before it in OUT, and exits
 with status 1; when a data file ends before a track in it starts, nothing can
 be read and kovra names the offset where its data ends. Warnings about the
-layout (a track of 0 sectors, a data file that no track covers, trailing
-bytes of the last data file that are not a whole stored sector and are not
-read) go to standard error and leave the exit status 0. Exit status 2 means a
-usage error.
+layout (a track of 0 sectors, a data file that no track covers or that the
+stream reads only in part, trailing bytes of the last data file that are not
+a whole stored sector and are not read) go to standard error and leave the
+exit status 0. Exit status 2 means a usage error.
 )";
 
 enum : int {

@@ -28,8 +28,10 @@ to its 2048 bytes of user data (sync pattern and sub-header checks).
   -V, --version      show the version
 
 Warnings on standard error name what the layout leaves out of the disc stream:
-a track of 0 sectors, a data file that no track covers, trailing bytes of the
-last data file that are not a whole stored sector.
+a track of 0 sectors, a data file that no track covers or that the stream
+reads only in part, trailing bytes of the last data file that are not a whole
+stored sector. Pregap sectors (INDEX 00 to INDEX 01) read as their own track's:
+audio as zeros, data unverified.
 Exit status: 0 when every sector converts and the layout has no warning, 1
 when a sector fails, the layout has a warning or the image cannot be opened, 2
 on a usage error.
