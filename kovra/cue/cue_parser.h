@@ -13,8 +13,10 @@ struct cue_data_file_placement;
 
 // Parses buffer, the whole cue sheet followed by two zero bytes (size counts
 // them), into the disc layout of handle. A UTF-8 byte order mark at the start
-// is skipped. The buffer must be writable (tokens are terminated in place) and
-// stays the caller's. Syntax errors are reported on standard error only.
+// is skipped. The buffer must be writable (tokens are terminated in place
+// while they are read) and stays the caller's; a parse that succeeds leaves it
+// as it was. A last statement without its line end is taken as though it had
+// one. Syntax errors are reported on standard error only.
 // Whatever the outcome, the layout keeps every entry appended, including the
 // last session, lead-out and track, which are appended with 0 sectors.
 // Returns 1 on success, -1 on failure; when the buffer does not end in two
