@@ -76,6 +76,13 @@ bool read_data_files(kovra_handle_t *handle, const std::string &cue_sheet,
         if (!ok) {
             return false;
         }
+        uint64_t area_offset = 0;
+        uint64_t area_size = 0;
+        // Known only once the data files are open.
+        if (kovra_handle_get_data_file_area(handle, index, &area_offset, &area_size, nullptr) ==
+            1) {
+            entry.sector_bytes = area_size;
+        }
         entry.path = data_file_path(cue_sheet, entry.name);
         struct stat status {};
         if (stat(entry.path.c_str(), &status) == 0) {
@@ -114,7 +121,8 @@ bool read_tracks(kovra_handle_t *handle, std::vector<Track> &tracks, Error &erro
         Track track;
         if (kovra_handle_get_track(handle, index, &track.start_sector, &track.number_of_sectors,
                                    &track.type, &track.data_file_index,
-                                   &track.data_file_start_sector, error.out()) != 1) {
+                                   &track.data_file_start_sector, error.out()) != 1 ||
+            kovra_handle_get_track_pregap(handle, index, &track.pregap_sectors, error.out()) != 1) {
             return false;
         }
         tracks.push_back(track);
@@ -144,6 +152,16 @@ bool Image::seek(uint64_t offset, Error &error) {
 
 int64_t Image::read(void *buffer, size_t size, Error &error) {
     return kovra_handle_read_buffer(handle_, buffer, size, error.out());
+}
+
+int64_t Image::read_track_sectors(int track, uint64_t sector, void *buffer, size_t size,
+                                  Error &error) {
+    return kovra_handle_read_track_sectors(handle_, track, sector, buffer, size, error.out());
+}
+
+int64_t Image::read_track_samples(int track, uint64_t sector, void *buffer, size_t size,
+                                  Error &error) {
+    return kovra_handle_read_track_samples(handle_, track, sector, buffer, size, error.out());
 }
 
 namespace {

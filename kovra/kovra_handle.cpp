@@ -1,6 +1,7 @@
 // The handle's creation and release, its settings, and the sessions, lead-outs
 // and tracks of its disc layout.
 #include <kovra/access.h>
+#include <kovra/pregap.h>
 
 #include "kovra/kovra_handle.h"
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 #include "kovra/kovra_data_file_descriptor.h"
+#include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_record_owner.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
@@ -364,6 +366,20 @@ int kovra_handle_get_track(kovra_handle_t *handle, int32_t track_index, uint64_t
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                 "%s: unable to retrieve track value.", function);
     }
+    return 1;
+}
+
+int kovra_handle_get_track_pregap(kovra_handle_t *handle, int32_t track_index,
+                                  uint64_t *number_of_sectors, kovra_error_t **error_out) {
+    static constexpr char function[] = "kovra_handle_get_track_pregap";
+    tesk_error **error = tesk_error_unwrap(error_out);
+    if (check_handle(handle, function, error) != 1) return -1;
+    kovra_track_value *track = nullptr;
+    if (kovra_handle_fetch_track(handle, track_index, &track, function, error) != 1) return -1;
+    if (number_of_sectors == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid number of sectors.", function);
+    }
+    *number_of_sectors = track->pregap_sectors;
     return 1;
 }
 

@@ -9,6 +9,7 @@
 // of the last track, less the track's start inside it) plus those sectors.
 #include "kovra/kovra_handle_media_values.h"
 
+#include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_handle_layout.h"
@@ -49,12 +50,13 @@ int kovra_handle_set_media_values(kovra_handle *handle, tesk_error **error) {
                                 "%s: unable to retrieve number of file IO handles in pool.",
                                 function);
     }
+    // The bytes that hold sectors: a WAVE file's data chunk, any other whole file.
+    uint64_t last_data_file_offset = 0;
     uint64_t last_data_file_size = 0;
-    if (vorrel_pool_get_size(handle->data_file_io_pool, number_of_data_files - 1,
-                             &last_data_file_size, error) != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
-                                "%s: unable to retrieve data file: %d size.", function,
-                                number_of_data_files - 1);
+    if (kovra_handle_get_data_file_area_bytes(handle, number_of_data_files - 1,
+                                              &last_data_file_offset, &last_data_file_size,
+                                              function, error) != 1) {
+        return -1;
     }
     // Only the first computation lays the sheet out, before anything is read.
     if (handle->media_size == 0 && kovra_handle_fit_layout(handle, error) != 1) {

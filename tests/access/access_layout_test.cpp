@@ -41,13 +41,14 @@ struct track {
     uint8_t type;
     int32_t data_file_index;
     uint64_t data_file_start_sector;
+    uint64_t pregap_sectors = 0;
     bool operator==(const track &) const = default;
 };
 
 std::ostream &operator<<(std::ostream &stream, const track &value) {
     return stream << "(" << value.start_sector << ", " << value.number_of_sectors << ", "
                   << int{value.type} << ", " << value.data_file_index << ", "
-                  << value.data_file_start_sector << ")";
+                  << value.data_file_start_sector << ", " << value.pregap_sectors << ")";
 }
 
 // A run of the disc stream: the user data of stored sectors first .. first +
@@ -68,6 +69,7 @@ std::vector<track> tracks_of(kovra_handle_t *handle) {
                       handle, index, &value.start_sector, &value.number_of_sectors, &value.type,
                       &value.data_file_index, &value.data_file_start_sector, nullptr),
                   1);
+        EXPECT_EQ(kovra_handle_get_track_pregap(handle, index, &value.pregap_sectors, nullptr), 1);
         tracks.push_back(value);
     }
     return tracks;
@@ -157,7 +159,7 @@ TEST(AccessLayout, SheetsAndDataFileSizesGiveTheirLayoutAndStream) {
         {"split data and audio",
          split_sheet,
          split_files,
-         {{0, 1000, mode2, 0, 0}, {1150, 450, audio, 1, 150}},
+         {{0, 1000, mode2, 0, 0}, {1150, 450, audio, 1, 150, 150}},
          1600,
          {{0, 0, 1000}, {-1, 0, 600}}},
         {"two data tracks split, the second after a pregap",
@@ -165,7 +167,7 @@ TEST(AccessLayout, SheetsAndDataFileSizesGiveTheirLayoutAndStream) {
          "FILE \"b.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 00 00:00:00\n"
          "    INDEX 01 00:00:05\n",
          {{"a.bin", {{sector_kind::mode1_2352, 20}}}, {"b.bin", {{sector_kind::mode1_2352, 15}}}},
-         {{0, 20, mode1, 0, 0}, {25, 10, mode1, 1, 5}},
+         {{0, 20, mode1, 0, 0}, {25, 10, mode1, 1, 5, 5}},
          35,
          {{0, 0, 20}, {1, 0, 15}}},
         {"six files, pregaps in later files",
@@ -183,11 +185,11 @@ TEST(AccessLayout, SheetsAndDataFileSizesGiveTheirLayoutAndStream) {
           {"t5.bin", {{sector_kind::audio, 8}}},
           {"t6.bin", {{sector_kind::audio, 8}}}},
          {{0, 10, mode1, 0, 0},
-          {13, 5, audio, 1, 3},
-          {20, 6, mode1, 2, 2},
-          {29, 5, audio, 3, 3},
+          {13, 5, audio, 1, 3, 3},
+          {20, 6, mode1, 2, 2, 2},
+          {29, 5, audio, 3, 3, 3},
           {34, 8, audio, 4, 0},
-          {45, 5, audio, 5, 3}},
+          {45, 5, audio, 5, 3, 3}},
          50,
          {{0, 0, 10}, {-1, 0, 8}, {2, 0, 8}, {-1, 0, 24}}},
         {"two sessions, a data file each",
@@ -201,7 +203,7 @@ TEST(AccessLayout, SheetsAndDataFileSizesGiveTheirLayoutAndStream) {
          "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
          "FILE \"b.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:20\n    INDEX 01 00:00:25\n",
          {{"a.bin", {{sector_kind::mode1_2352, 20}}}, {"b.bin", {{sector_kind::audio, 15}}}},
-         {{0, 20, mode1, 0, 0}, {25, 10, audio, 1, 5}},
+         {{0, 20, mode1, 0, 0}, {25, 10, audio, 1, 5, 5}},
          35,
          {{0, 0, 20}, {-1, 0, 15}}},
         {"absolute, a later data file beginning at an INDEX 01",
@@ -224,16 +226,16 @@ TEST(AccessLayout, SheetsAndDataFileSizesGiveTheirLayoutAndStream) {
          merged_sheet,
          merged_files,
          {{0, 25, mode1, 0, 0},
-          {25, 15, audio, 0, 25},
-          {40, 15, audio, 0, 40},
-          {55, 10, audio, 0, 55}},
+          {25, 15, audio, 0, 25, 5},
+          {40, 15, audio, 0, 40, 5},
+          {55, 10, audio, 0, 55, 5}},
          65,
          {{0, 0, 20}, {-1, 0, 45}}},
         {"a data track's pregap inside the track before, in one file",
          "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
          "  TRACK 02 MODE1/2352\n    INDEX 00 00:00:08\n    INDEX 01 00:00:10\n",
          {{"disc.bin", {{sector_kind::audio, 8}, {sector_kind::mode1_2352, 12}}}},
-         {{0, 10, audio, 0, 0}, {10, 10, mode1, 0, 10}},
+         {{0, 10, audio, 0, 0}, {10, 10, mode1, 0, 10, 2}},
          20,
          {{-1, 0, 8}, {0, 8, 12}}},
         {"the first track runs past its own INDEX 01",
@@ -307,10 +309,10 @@ TEST(AccessLayout, BeforeTheDataFilesOpenTheLayoutIsAsParsed) {
     // Positions from the start of the first data file: the second file begins
     // at the INDEX 00 of its track, at sector 0.
     EXPECT_EQ(tracks_of(owner.handle),
-              (std::vector<track>{{0, 0, mode2, 0, 0}, {150, 0, audio, 1, 150}}));
+              (std::vector<track>{{0, 0, mode2, 0, 0}, {150, 0, audio, 1, 150, 150}}));
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     EXPECT_EQ(tracks_of(owner.handle),
-              (std::vector<track>{{0, 1000, mode2, 0, 0}, {1150, 450, audio, 1, 150}}));
+              (std::vector<track>{{0, 1000, mode2, 0, 0}, {1150, 450, audio, 1, 150, 150}}));
 
     // Closed and opened again, the sheet is laid out anew.
     ASSERT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
@@ -389,7 +391,7 @@ TEST(AccessLayout, AllocationFailuresWhileLayingOutPerDataFile) {
             kovra_handle_open(handle, sheet.c_str(), 1, nullptr) == 1 &&
             kovra_handle_open_data_files(handle, nullptr) == 1 &&
             kovra_handle_read_buffer(handle, buffer.data(), buffer.size(), nullptr) == 11 * 2048 &&
-            tracks_of(handle) == std::vector<track>{{0, 6, audio, 0, 0}, {8, 3, mode1, 1, 2}};
+            tracks_of(handle) == std::vector<track>{{0, 6, audio, 0, 0}, {8, 3, mode1, 1, 2, 2}};
         kovra_handle_free(&handle, nullptr);
         return succeeded;
     });
