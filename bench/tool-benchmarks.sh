@@ -47,7 +47,7 @@ work=$(mktemp -d "$base/kovra-tool-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 python3 - "$build" "$work" "${KOVRA_BENCH_MB:-300}" "${KOVRA_BENCH_RUNS:-5}" <<'PYTHON'
-import filecmp, hashlib, os, shutil, statistics, subprocess, sys, time
+import hashlib, os, shutil, statistics, subprocess, sys, time
 
 build, work, megabytes, runs = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 kovra = os.path.abspath(os.path.join(build, "kovra"))
@@ -166,7 +166,8 @@ for keyword in LAYOUTS:
         same = {}
         for name in programs:
             path = os.path.join(directory, outputs[name])
-            same[name] = os.path.exists(path) and filecmp.cmp(path, kovra_output, shallow=False)
+            same[name] = os.path.exists(path) and subprocess.run(
+                ["cmp", "-s", path, kovra_output]).returncode == 0
     median = {name: statistics.median(values) * 1000 for name, values in seconds.items()}
     size = os.path.getsize(os.path.join(directory, outputs["kovra"]))
     add("read -o %s (%d MB ISO)" % (keyword, size // 1000000), "kovra %.0f ms" % median["kovra"],
