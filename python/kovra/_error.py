@@ -11,7 +11,7 @@ from typing import Any, Callable, Sequence
 # wrote it; the library's text gives the messages one after another without
 # a separator.
 _MESSAGE_START = re.compile(
-    r"(?<!^)(?=(?:kovra|tesk|wisket|glent|fennic|trevan|sklint|yarrel|mossel|vorrel)_[a-z0-9_]*: )"
+    r"(?<!^)(?=(?:kovra|cue|tesk|wisket|glent|fennic|trevan|sklint|yarrel|mossel|vorrel)_[a-z0-9_]*: )"
 )
 _FIRST_TEXT_SIZE = 4096
 _LARGEST_TEXT_SIZE = 1 << 24
