@@ -7,14 +7,12 @@ import ctypes
 import os
 import sys
 import threading
-from typing import TYPE_CHECKING, Any, Callable, Optional, Union
+from typing import Any, Callable, Optional, Union
 
 from kovra import _library
 from kovra._error import Error, call
 from kovra._records import DataFile, FileType, SectorRange, Track, TrackType, msf
-
-if TYPE_CHECKING:
-    from kovra._stream import Stream
+from kovra._stream import Stream
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -63,16 +61,16 @@ class Image:
     def __init__(self, library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str) -> None:
         # Only kovra.open() makes images.
         self._library = library
-        self._handle = handle
+        self._handle: Optional[ctypes.c_void_p] = handle
         self._lock = threading.Lock()
         self._cue_sheet = cue_sheet
         self._data_files = self._read_data_files()
         self._sessions = self._read_ranges("sessions", "session")
         self._lead_outs = self._read_ranges("lead_outs", "lead_out")
         self._tracks = self._read_tracks()
-        self._number_of_sectors = self._get_uint64(library.kovra_handle_get_number_of_sectors, ctypes.c_uint64)
-        self._media_size = self._get_uint64(library.kovra_handle_get_media_size, ctypes.c_uint64)
-        self._bytes_per_sector = self._get_uint64(library.kovra_handle_get_bytes_per_sector, ctypes.c_uint32)
+        self._number_of_sectors = self._get_value(library.kovra_handle_get_number_of_sectors, ctypes.c_uint64)
+        self._media_size = self._get_value(library.kovra_handle_get_media_size, ctypes.c_uint64)
+        self._bytes_per_sector = self._get_value(library.kovra_handle_get_bytes_per_sector, ctypes.c_uint32)
 
     # The layout.
 
@@ -126,8 +124,6 @@ class Image:
         io.BufferedReader for small reads. It stops working when the image is
         closed.
         """
-        from kovra._stream import Stream
-
         self._check_open()
         return Stream(self)
 
@@ -225,7 +221,7 @@ class Image:
         self._call(function, ctypes.byref(count))
         return count.value
 
-    def _get_uint64(self, function: Callable[..., Any], kind: Any) -> int:
+    def _get_value(self, function: Callable[..., Any], kind: Any) -> int:
         value = kind()
         self._call(function, ctypes.byref(value))
         return int(value.value)

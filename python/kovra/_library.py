@@ -40,7 +40,7 @@ _out_pointer = ctypes.POINTER(ctypes.c_void_p)
 _error = _out_pointer
 
 # Result type and parameter types of every function that the package calls.
-PROTOTYPES: dict[str, tuple[type, list[type]]] = {
+PROTOTYPES: dict[str, tuple[Optional[type], list[type]]] = {
     "kovra_get_codepage": (_c_int, [ctypes.POINTER(_c_int), _error]),
     "kovra_set_codepage": (_c_int, [_c_int, _error]),
     "kovra_error_free": (None, [_out_pointer]),
@@ -91,7 +91,7 @@ def _installed_location() -> Optional[str]:
     """The library of the installation that holds this package, if CMake
     installed it."""
     try:
-        from kovra import _installed  # written by cmake --install
+        from kovra import _installed  # type: ignore[attr-defined]  # written by cmake --install
     except ImportError:
         return None
     return os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), _installed.LIBRARY))

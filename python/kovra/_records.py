@@ -52,7 +52,9 @@ class FileType(enum.IntEnum):
 class DataFile(NamedTuple):
     """A data file named by the cue sheet."""
 
-    index: int
+    # The tool's name for the field; it hides tuple.index, which a record
+    # does not need.
+    index: int  # type: ignore[assignment]
     """Its index, 0 for the first FILE statement."""
     name: str
     """The name as the cue sheet gives it."""

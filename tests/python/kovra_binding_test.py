@@ -10,6 +10,7 @@ import os
 import random
 import re
 import subprocess
+import threading
 import sys
 
 import pycdlib
@@ -406,3 +407,28 @@ def test_the_library_is_found_or_named(tmp_path):
         check=False,
     )
     assert result.stdout.strip() == kovra.__version__
+
+
+def test_streams_of_one_image_on_several_threads(tmp_path):
+    # The handle serves one call at a time; the image makes its streams' reads
+    # take turns.
+    cue, expected = multi_file_image(tmp_path)
+    failures = []
+    with kovra.open(cue) as disc:
+
+        def reader(seed):
+            generator = random.Random(seed)
+            stream = disc.stream()
+            for _ in range(1000):
+                offset = generator.randrange(len(expected))
+                length = generator.randrange(1, 4 * SECTOR)
+                stream.seek(offset)
+                if stream.read(length) != expected[offset : offset + length]:
+                    failures.append((seed, offset, length))
+
+        threads = [threading.Thread(target=reader, args=(seed,)) for seed in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+    assert failures == []
