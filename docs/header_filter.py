@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Doxygen input filter for the public headers.
 
-The headers document each function in a plain C comment right above its
+The headers document each function in a C comment right above its
 declaration, and the file in its first comment; one comment may cover a run
 of declarations written without a blank line between them (a narrow and a
 wide form, a getter and a setter). This filter shows Doxygen that form: the
-first comment becomes the file's documentation, every other plain comment a
-documentation block, and each such run a member group whose members all
-carry the comment (DISTRIBUTE_GROUP_DOC). Lines are only changed in place,
-never added or removed, so Doxygen's line numbers stay those of the header.
+first comment (after a licence line) becomes the file's documentation, every
+other plain comment a documentation block like those written as one, a
+comment after code on its line (an enum value's) the documentation of that
+code, and each run a member group whose members all carry the comment
+(DISTRIBUTE_GROUP_DOC). Lines are only changed in place, never added or
+removed, so Doxygen's line numbers stay those of the header.
 
     header_filter.py HEADER     (writes the filtered header to standard output)
 """
@@ -16,7 +18,11 @@ never added or removed, so Doxygen's line numbers stay those of the header.
 import re
 import sys
 
-PLAIN_COMMENT = re.compile(r"^(\s*)/\*(?![*!])")
+COMMENT_START = re.compile(r"^(\s*)/\*([*!]?)")
+LICENCE = re.compile(r"^\s*/\*\s*SPDX-License-Identifier:.*\*/\s*$")
+FILE_COMMAND = re.compile(r"[@\\]file\b")
+# A comment after code on its line, as enum values carry them.
+TRAILING_COMMENT = re.compile(r"^(\s*[^\s#/*].*?)/\*(?![*!<])")
 DECLARATION_START = re.compile(r"^KOVRA_EXTERN\b")
 
 
@@ -41,16 +47,18 @@ def filter_header(text):
     seen_comment = False
     index = 0
     while index < len(lines):
-        match = PLAIN_COMMENT.match(lines[index])
-        if match is None:
+        match = COMMENT_START.match(lines[index])
+        if match is None or LICENCE.match(lines[index]):
+            lines[index] = TRAILING_COMMENT.sub(r"\1/**<", lines[index], count=1)
             index += 1
             continue
-        lines[index] = match.group(1) + "/** " + lines[index][match.end() :].lstrip()
+        if not match.group(2):
+            lines[index] = match.group(1) + "/** " + lines[index][match.end() :].lstrip()
         end = comment_end(lines, index)
-        if not seen_comment:
+        if not seen_comment and not any(FILE_COMMAND.search(line) for line in lines[index : end + 1]):
             # @file takes the rest of its line as the file's name: none here.
             lines[end] = lines[end].replace("*/", "@file */", 1)
-            seen_comment = True
+        seen_comment = True
         index = end + 1
         # The declarations that follow the comment directly share it.
         run = []
