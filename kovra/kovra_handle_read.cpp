@@ -16,6 +16,7 @@
 
 #include <cstring>
 
+#include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_io_handle.h"
@@ -51,11 +52,17 @@ int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request,
         read_size -= request.sector_offset;
         if (read_size > buffer_size) read_size = buffer_size;
     }
-    if (position > static_cast<uint64_t>(INT64_MAX)) {
+    uint64_t area_offset = 0;
+    if (kovra_handle_get_data_file_area_offset(handle, request.data_file_index, &area_offset,
+                                               function, error) != 1) {
+        return -1;
+    }
+    if (position > static_cast<uint64_t>(INT64_MAX) - area_offset) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
                                 "%s: unable to seek data file: %d offset: %I64i.", function,
                                 request.data_file_index, position);
     }
+    position += area_offset;
     tesk_buffer<uint8_t> scratch;
     uint8_t *target = buffer;
     if (!direct) {
@@ -137,17 +144,16 @@ int fetch_preceding_track(kovra_handle *handle, kovra_track_value **track, const
                                            error);
 }
 
-// Number of whole stored sectors in the data file of track.
+// Number of whole stored sectors in the area of the data file of track.
 int stored_sectors_in_file(kovra_handle *handle, const kovra_track_value *track,
                            uint64_t *stored_sectors, const char *function, tesk_error **error) {
-    uint64_t file_size = 0;
-    if (vorrel_pool_get_size(handle->data_file_io_pool, track->data_file_index, &file_size,
-                             error) != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
-                                "%s: unable to retrieve data file: %d size.", function,
-                                track->data_file_index);
+    uint64_t area_offset = 0;
+    uint64_t area_size = 0;
+    if (kovra_handle_get_data_file_area_bytes(handle, track->data_file_index, &area_offset,
+                                              &area_size, function, error) != 1) {
+        return -1;
     }
-    *stored_sectors = file_size / track->bytes_per_sector;
+    *stored_sectors = area_size / track->bytes_per_sector;
     return 1;
 }
 
