@@ -53,7 +53,8 @@ class Image:
 
     The layout (data_files, sessions, lead_outs, tracks, number_of_sectors,
     media_size) is read once, when the image is opened. The disc stream is read
-    through stream(). close() releases the handle with every file that it
+    through stream() or read_at(), a track's stored sectors through read_raw()
+    and an audio track's samples through read_samples(). close() releases the handle with every file that it
     holds open; as a context manager the image closes itself. An image may be
     used from several threads: its calls into the library take turns.
     """
@@ -162,6 +163,75 @@ class Image:
             finally:
                 # The buffer stays exported while the ctypes view of it lives.
                 del target
+
+    # A track's sectors as stored, and audio as samples.
+
+    def read_raw(self, track: Union[Track, int], first: int, count: int) -> bytes:
+        """The stored sectors first to first + count - 1 of track (a Track or
+        its number, 1 for the first), counted from the track's first sector
+        (0), as the data file holds them: 2352, 2336 or 2048 bytes each,
+        unchecked. Fewer come back only where the track ends."""
+        return self._read_track(self._library.kovra_handle_read_track_sectors, "sectors", track, first, count)
+
+    def read_samples(self, track: Union[Track, int], first: int, count: int) -> bytes:
+        """The sectors first to first + count - 1 of an AUDIO track (a Track
+        or its number) as 16-bit little-endian stereo PCM at 44100 Hz, 2352
+        bytes a sector: BINARY data files as stored, MOTOROLA ones with each
+        sample's bytes swapped, WAVE ones from their data chunk. Fewer come
+        back only where the track ends; other tracks and data file types raise
+        Error."""
+        return self._read_track(self._library.kovra_handle_read_track_samples, "samples", track, first, count)
+
+    def _read_track(
+        self, function: Callable[..., Any], what: str, track: Union[Track, int], first: int, count: int
+    ) -> bytes:
+        number = track.number if isinstance(track, Track) else _c_int(track, "track")
+        if number is None or number < 1:
+            raise ValueError("track numbers start at 1, not %s" % number)
+        for value, name in ((first, "first"), (count, "count")):
+            if isinstance(value, bool) or not isinstance(value, int):
+                raise TypeError("%s must be an int, not %s" % (name, type(value).__name__))
+            if value < 0:
+                raise ValueError("negative %s: %d" % (name, value))
+        action = "cannot read %s %d to %d of track %d of %s" % (what, first, first + count - 1, number, self._cue_sheet)
+        with self._lock:
+            self._check_open()
+            index = number - 1
+            size = ctypes.c_uint32()
+            call(
+                self._library,
+                self._library.kovra_handle_get_track_bytes_per_sector,
+                self._handle,
+                index,
+                ctypes.byref(size),
+                action=action,
+            )
+            data = bytearray(count * size.value)
+            if not data:
+                return b""
+            done = 0
+            target = (ctypes.c_char * len(data)).from_buffer(data)
+            try:
+                while done < len(data):
+                    read = int(
+                        call(
+                            self._library,
+                            function,
+                            self._handle,
+                            index,
+                            first + done // size.value,
+                            ctypes.byref(target, done),
+                            len(data) - done,
+                            action=action,
+                        )
+                    )
+                    if read == 0:
+                        break
+                    done += read
+            finally:
+                del target
+        del data[done:]
+        return bytes(data)
 
     # Closing.
 

@@ -432,3 +432,50 @@ def test_streams_of_one_image_on_several_threads(tmp_path):
         for thread in threads:
             thread.join()
     assert failures == []
+
+
+def test_raw_reads_equal_the_data_files(tmp_path):
+    cue, _ = multi_file_image(tmp_path)
+    with open(os.path.join(str(tmp_path), "data.bin"), "rb") as data_file:
+        stored = data_file.read()
+    raw_size = image.RAW_SECTOR_SIZE
+    with kovra.open(cue) as disc:
+        first, audio, iso = disc.tracks
+        assert disc.read_raw(first, 0, 30) == stored
+        assert disc.read_raw(1, 7, 3) == stored[7 * raw_size : 10 * raw_size]
+        # Cut where the track ends; nothing beyond it.
+        assert disc.read_raw(1, 28, 5) == stored[28 * raw_size :]
+        assert disc.read_raw(1, 30, 1) == b"" and disc.read_raw(1, 3, 0) == b""
+        assert disc.read_raw(iso, 2, 2) == stream_of(52, 2)
+        assert disc.read_raw(audio, 0, 20) == image.audio_sectors(20)
+        with pytest.raises(kovra.Error) as caught:
+            disc.read_raw(4, 0, 1)
+        assert caught.value.backtrace[-1].startswith("kovra_handle_get_track_bytes_per_sector: ")
+        for arguments, error in (
+            ((0.5, 0, 1), TypeError),
+            ((0, 0, 1), ValueError),
+            ((1, -1, 1), ValueError),
+            ((1, 0, -1), ValueError),
+        ):
+            with pytest.raises(error):
+                disc.read_raw(*arguments)
+
+
+def test_samples_of_audio_tracks(tmp_path):
+    samples = image.audio_sectors(6)
+    swapped = bytearray(samples)
+    swapped[0::2], swapped[1::2] = samples[1::2], samples[0::2]
+    cue = write(
+        tmp_path,
+        {"little.bin": samples, "big.bin": bytes(swapped), "data.bin": stream_of(0, 2)},
+        'FILE "little.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
+        'FILE "big.bin" MOTOROLA\n  TRACK 02 AUDIO\n    INDEX 01 00:00:06\n'
+        'FILE "data.bin" BINARY\n  TRACK 03 MODE1/2048\n    INDEX 01 00:00:12\n',
+    )
+    with kovra.open(cue) as disc:
+        assert disc.read_samples(1, 0, 6) == samples
+        assert disc.read_samples(2, 0, 6) == samples
+        assert disc.read_samples(2, 4, 9) == samples[4 * image.RAW_SECTOR_SIZE :]
+        with pytest.raises(kovra.Error) as caught:
+            disc.read_samples(3, 0, 1)
+        assert "unsupported track type" in caught.value.backtrace[0]
