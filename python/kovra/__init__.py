@@ -44,12 +44,12 @@ __all__ = [
 def open(path: PathLike, codepage: Optional[int] = None, max_open_files: Optional[int] = None) -> Image:
     """Opens the cue sheet at path and its data files, read-only.
 
-    codepage is that of the names in the cue sheet: None for UTF-8, or one of
-    the Windows codepages that the library knows (874, 932, 936, 949, 950,
-    1250 to 1258, 20127), for sheets written on Windows. The data files are
-    looked for in the cue sheet's directory. max_open_files limits how many
-    data files are open at once (None or 0: all of them), for images of many
-    files.
+    codepage is that of the names in the cue sheet: None for UTF-8, or a
+    codepage that kovra_set_codepage accepts (such as 1252, 1251 or 932) for
+    sheets written on Windows. The library-wide codepage is set for the open
+    and set back after it. The data files are looked for in the cue sheet's
+    directory. max_open_files limits how many data files are open at once
+    (None or 0: all of them), for images of many files.
 
     Returns an Image, to be closed (or used as a context manager). Raises
     kovra.Error when the cue sheet or a data file cannot be opened or read,
