@@ -203,6 +203,12 @@ int kovra_handle_set_maximum_number_of_open_handles(kovra_handle_t *handle,
     if (handle == nullptr) {
         return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
     }
+    // Refused here rather than only when a pool is created with it.
+    if (maximum_number_of_open_handles < 0) {
+        return tesk_error_raise(
+            error, TESK_ERROR_DOMAIN_ARGUMENTS, TESK_ARGUMENT_ERROR_VALUE_LESS_THAN_ZERO,
+            "%s: invalid maximum number of open handles value less than zero.", function);
+    }
     if (handle->data_file_io_pool != nullptr &&
         vorrel_pool_set_maximum_number_of_open_handles(
             handle->data_file_io_pool, maximum_number_of_open_handles, error) != 1) {

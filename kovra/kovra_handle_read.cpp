@@ -19,6 +19,7 @@
 #include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
+#include "kovra/kovra_handle_short_read.h"
 #include "kovra/kovra_io_handle.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
@@ -82,10 +83,14 @@ int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request,
     const auto read_count =
         vorrel_pool_read_buffer(handle->data_file_io_pool, request.data_file_index, target,
                                 static_cast<size_t>(read_size), error);
-    if (read_count < 0 || static_cast<uint64_t>(read_count) != read_size) {
+    if (read_count < 0) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
                                 "%s: unable to read buffer from data file: %d.", function,
                                 request.data_file_index);
+    }
+    if (static_cast<uint64_t>(read_count) != read_size) {
+        return kovra_handle_report_short_read(handle, request.data_file_index, position, read_size,
+                                              static_cast<uint64_t>(read_count), function, error);
     }
     if (direct) return read_count;
 

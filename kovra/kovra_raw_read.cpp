@@ -7,6 +7,7 @@
 #include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
+#include "kovra/kovra_handle_short_read.h"
 #include "kovra/kovra_track_value.h"
 #include "vorrel/vorrel_pool.h"
 
@@ -80,10 +81,14 @@ int64_t kovra_handle_read_stored_track_sectors(kovra_handle *handle, const kovra
         const ssize_t read_count =
             vorrel_pool_read_buffer(handle->data_file_io_pool, track->data_file_index,
                                     buffer + done, static_cast<size_t>(size - done), error);
-        if (read_count <= 0) {
+        if (read_count < 0) {
             return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
                                     "%s: unable to read buffer from data file: %d.", function,
                                     track->data_file_index);
+        }
+        if (read_count == 0) {
+            return kovra_handle_report_short_read(handle, track->data_file_index, position, size,
+                                                  done, function, error);
         }
         done += static_cast<uint64_t>(read_count);
     }

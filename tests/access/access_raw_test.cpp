@@ -192,8 +192,9 @@ TEST_F(AccessRaw, ReadRefusals) {
     EXPECT_EQ(
         kovra_handle_read_track_sectors(handle(), 0, 1, buffer.data(), buffer.size(), out(error)),
         -1);
-    EXPECT_EQ(error_message(error.get(), error.get()->number_of_messages - 1),
-              "kovra_handle_read_track_sectors: unable to read buffer from data file: 0.");
+    EXPECT_EQ(error_backtrace(error.get()),
+              "kovra_handle_read_track_sectors: short read of data file: 0 (disc.bin) at offset: "
+              "2352: 7056 bytes asked, 4709 read.");
 }
 
 TEST_F(AccessRaw, AudioSamplesOfEachDataFileType) {
