@@ -263,7 +263,7 @@ LATIN1_NAME = b'FILE "caf\xe9.bin" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 0
         pytest.param(
             lambda d: multi_file_image(d)[0],
             {"max_open_files": -1},
-            "cannot open the data files",
+            "cannot limit the open data files",
             "less than zero",
             id="negative limit of open files",
         ),
