@@ -51,16 +51,19 @@ def _data_file_path(cue_sheet: str, name: str) -> str:
 class Image:
     """A disc image opened with kovra.open(): its layout and its disc stream.
 
-    The layout (data_files, sessions, lead_outs, tracks, number_of_sectors,
-    media_size) is read once, when the image is opened. The disc stream is read
+    The layout (data_files, sessions, lead_outs, tracks, positions,
+    number_of_sectors, media_size) is read once, when the image is opened. The disc stream is read
     through stream() or read_at(), a track's stored sectors through read_raw()
     and an audio track's samples through read_samples(). close() releases the handle with every file that it
     holds open; as a context manager the image closes itself. An image may be
     used from several threads: its calls into the library take turns.
     """
 
-    def __init__(self, library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str) -> None:
-        # Only kovra.open() makes images.
+    def __init__(
+        self, library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str, parsed_tracks: tuple[Track, ...]
+    ) -> None:
+        # Only kovra.open() makes images, with the tracks as parsed before the
+        # data files were opened.
         self._library = library
         self._handle: Optional[ctypes.c_void_p] = handle
         self._lock = threading.Lock()
@@ -68,7 +71,8 @@ class Image:
         self._data_files = self._read_data_files()
         self._sessions = self._read_ranges("sessions", "session")
         self._lead_outs = self._read_ranges("lead_outs", "lead_out")
-        self._tracks = self._read_tracks()
+        self._tracks = _read_tracks(library, handle, cue_sheet)
+        self._positions = _positions(self._data_files, parsed_tracks, self._tracks)
         self._number_of_sectors = self._get_value(library.kovra_handle_get_number_of_sectors, ctypes.c_uint64)
         self._media_size = self._get_value(library.kovra_handle_get_media_size, ctypes.c_uint64)
         self._bytes_per_sector = self._get_value(library.kovra_handle_get_bytes_per_sector, ctypes.c_uint32)
@@ -99,6 +103,15 @@ class Image:
     def tracks(self) -> tuple[Track, ...]:
         """The tracks, in the order of the cue sheet."""
         return self._tracks
+
+    @property
+    def positions(self) -> str:
+        """How the positions of the cue sheet were read: "absolute", counted
+        from the start of the first data file, or, for a sheet with several
+        FILEs whose positions restart in each, "per-file", counted from the
+        start of each FILE's own data file (the library chooses when it opens
+        the data files, by their sizes)."""
+        return self._positions
 
     @property
     def number_of_sectors(self) -> int:
@@ -336,35 +349,55 @@ class Image:
             ranges.append(SectorRange(start.value, count.value))
         return tuple(ranges)
 
-    def _read_tracks(self) -> tuple[Track, ...]:
-        library = self._library
-        tracks = []
-        for index in range(self._count(library.kovra_handle_get_number_of_tracks)):
-            start, count, file_start = ctypes.c_uint64(), ctypes.c_uint64(), ctypes.c_uint64()
-            kind, file_index = ctypes.c_uint8(), ctypes.c_int32()
-            self._call(
-                library.kovra_handle_get_track,
-                index,
-                ctypes.byref(start),
-                ctypes.byref(count),
-                ctypes.byref(kind),
-                ctypes.byref(file_index),
-                ctypes.byref(file_start),
+
+def _read_tracks(library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str) -> tuple[Track, ...]:
+    """The tracks of the handle's layout as it stands."""
+    action = "cannot read the layout of %s" % cue_sheet
+    count = ctypes.c_int32()
+    call(library, library.kovra_handle_get_number_of_tracks, handle, ctypes.byref(count), action=action)
+    tracks = []
+    for index in range(count.value):
+        start, sectors, file_start = ctypes.c_uint64(), ctypes.c_uint64(), ctypes.c_uint64()
+        kind, file_index = ctypes.c_uint8(), ctypes.c_int32()
+        call(
+            library,
+            library.kovra_handle_get_track,
+            handle,
+            index,
+            ctypes.byref(start),
+            ctypes.byref(sectors),
+            ctypes.byref(kind),
+            ctypes.byref(file_index),
+            ctypes.byref(file_start),
+            action=action,
+        )
+        track_type = TrackType(kind.value)
+        tracks.append(
+            Track(
+                index + 1,
+                start.value,
+                sectors.value,
+                track_type,
+                track_type.keyword,
+                msf(start.value),
+                file_index.value,
+                file_start.value,
             )
-            track_type = TrackType(kind.value)
-            tracks.append(
-                Track(
-                    index + 1,
-                    start.value,
-                    count.value,
-                    track_type,
-                    track_type.keyword,
-                    msf(start.value),
-                    file_index.value,
-                    file_start.value,
-                )
-            )
-        return tuple(tracks)
+        )
+    return tuple(tracks)
+
+
+def _positions(data_files: tuple[DataFile, ...], parsed: tuple[Track, ...], opened: tuple[Track, ...]) -> str:
+    """How the library read the positions of the cue sheet: "absolute" (from
+    the start of the first data file, as parsed) unless opening the data files
+    placed the tracks of a sheet with several of them elsewhere: "per-file"
+    (from the start of each FILE's own data file)."""
+    def place(track: Track) -> tuple[int, int, int]:
+        return (track.start_sector, track.data_file_index, track.data_file_start_sector)
+
+    if len(data_files) < 2 or [place(track) for track in parsed] == [place(track) for track in opened]:
+        return "absolute"
+    return "per-file"
 
 
 def open_image(path: PathLike, codepage: Optional[int] = None, max_open_files: Optional[int] = None) -> Image:
@@ -401,6 +434,7 @@ def open_image(path: PathLike, codepage: Optional[int] = None, max_open_files: O
                 )
             finally:
                 library.kovra_set_codepage(previous.value, None)
+        parsed_tracks = _read_tracks(library, handle, cue_sheet)
         if max_open_files is not None:
             call(
                 library,
@@ -415,7 +449,7 @@ def open_image(path: PathLike, codepage: Optional[int] = None, max_open_files: O
             handle,
             action="cannot open the data files of %s" % cue_sheet,
         )
-        return Image(library, handle, cue_sheet)
+        return Image(library, handle, cue_sheet, parsed_tracks)
     except BaseException:
         library.kovra_handle_free(ctypes.byref(handle), None)
         raise

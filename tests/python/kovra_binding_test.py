@@ -125,6 +125,7 @@ def test_layout_equals_the_tools_json(tmp_path, tool, make_image):
         assert [session._asdict() for session in disc.sessions] == info["sessions"]
         assert [lead_out._asdict() for lead_out in disc.lead_outs] == info["lead_outs"]
         assert [track._asdict() for track in disc.tracks] == info["tracks"]
+        assert disc.positions == info.get("positions", "absolute")
         assert (disc.bytes_per_sector, disc.number_of_sectors, disc.media_size) == (
             info["bytes_per_sector"],
             info["number_of_sectors"],
