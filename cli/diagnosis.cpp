@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "text.h"
+#include "settings.h"
 
 namespace kovra_tool {
 
@@ -161,6 +160,25 @@ Explanation explain_failure(const std::string &cue_sheet, const Error &error) {
     return explanation;
 }
 
+std::optional<std::string> explain_cue_sheet_failure(const Error &error) {
+    const std::string backtrace = error.backtrace();
+    // The names of data files are decoded as their descriptors are made.
+    if (backtrace.find("kovra_data_file_descriptor_set_name:") != std::string::npos) {
+        const std::string &codepage = settings().codepage;
+        if (codepage.empty()) {
+            return "a name in it is not UTF-8 (" + cause_in_words(error) +
+                   "); for a cue sheet written on Windows try --codepage 1252";
+        }
+        return "a name in it is not text in codepage " + codepage + " (" + cause_in_words(error) +
+               ")";
+    }
+    // The parser names the token on standard error itself.
+    if (error.innermost() == "kovra_handle_open_read: unable to parse file data.") {
+        return std::string("syntax error, at the token named above");
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> layout_warnings(const Layout &layout) {
     std::vector<std::string> warnings;
     const auto &tracks = layout.tracks;
@@ -215,18 +233,6 @@ std::vector<std::string> layout_warnings(const Layout &layout) {
         }
     }
     return warnings;
-}
-
-void print_hints(const std::vector<std::string> &hints) {
-    for (const std::string &hint : hints) {
-        std::fprintf(stderr, "kovra: %s\n", printable(hint).c_str());
-    }
-}
-
-void print_warnings(const std::vector<std::string> &warnings) {
-    for (const std::string &warning : warnings) {
-        std::fprintf(stderr, "kovra: warning: %s\n", printable(warning).c_str());
-    }
 }
 
 } // namespace kovra_tool

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "settings.h"
+#include "text.h"
+
 namespace kovra_tool {
 
 std::string Error::backtrace() const {
@@ -42,11 +45,20 @@ bool Image::open(const std::string &cue_sheet, Error &error) {
         return false;
     }
     cue_sheet_ = cue_sheet;
-    return kovra_handle_open(handle_, cue_sheet.c_str(), KOVRA_OPEN_READ, error.out()) == 1;
+    // The wide form keeps the library-wide codepage, which --codepage sets
+    // for the names in the cue sheet, away from the path. A path that is not
+    // UTF-8 is left to the narrow form to refuse.
+    const auto wide = utf16_from_utf8(cue_sheet);
+    if (!wide) {
+        return kovra_handle_open(handle_, cue_sheet.c_str(), KOVRA_OPEN_READ, error.out()) == 1;
+    }
+    return kovra_handle_open_wide(handle_, wide->c_str(), KOVRA_OPEN_READ, error.out()) == 1;
 }
 
 bool Image::open_data_files(Error &error) {
-    return kovra_handle_open_data_files(handle_, error.out()) == 1;
+    return kovra_handle_set_maximum_number_of_open_handles(handle_, settings().max_open_files,
+                                                           error.out()) == 1 &&
+           kovra_handle_open_data_files(handle_, error.out()) == 1;
 }
 
 namespace {
@@ -63,13 +75,15 @@ bool read_data_files(kovra_handle_t *handle, const std::string &cue_sheet,
             return false;
         }
         DataFile entry;
+        // Wide, as the library holds it: the narrow form would be in the
+        // codepage of the cue sheet.
         size_t name_size = 0;
-        bool ok = kovra_data_file_get_filename_size(data_file, &name_size, error.out()) == 1;
+        bool ok = kovra_data_file_get_filename_size_wide(data_file, &name_size, error.out()) == 1;
         if (ok) {
-            std::vector<char> name(name_size == 0 ? 1 : name_size, '\0');
-            ok =
-                kovra_data_file_get_filename(data_file, name.data(), name.size(), error.out()) == 1;
-            entry.name.assign(name.data());
+            std::u16string name(name_size == 0 ? 1 : name_size, u'\0');
+            ok = kovra_data_file_get_filename_wide(data_file, name.data(), name.size(),
+                                                   error.out()) == 1;
+            entry.name = utf8_from_utf16(std::u16string_view(name.c_str()));
         }
         ok = ok && kovra_data_file_get_type(data_file, &entry.type, error.out()) == 1;
         kovra_data_file_free(&data_file, nullptr);

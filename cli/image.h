@@ -26,7 +26,6 @@ class Error {
         kovra_error_free(&error_);
         return &error_;
     }
-    bool is_set() const { return error_ != nullptr; }
     // Every message of the backtrace, innermost first, one per line, without a
     // final newline.
     std::string backtrace() const;
@@ -79,6 +78,7 @@ class Image {
 
     // Each returns false with the library's backtrace in error.
     bool open(const std::string &cue_sheet, Error &error);
+    // Keeps at most settings().max_open_files of them open at once.
     bool open_data_files(Error &error);
     bool read_layout(Layout &layout, Error &error) const;
     bool seek(uint64_t offset, Error &error);

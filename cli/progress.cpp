@@ -5,6 +5,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "settings.h"
+
 namespace kovra_tool {
 
 namespace {
@@ -26,7 +28,9 @@ std::string human_size(double bytes) {
 
 } // namespace
 
-ProgressBar::ProgressBar(uint64_t total, bool enabled) : total_(total), enabled_(enabled) {}
+// --quiet turns every bar off.
+ProgressBar::ProgressBar(uint64_t total, bool enabled)
+    : total_(total), enabled_(enabled && !settings().quiet) {}
 
 bool ProgressBar::terminal() {
     return isatty(STDERR_FILENO) == 1;

@@ -1,8 +1,9 @@
-// Text as the tool writes it: UTF-8 sequences, and names made safe to show on
-// a terminal.
+// Text as the tool writes it: UTF-8 sequences, UTF-16 for the library's wide
+// functions, names made safe to show on a terminal, and their widths there.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,19 @@ size_t utf8_sequence_length(std::string_view bytes);
 // \u00HH, and bytes that are not UTF-8 as \xHH. Names from a cue sheet pass
 // through it before they reach a terminal.
 std::string printable(std::string_view text);
+
+// UTF-8 as UTF-16; nothing when text is not UTF-8.
+std::optional<std::u16string> utf16_from_utf8(std::string_view text);
+// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf8_from_utf16(std::u16string_view text);
+
+// The terminal cells that UTF-8 text takes, by wcwidth: two for most CJK
+// characters, none for combining marks. Needs a UTF-8 locale for LC_CTYPE
+// (use_utf8_character_types).
+size_t display_width(std::string_view text);
+
+// Selects the user's LC_CTYPE when it is UTF-8, else C.UTF-8: the tool writes
+// UTF-8 whatever the locale, and measures it as such.
+void use_utf8_character_types();
 
 } // namespace kovra_tool

@@ -4,7 +4,15 @@
  *
  * Every function takes an error out-parameter last (may be null) and returns
  * 1 on success, 0 where a query finds nothing and -1 on error, unless its
- * comment says otherwise. */
+ * comment says otherwise.
+ *
+ * Threads: the library takes no locks and starts no threads. A handle, and
+ * the data file objects and IO handles that belong to it, is used by one
+ * thread at a time; separate handles may be opened, read and closed on
+ * separate threads at once. The only call into a handle that another thread
+ * is using is kovra_handle_signal_abort. The library-wide codepage and the
+ * notify settings (kovra/support.h) are process-wide: set them before other
+ * threads use the library. */
 #ifndef KOVRA_H
 #define KOVRA_H
 

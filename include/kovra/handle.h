@@ -18,7 +18,9 @@ extern "C" {
 #endif
 
 /* Creates an empty handle in *handle, which must hold null; the caller owns it
- * and releases it with kovra_handle_free. On error *handle stays null. */
+ * and releases it with kovra_handle_free. On error *handle stays null. A
+ * handle is used by one thread at a time; separate handles work in parallel
+ * on separate threads. */
 KOVRA_EXTERN int kovra_handle_initialize(kovra_handle_t **handle, kovra_error_t **error);
 
 /* Frees the handle with its disc layout and sets *handle to null; a *handle
@@ -27,8 +29,9 @@ KOVRA_EXTERN int kovra_handle_initialize(kovra_handle_t **handle, kovra_error_t 
 KOVRA_EXTERN int kovra_handle_free(kovra_handle_t **handle, kovra_error_t **error);
 
 /* Asks a read that runs on another thread to stop at the end of its current
- * pass. The only function that may be called while another thread uses the
- * handle. */
+ * pass; the read returns the bytes that it delivered so far. The only
+ * function that may be called while another thread uses the handle. The
+ * next open of a cue sheet clears the request. */
 KOVRA_EXTERN int kovra_handle_signal_abort(kovra_handle_t *handle, kovra_error_t **error);
 
 /* The codepage that the caller keeps with the handle for its narrow strings:
