@@ -41,6 +41,49 @@ std::optional<Storage> storage_of(const Layout &layout, const Track &track) {
                    track.data_file_start_sector * sector_size};
 }
 
+// The whole stored sectors of a data file, and how many of them the disc
+// stream reads.
+struct PartInStream {
+    uint64_t stored;
+    uint64_t read;
+};
+
+// A data file of which the disc stream reads only a part: each of its tracks
+// with the sectors after it up to where the next track's data begins (that
+// track's start in the same data file, else the start of its own data file)
+// or the stream ends. Nothing when the stream reads it whole or its size is
+// unknown. Its stored sectors have the size of those of its last track.
+std::optional<PartInStream> part_in_stream(const Layout &layout, size_t file) {
+    const auto &tracks = layout.tracks;
+    std::optional<Storage> storage;
+    uint64_t read = 0;
+    for (size_t index = 0; index < tracks.size(); index++) {
+        const Track &track = tracks[index];
+        if (static_cast<size_t>(track.data_file_index) != file) {
+            continue;
+        }
+        storage = storage_of(layout, track);
+        uint64_t limit = layout.number_of_sectors;
+        if (index + 1 < tracks.size()) {
+            const Track &next = tracks[index + 1];
+            limit = next.data_file_index == track.data_file_index
+                        ? next.start_sector
+                        : next.start_sector - next.data_file_start_sector;
+        }
+        const uint64_t after = limit > track.start_sector ? limit - track.start_sector : 0;
+        read =
+            std::max(read, track.data_file_start_sector + std::max(track.number_of_sectors, after));
+    }
+    if (!storage) {
+        return std::nullopt;
+    }
+    const uint64_t stored = storage->file_size / storage->sector_size;
+    if (stored <= read) {
+        return std::nullopt;
+    }
+    return PartInStream{stored, read};
+}
+
 // The keyword after "TRACK NN" on the track's line of the cue sheet, or
 // nothing when the cue sheet cannot be read again or has no such line.
 std::optional<std::string> track_type_keyword(const std::string &cue_sheet, size_t track_index) {
@@ -208,6 +251,10 @@ std::vector<std::string> layout_warnings(const Layout &layout) {
         if (!covered && data_file.size != uint64_t{0}) {
             warnings.push_back("the data file " + data_file.name + " holds no sector of any track");
             unexplained = true;
+        } else if (const auto part = part_in_stream(layout, file)) {
+            warnings.push_back("only " + std::to_string(part->read) + " of the " +
+                               std::to_string(part->stored) + " stored sectors of the data file " +
+                               data_file.name + " are in the disc stream");
         }
     }
     if (unexplained && layout.data_files.size() > 1) {

@@ -41,9 +41,10 @@ Explanation explain_failure(const std::string &cue_sheet, const Error &error);
 std::optional<std::string> explain_cue_sheet_failure(const Error &error);
 
 // Warnings about a layout read with the data files open: tracks of 0 sectors,
-// data files that no track covers (as when the positions restart in each FILE)
-// and bytes at the end of the last data file that are not a whole stored
-// sector. The disc stream leaves all of these out.
+// data files that no track covers (as when the positions restart in each FILE
+// and fit no reading of them), data files of which the disc stream reads only
+// a part, and bytes at the end of the last data file that are not a whole
+// stored sector. The disc stream leaves all of these out.
 std::vector<std::string> layout_warnings(const Layout &layout);
 
 } // namespace kovra_tool

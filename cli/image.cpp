@@ -135,7 +135,8 @@ bool read_tracks(kovra_handle_t *handle, std::vector<Track> &tracks, Error &erro
         Track track;
         if (kovra_handle_get_track(handle, index, &track.start_sector, &track.number_of_sectors,
                                    &track.type, &track.data_file_index,
-                                   &track.data_file_start_sector, error.out()) != 1) {
+                                   &track.data_file_start_sector, error.out()) != 1 ||
+            kovra_handle_get_track_pregap(handle, index, &track.pregap_sectors, error.out()) != 1) {
             return false;
         }
         tracks.push_back(track);

@@ -57,6 +57,7 @@ struct Track {
     uint8_t type = 0;
     int data_file_index = 0;
     uint64_t data_file_start_sector = 0;
+    uint64_t pregap_sectors = 0; // before start_sector, counted in the area before
 };
 
 struct Layout {

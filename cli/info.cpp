@@ -1,4 +1,5 @@
 // kovra info: the layout of a disc image as text or as one JSON object.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,11 +34,16 @@ constexpr std::string_view info_own_options =
 )";
 
 constexpr std::string_view info_notes =
-    R"(Sector numbers and MSF positions count from the start of the first data file,
-also in a cue sheet whose positions restart in each FILE: a track of 0
-sectors or a data file that no track covers, and trailing bytes of the last
-data file that are not a whole stored sector, are warned about on standard
-error (and listed in the "warnings" member of --json).
+    R"(Sector numbers and MSF positions are those of the disc stream. With several
+FILEs the cue sheet's positions count from the start of the first data file,
+or from the start of each FILE's own data file when only that fits the sizes
+of the data files; the "Positions" line (the "positions" member of --json:
+"absolute" or "per-file") names the reading. Without the data files the
+positions are read from the start of the first data file. A track of 0
+sectors, a data file that no track covers or that the disc stream reads only
+in part, and trailing bytes of the last data file that are not a whole stored
+sector, are warned about on standard error (and listed in the "warnings"
+member of --json).
 Exit status: 0 on success, warnings included; 1 when the cue sheet or a data
 file cannot be opened (the layout that could be read is still shown, and with
 --json the "message" member holds the failure and "error" the library's
@@ -68,7 +74,32 @@ void write_range_list(JsonWriter &json, std::string_view name,
     json.end_array();
 }
 
-std::string write_json(const std::string &cue_sheet, const Layout &layout,
+// How the library read the positions of the cue sheet: with several data
+// files, the layout as parsed (positions from the start of the first data
+// file) is laid out anew per data file when only that fits the data files.
+enum class Positions { absolute, per_file };
+
+Positions positions_of(const std::string &cue_sheet, const Layout &opened) {
+    if (opened.data_files.size() < 2) {
+        return Positions::absolute;
+    }
+    Image image;
+    Layout parsed;
+    Error ignored;
+    if (!image.open(cue_sheet, ignored) || !image.read_layout(parsed, ignored)) {
+        return Positions::absolute;
+    }
+    const auto same = [](const Track &a, const Track &b) {
+        return a.start_sector == b.start_sector && a.data_file_index == b.data_file_index &&
+               a.data_file_start_sector == b.data_file_start_sector;
+    };
+    return std::equal(parsed.tracks.begin(), parsed.tracks.end(), opened.tracks.begin(),
+                      opened.tracks.end(), same)
+               ? Positions::absolute
+               : Positions::per_file;
+}
+
+std::string write_json(const std::string &cue_sheet, const Layout &layout, Positions positions,
                        const std::vector<std::string> &warnings,
                        const std::optional<Failure> &failure,
                        const std::vector<TrackHashes> &hashes) {
@@ -76,6 +107,8 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout,
     json.begin_object();
     json.key("cue_sheet");
     json.string(cue_sheet);
+    json.key("positions");
+    json.string(positions == Positions::per_file ? "per-file" : "absolute");
     json.key("data_files");
     json.begin_array();
     for (size_t index = 0; index < layout.data_files.size(); index++) {
@@ -163,8 +196,12 @@ void print_ranges(std::string_view title, std::string_view heading,
     table.print(stdout);
 }
 
-void print_text(const std::string &cue_sheet, const Layout &layout, bool data_files_open) {
-    std::printf("Cue sheet: %s\n\nData files:", printable(cue_sheet).c_str());
+void print_text(const std::string &cue_sheet, const Layout &layout, Positions positions,
+                bool data_files_open) {
+    std::printf("Cue sheet: %s\nPositions: %s\n\nData files:", printable(cue_sheet).c_str(),
+                positions == Positions::per_file
+                    ? "per data file, from the start of each FILE's data file"
+                    : "absolute, from the start of the first data file");
     if (layout.data_files.empty()) {
         std::printf(" none\n");
     } else {
@@ -244,6 +281,8 @@ int run_info(int argc, char **argv) {
     // Lengths are known, and can be judged, only with the data files open.
     const std::vector<std::string> warnings =
         opening.data_files_open ? layout_warnings(layout) : std::vector<std::string>();
+    const Positions positions =
+        opening.data_files_open ? positions_of(cue_sheet, layout) : Positions::absolute;
 
     std::vector<TrackHashes> track_hashes;
     if (hashes && !opening.failure) {
@@ -253,10 +292,10 @@ int run_info(int argc, char **argv) {
 
     if (json) {
         const std::string text =
-            write_json(cue_sheet, layout, warnings, opening.failure, track_hashes);
+            write_json(cue_sheet, layout, positions, warnings, opening.failure, track_hashes);
         std::fwrite(text.data(), 1, text.size(), stdout);
     } else if (opening.cue_sheet_open) {
-        print_text(cue_sheet, layout, opening.data_files_open);
+        print_text(cue_sheet, layout, positions, opening.data_files_open);
         if (!track_hashes.empty()) {
             print_track_hashes(stdout, layout, track_hashes);
         }

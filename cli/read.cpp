@@ -56,9 +56,10 @@ read, kovra names its offset, keeps everything read before it in OUT.partial,
 and exits with status 1; when a data file ends before a track in it starts,
 nothing can be read and kovra names the offset where its data ends. Neither
 OUT nor standard output may be a file of the image. Warnings about the layout
-(a track of 0 sectors, a data file that no track covers, trailing bytes of the
-last data file that are not a whole stored sector and are not read) go to
-standard error and leave the exit status 0. Exit status 2 means a usage error.
+(a track of 0 sectors, a data file that no track covers or that the stream
+reads only in part, trailing bytes of the last data file that are not a whole
+stored sector and are not read) go to standard error and leave the exit
+status 0. Exit status 2 means a usage error.
 )";
 
 enum : int {

@@ -43,10 +43,11 @@ constexpr std::string_view verify_own_options =
 )";
 
 constexpr std::string_view verify_notes =
-    R"(Sector numbers count in the disc stream, from the start of the first data
-file. Warnings on standard error name what the layout leaves out of the disc
-stream: a track of 0 sectors, a data file that no track covers, trailing
-bytes of the last data file that are not a whole stored sector.
+    R"(Sector numbers count in the disc stream. Warnings on standard error name what
+the layout leaves out of the disc stream: a track of 0 sectors, a data file
+that no track covers or that the stream reads only in part, trailing bytes of
+the last data file that are not a whole stored sector. Pregap sectors (INDEX
+00 to INDEX 01) read as their own track's: audio as zeros, data unverified.
 Exit status: 0 when every sector passes and the layout has no warning, 1
 when a sector fails, the layout has a warning or the image cannot be opened, 2
 on a usage error.
@@ -241,11 +242,22 @@ class Verifier {
         return index;
     }
 
-    // Checks the raw sectors of a track; returns the disc sector after it.
+    // Checks the raw sectors of a track up to the pregap of the next track,
+    // which the disc stream reads as the next track's; returns the disc
+    // sector after them.
     uint64_t check_track(size_t index, ProgressBar &progress) {
-        const Track &track = layout_.tracks[index];
+        Track track = layout_.tracks[index];
+        if (index + 1 < layout_.tracks.size()) {
+            const Track &next = layout_.tracks[index + 1];
+            const uint64_t pregap = next.start_sector - next.pregap_sectors;
+            const uint64_t end = track.start_sector + track.number_of_sectors;
+            if (next.pregap_sectors != 0 && pregap < end &&
+                next.start_sector > track.start_sector) {
+                track.number_of_sectors = std::max(pregap, track.start_sector) - track.start_sector;
+            }
+        }
         Findings &findings = tracks_[index];
-        findings.sectors = track.number_of_sectors;
+        findings.sectors += track.number_of_sectors;
         check_track_sectors(
             image_, static_cast<int>(index), track,
             [&](uint64_t sector, std::string reason) { findings.fail(sector, std::move(reason)); },

@@ -60,12 +60,18 @@ KOVRA_EXTERN int kovra_handle_open_file_io_handle(kovra_handle_t *handle,
 /* Opens every data file the cue sheet names and computes the size of the
  * disc stream. Under a limit of open data files (set before, see below) each
  * is opened in turn and the least recently used one closed, so that no more
- * than the limit stay open (one more for a moment while the next opens).
- * @return 1 or -1. */
+ * than the limit stay open (one more for a moment while the next opens). A
+ * cue sheet with several FILEs is laid out to fit the sizes of the data
+ * files: its positions counted from the start of the first data file when
+ * every data file but the last holds exactly the sectors that they place in
+ * it, else counted from the start of each FILE's own data file when every
+ * position lies inside it, else as parsed. The stream ends where the whole
+ * stored sectors of the last data file end. @return 1 or -1. */
 KOVRA_EXTERN int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error);
 
-/* Uses the caller's pool (entry i = data file i) instead; the pool stays the
- * caller's and must outlive the handle's close. @return 1 or -1. */
+/* Uses the caller's pool (entry i = data file i) instead, laid out in the
+ * same way when it has one entry per data file; the pool stays the caller's
+ * and must outlive the handle's close. @return 1 or -1. */
 KOVRA_EXTERN int kovra_handle_open_data_files_file_io_pool(kovra_handle_t *handle,
                                                            struct vorrel_pool *file_io_pool,
                                                            kovra_error_t **error);

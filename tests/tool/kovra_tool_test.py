@@ -131,6 +131,39 @@ class ToolTest(unittest.TestCase):
         )
         return cue, expected + bytes(20 * SECTOR)
 
+    def per_file_image(self):
+        """A MODE1/2352 track of 30 sectors in track1.bin and an AUDIO track
+        after a pregap of 150 sectors in track2.bin, each FILE's positions
+        counting from the start of its data file; returns the cue sheet and
+        the disc stream."""
+        raw, expected = mode1_track(0, 30)
+        self.write("track1.bin", raw)
+        self.write("track2.bin", image.audio_sectors(170))
+        cue = self.write(
+            "per-file.cue",
+            'FILE "track1.bin" BINARY\n'
+            "  TRACK 01 MODE1/2352\n"
+            "    INDEX 01 00:00:00\n"
+            'FILE "track2.bin" BINARY\n'
+            "  TRACK 02 AUDIO\n"
+            "    INDEX 00 00:00:00\n"
+            "    INDEX 01 00:02:00\n",
+        )
+        return cue, expected + bytes(170 * SECTOR)
+
+    def merged_image(self):
+        """One BIN holding a MODE1/2352 track of 30 sectors and three AUDIO
+        tracks of 20 sectors, each after a pregap of 150 sectors; returns the
+        cue sheet and the disc stream."""
+        raw, expected = mode1_track(0, 30)
+        self.write("merged.bin", raw + image.audio_sectors(3 * 170))
+        lines = ['FILE "merged.bin" BINARY\n', "  TRACK 01 MODE1/2352\n", "    INDEX 01 00:00:00\n"]
+        for number in range(3):
+            start = 30 + number * 170
+            lines += ["  TRACK %02d AUDIO\n" % (number + 2), "    INDEX 00 %s\n" % image.msf(start),
+                      "    INDEX 01 %s\n" % image.msf(start + 150)]
+        return self.write("merged.cue", "".join(lines)), expected + bytes(3 * 170 * SECTOR)
+
     def two_track_image(self, size):
         """One BIN holding the first size bytes of two MODE1/2352 tracks of 20
         and 10 sectors; returns the cue sheet and the whole disc stream."""
@@ -252,8 +285,34 @@ class InfoTest(ToolTest):
         result = run("info", cue)
         self.assertEqual(result.returncode, 0, result.stderr)
         text = result.stdout.decode()
+        self.assertIn("\nPositions: absolute, from the start of the first data file\n", text)
         self.assertRegex(text, r"\n +3 +MODE1/2352 +40 +8 +00:00:40 +0 +40\n")
         self.assertIn("Disc stream: 48 sectors of 2048 bytes, 98304 bytes", text)
+
+    def test_positions_name_the_reading(self):
+        per_file, _ = self.per_file_image()
+        absolute, _ = self.split_image()
+        cases = [
+            ("per data file", per_file, [], "per-file", "per data file, from the start of each FILE's data file",
+             [[0, 30, 0, 0], [180, 20, 1, 150]]),
+            ("absolute", absolute, [], "absolute", "absolute, from the start of the first data file",
+             [[0, 30, 0, 0], [30, 20, 1, 0]]),
+            # The layout as parsed: the second data file begins at the INDEX 00 of its track.
+            ("without the data files", per_file, ["--no-data-files"], "absolute",
+             "absolute, from the start of the first data file", [[0, 0, 0, 0], [150, 0, 1, 150]]),
+        ]
+        fields = ("start_sector", "number_of_sectors", "data_file_index", "data_file_start_sector")
+        for label, cue, options, key, line, tracks in cases:
+            with self.subTest(label):
+                result = run("info", "--json", *options, cue)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                info = json.loads(result.stdout)
+                self.assertEqual(info["positions"], key)
+                self.assertEqual([[t[field] for field in fields] for t in info["tracks"]], tracks)
+                self.assertEqual(info["warnings"], [])
+                text = run("info", *options, cue)
+                self.assertEqual(text.returncode, 0, text.stderr)
+                self.assertIn("\nPositions: %s\n" % line, text.stdout.decode())
 
     def test_names_are_utf8_and_escaped(self):
         # The cue sheet's name keeps its directory part; the library looks for
@@ -347,6 +406,8 @@ class InfoTest(ToolTest):
 class ReadTest(ToolTest):
     def test_output_is_the_user_data(self):
         cue, stream = self.split_image()
+        per_file, per_file_stream = self.per_file_image()
+        merged, merged_stream = self.merged_image()
         sample = os.path.join(os.path.dirname(image.__file__), "sample.cue")
         _, sample_bin = image.sample_image()
         sample_stream = b"".join(
@@ -360,6 +421,8 @@ class ReadTest(ToolTest):
             ("across the tracks", cue, ["--offset=%d" % (29 * SECTOR + 7), "--size=4096"],
              stream[29 * SECTOR + 7 : 29 * SECTOR + 7 + 4096]),
             ("audio track", cue, ["--track=2"], bytes(20 * SECTOR)),
+            ("positions per data file", per_file, [], per_file_stream),
+            ("data and audio with pregaps in one file", merged, [], merged_stream),
             ("from an offset to the end", cue, ["--offset", str(len(stream) - 10)], stream[-10:]),
             ("at the end", cue, ["--offset", str(len(stream))], b""),
         ]
@@ -623,6 +686,22 @@ class VerifyTest(ToolTest):
         self.assertEqual(report["message"], "cannot open %s: No such file or directory" % self.path("missing.cue"))
 
 
+    def test_pregaps_read_as_their_own_tracks(self):
+        cue, _ = self.merged_image()
+        result = run("verify", cue)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # Each track keeps the pregap of the next in its sectors.
+        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +180 +ok\n +2 +AUDIO +180 +170 +ok\n")
+        self.assertIn("Every sector reads and converts", result.stdout.decode())
+
+        with open(self.path("merged.bin"), "r+b") as data:
+            data.seek(12 * image.RAW_SECTOR_SIZE + 3)
+            data.write(b"\x00")
+        result = run("verify", cue)
+        self.assertEqual(result.returncode, 1)
+        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +180 +1 sector failed, first 12: ")
+
+
 class ErrorCodeTest(ToolTest):
     """verify checks the EDC and ECC of every raw data sector."""
 
@@ -863,16 +942,38 @@ class DamagedImageTest(ToolTest):
         raw_a, stream_a = mode1_track(0, 10)
         raw_b, stream_b = mode1_track(0, 8)
 
-        def restarting():
+        def per_file():
             self.write("a.bin", raw_a)
             self.write("b.bin", raw_b)
             cue = self.write(
-                "restart.cue",
+                "per-file.cue",
                 'FILE "a.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n'
                 'FILE "b.bin" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n',
             )
-            # Positions count from a.bin: track 2 starts at 0 and reads b.bin.
-            return cue, stream_b
+            return cue, stream_a + stream_b
+
+        def restarting():
+            # Track 3 starts beyond the end of c.bin, so the positions fit no
+            # reading: counted from a.bin, track 2 starts at 0 and reads b.bin
+            # up to sector 6, where c.bin begins.
+            raw_c, stream_c = mode1_track(20, 5)
+            self.write("a.bin", raw_a)
+            self.write("b.bin", raw_b)
+            self.write("c.bin", raw_c)
+            cue = self.write(
+                "restart.cue",
+                'FILE "a.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n'
+                'FILE "b.bin" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n'
+                'FILE "c.bin" BINARY\n  TRACK 03 MODE1/2352\n    INDEX 01 00:00:06\n',
+            )
+            return cue, stream_b[: 6 * SECTOR] + stream_c
+
+        def partly_in_the_stream():
+            # data.bin holds 40 sectors, but track 2 of audio.bin starts at 30.
+            cue, stream = self.split_image()
+            raw, _ = mode1_track(0, 40)
+            self.write("data.bin", raw)
+            return cue, stream
 
         def cut_inside_the_last_track():
             cue, stream = self.two_track_image(25 * image.RAW_SECTOR_SIZE + 100)
@@ -880,7 +981,11 @@ class DamagedImageTest(ToolTest):
 
         cases = [
             ("positions restart in each FILE", restarting,
-             ["track 1 has 0 sectors", "the data file a.bin holds no sector of any track", restart]),
+             ["track 1 has 0 sectors", "the data file a.bin holds no sector of any track",
+              "only 6 of the 8 stored sectors of the data file b.bin are in the disc stream", restart]),
+            ("positions per data file", per_file, []),
+            ("a data file partly in the stream", partly_in_the_stream,
+             ["only 30 of the 40 stored sectors of the data file data.bin are in the disc stream"]),
             ("cut inside the last track", cut_inside_the_last_track,
              ["the last 100 bytes of the data file two.bin are not a whole stored sector (2352 bytes) and are not read"]),
             ("a sound image", lambda: self.split_image(), []),
