@@ -6,7 +6,8 @@ declaration, and the file in its first comment; one comment may cover a run
 of declarations written without a blank line between them (a narrow and a
 wide form, a getter and a setter). This filter shows Doxygen that form: the
 first comment (after a licence line) becomes the file's documentation, every
-other plain comment a documentation block like those written as one, a
+other plain comment a documentation block like those written as one (its
+backslashes text, not commands), a
 comment after code on its line (an enum value's) the documentation of that
 code, and each run a member group whose members all carry the comment
 (DISTRIBUTE_GROUP_DOC). Lines are only changed in place, never added or
@@ -52,9 +53,13 @@ def filter_header(text):
             lines[index] = TRAILING_COMMENT.sub(r"\1/**<", lines[index], count=1)
             index += 1
             continue
+        end = comment_end(lines, index)
         if not match.group(2):
             lines[index] = match.group(1) + "/** " + lines[index][match.end() :].lstrip()
-        end = comment_end(lines, index)
+            # The headers write Doxygen's commands with @: a backslash in a
+            # plain comment is text (as in "\xHH").
+            for line in range(index, end + 1):
+                lines[line] = lines[line].replace("\\", "\\\\")
         if not seen_comment and not any(FILE_COMMAND.search(line) for line in lines[index : end + 1]):
             # @file takes the rest of its line as the file's name: none here.
             lines[end] = lines[end].replace("*/", "@file */", 1)

@@ -17,7 +17,7 @@ HEADER = """\
 #ifndef X_H
 #define X_H /* a guard's comment stays */
 
-/* One function. */
+/* One function; bytes shown as \\xHH. */
 KOVRA_EXTERN int one(void);
 
 /* A narrow and a wide form. */
@@ -45,7 +45,7 @@ FILTERED = """\
 #ifndef X_H
 #define X_H /* a guard's comment stays */
 
-/** One function. */
+/** One function; bytes shown as \\\\xHH. */
 KOVRA_EXTERN int one(void);
 
 /** A narrow and a wide form. */
