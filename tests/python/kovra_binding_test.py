@@ -90,7 +90,18 @@ def unicode_name_image(directory):
     return write(directory, {name: stream_of(0, 3)}, cue), stream_of(0, 3)
 
 
-IMAGES = [single_file_image, multi_file_image, unicode_name_image]
+def per_file_image(directory):
+    """One file per track, the positions of each FILE counted from its own
+    start: a data track, then an audio track with a pregap of 5 sectors."""
+    files = {"t1.bin": mode1_raw(0, 20), "t2.bin": image.audio_sectors(15)}
+    cue = (
+        'FILE "t1.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n'
+        'FILE "t2.bin" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:05\n'
+    )
+    return write(directory, files, cue), stream_of(0, 20) + bytes(15 * SECTOR)
+
+
+IMAGES = [single_file_image, multi_file_image, per_file_image, unicode_name_image]
 
 
 def open_image_files(directory):
@@ -125,7 +136,7 @@ def test_layout_equals_the_tools_json(tmp_path, tool, make_image):
         assert [session._asdict() for session in disc.sessions] == info["sessions"]
         assert [lead_out._asdict() for lead_out in disc.lead_outs] == info["lead_outs"]
         assert [track._asdict() for track in disc.tracks] == info["tracks"]
-        assert disc.positions == info.get("positions", "absolute")
+        assert disc.positions == info["positions"]
         assert (disc.bytes_per_sector, disc.number_of_sectors, disc.media_size) == (
             info["bytes_per_sector"],
             info["number_of_sectors"],
@@ -133,6 +144,13 @@ def test_layout_equals_the_tools_json(tmp_path, tool, make_image):
         )
     # The layout stays readable after close; it was copied at open.
     assert disc.closed and disc.tracks
+
+
+@pytest.mark.parametrize("make_image, positions", [(multi_file_image, "absolute"), (per_file_image, "per-file")])
+def test_positions_name_the_reading_of_a_multi_file_sheet(tmp_path, make_image, positions):
+    with kovra.open(make_image(tmp_path)[0]) as disc:
+        assert disc.positions == positions
+        assert [track.start_sector for track in disc.tracks] == ([0, 30, 50] if positions == "absolute" else [0, 25])
 
 
 def test_layout_records_are_read_only(tmp_path):
