@@ -15,6 +15,7 @@
 #include "support/error_text.h"
 #include "support/fault_injection.h"
 #include "support/handle_owner.h"
+#include "support/wide_text.h"
 #include "trevan/trevan_path_join.h"
 
 namespace {
@@ -69,17 +70,17 @@ TEST(AccessState, WideOpenAndRenamedDataFile) {
     directory.write("disc.bin", stored_sectors(sector_kind::mode1_2048, 0, 2));
     const auto elsewhere =
         directory.write("other/renamed.bin", stored_sectors(sector_kind::mode1_2048, 0, 5));
-    const std::u16string wide = (directory.path() / "disc.cue").u16string();
+    const wide_string wide = to_utf16(directory.path() / "disc.cue");
     handle_owner owner;
     ASSERT_EQ(kovra_handle_open_wide(owner.handle, wide.c_str(), 1, nullptr), 1);
-    const std::u16string directory_name = directory.path().u16string() + u"/";
+    const wide_string directory_name = to_utf16(directory.path()) + WIDE("/");
     ASSERT_EQ(owner.handle->basename_size, directory_name.size() + 1);
-    EXPECT_EQ(std::u16string(owner.handle->basename), directory_name);
+    EXPECT_EQ(wide_string(owner.handle->basename), directory_name);
 
     // A name given through a data file object is opened as it stands.
     kovra_data_file_t *data_file = nullptr;
     ASSERT_EQ(kovra_handle_get_data_file(owner.handle, 0, &data_file, nullptr), 1);
-    const std::u16string renamed = elsewhere.u16string();
+    const wide_string renamed = to_utf16(elsewhere);
     ASSERT_EQ(
         kovra_data_file_set_filename_wide(data_file, renamed.c_str(), renamed.size(), nullptr), 1);
     ASSERT_EQ(kovra_data_file_free(&data_file, nullptr), 1);
@@ -186,11 +187,11 @@ TEST(AccessState, NullBufferIsRefused) {
 TEST(AccessState, PathJoin) {
     kovra_wide_char_t *path = nullptr;
     size_t size = 0;
-    ASSERT_EQ(trevan_path_join_wide(&path, &size, u"a", 1, u"b", 1, nullptr), 1);
+    ASSERT_EQ(trevan_path_join_wide(&path, &size, WIDE("a"), 1, WIDE("b"), 1, nullptr), 1);
     EXPECT_EQ(size, 4u);
-    EXPECT_EQ(std::u16string(path), u"a/b");
+    EXPECT_EQ(wide_string(path), WIDE("a/b"));
     scoped_error already;
-    EXPECT_EQ(trevan_path_join_wide(&path, &size, u"a", 1, u"b", 1, &already), -1);
+    EXPECT_EQ(trevan_path_join_wide(&path, &size, WIDE("a"), 1, WIDE("b"), 1, &already), -1);
     EXPECT_EQ(error_message(already.get(), 0),
               "trevan_path_join_wide: invalid path value already set.");
     tesk_memory_free(path);
@@ -210,7 +211,7 @@ TEST(AccessState, PathJoin) {
     for (const auto &test : refused) {
         kovra_wide_char_t *joined = nullptr;
         scoped_error error;
-        EXPECT_EQ(trevan_path_join_wide(&joined, &size, u"a", test.directory_length, u"b",
+        EXPECT_EQ(trevan_path_join_wide(&joined, &size, WIDE("a"), test.directory_length, WIDE("b"),
                                         test.filename_length, &error),
                   -1);
         EXPECT_EQ(error_message(error.get(), 0), test.message);

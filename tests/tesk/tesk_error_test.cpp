@@ -8,6 +8,7 @@
 
 #include "support/error_text.h"
 #include "support/fault_injection.h"
+#include "support/wide_text.h"
 #include "tesk/tesk_error.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST(TeskError, ConversionsOfTheMessageFormats) {
              tesk_error_set(e, 'r', 1, "%s: %02x %02x", "f", uint8_t{10}, uint8_t{255});
          }},
         {"f: wide \xc3\xa9",
-         [](tesk_error **e) { tesk_error_set(e, 'r', 1, "%s: %ls", "f", u"wide \u00e9"); }},
+         [](tesk_error **e) { tesk_error_set(e, 'r', 1, "%s: %ls", "f", WIDE("wide \u00e9")); }},
         {"f: narrow \xc3\xa9",
          [](tesk_error **e) { tesk_error_set(e, 'r', 1, "%s: %s", "f", "narrow \xc3\xa9"); }},
         {"f: \xef\xbf\xbd!",
@@ -69,7 +70,7 @@ TEST(TeskError, ConversionsOfTheMessageFormats) {
              tesk_error_set(e, 'r', 1, "%s: %s", "f", static_cast<const char *>(nullptr));
          }},
         {"f: \xf0\x9f\x98\x80",
-         [](tesk_error **e) { tesk_error_set(e, 'r', 1, "%s: %ls", "f", u"\U0001F600"); }},
+         [](tesk_error **e) { tesk_error_set(e, 'r', 1, "%s: %ls", "f", WIDE("\U0001F600")); }},
     };
     for (const auto &test : cases) {
         scoped_error error;

@@ -10,6 +10,7 @@
 
 #include "support/error_text.h"
 #include "support/fault_injection.h"
+#include "support/wide_text.h"
 #include "tesk/tesk_memory.h"
 #include "trevan/trevan_path.h"
 #include "trevan/trevan_windows_path.h"
@@ -297,22 +298,22 @@ TEST_F(TrevanPosixPath, CurrentWorkingDirectoryAndChange) {
 
 TEST_F(TrevanPosixPath, WideFormsConvertThroughUtf8) {
     const std::string directory = (root_ / "a" / "b").string();
-    const std::u16string name = u"d\u00e9j\u00e0/../x\u00e9.bin";
+    const wide_string name = WIDE("d\u00e9j\u00e0/../x\u00e9.bin");
     kovra_wide_char_t *full_path = nullptr;
     size_t size = 0;
     ASSERT_EQ(trevan_path_get_full_path_wide(name.c_str(), name.size(), &full_path, &size, nullptr),
               1);
-    const std::u16string expected = u"x\u00e9.bin";
-    std::u16string wide_directory(directory.begin(), directory.end());
-    EXPECT_EQ(std::u16string(full_path), wide_directory + u"/" + expected);
+    const wide_string expected = WIDE("x\u00e9.bin");
+    wide_string wide_directory(directory.begin(), directory.end());
+    EXPECT_EQ(wide_string(full_path), wide_directory + WIDE("/") + expected);
     EXPECT_EQ(size, wide_directory.size() + 1 + expected.size() + 1);
     tesk_memory_free(full_path);
 
     fs::create_directory(root_ / "a" / "b" / "\xc3\xa9");
-    ASSERT_EQ(trevan_path_change_directory_wide(u"\u00e9", nullptr), 1);
+    ASSERT_EQ(trevan_path_change_directory_wide(WIDE("\u00e9"), nullptr), 1);
     kovra_wide_char_t *current = nullptr;
     ASSERT_EQ(trevan_path_get_current_working_directory_wide(&current, &size, nullptr), 1);
-    EXPECT_EQ(std::u16string(current), wide_directory + u"/\u00e9");
+    EXPECT_EQ(wide_string(current), wide_directory + WIDE("/\u00e9"));
     EXPECT_EQ(size, wide_directory.size() + 3);
     tesk_memory_free(current);
 }

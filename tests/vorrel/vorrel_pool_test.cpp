@@ -38,7 +38,7 @@ int counting_open(void *io_handle, int access_flags, tesk_error **error) {
 vorrel_handle *file_handle(const fs::path &path) {
     vorrel_handle *handle = nullptr;
     EXPECT_EQ(vorrel_file_initialize(&handle, nullptr), 1);
-    const std::u16string name = to_utf16(path);
+    const wide_string name = to_utf16(path);
     EXPECT_EQ(vorrel_file_set_name_wide(handle, name.c_str(), name.size(), nullptr), 1);
     file_open = handle->open;
     handle->open = counting_open;
@@ -367,7 +367,7 @@ TEST(VorrelPool, AllocationFailuresWhileReadingWithALimit) {
         bool succeeded = true;
         for (int entry = 0; entry < 2 && succeeded; entry++) {
             vorrel_handle *handle = nullptr;
-            const std::u16string name = to_utf16(entry == 0 ? first : second);
+            const wide_string name = to_utf16(entry == 0 ? first : second);
             succeeded =
                 vorrel_file_initialize(&handle, nullptr) == 1 &&
                 vorrel_file_set_name_wide(handle, name.c_str(), name.size(), nullptr) == 1 &&
