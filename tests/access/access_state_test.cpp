@@ -15,7 +15,9 @@
 #include "support/error_text.h"
 #include "support/fault_injection.h"
 #include "support/handle_owner.h"
+#include "support/open_files.h"
 #include "support/wide_text.h"
+#include "trevan/trevan_path.h"
 #include "trevan/trevan_path_join.h"
 
 namespace {
@@ -43,7 +45,7 @@ TEST(AccessState, FailedOrRefusedOpenKeepsTheBasenameOfTheOpenCueSheet) {
 
     // A failed open leaves no basename behind: the next cue sheet, named
     // without a directory, finds its data file in the current directory.
-    EXPECT_EQ(kovra_handle_open(owner.handle, (first.path() / "bad.cue").c_str(), 1, nullptr), -1);
+    EXPECT_EQ(kovra_handle_open(owner.handle, (first.path() / "bad.cue").string().c_str(), 1, nullptr), -1);
     in_directory(second.path(), [&] {
         scoped_error error;
         EXPECT_EQ(kovra_handle_open(owner.handle, "disc.cue", 1, out(error)), 1);
@@ -56,8 +58,8 @@ TEST(AccessState, FailedOrRefusedOpenKeepsTheBasenameOfTheOpenCueSheet) {
     ASSERT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
 
     // A refused second open leaves the first cue sheet's directory in place.
-    ASSERT_EQ(kovra_handle_open(owner.handle, (first.path() / "disc.cue").c_str(), 1, nullptr), 1);
-    EXPECT_EQ(kovra_handle_open(owner.handle, (second.path() / "disc.cue").c_str(), 1, nullptr),
+    ASSERT_EQ(kovra_handle_open(owner.handle, (first.path() / "disc.cue").string().c_str(), 1, nullptr), 1);
+    EXPECT_EQ(kovra_handle_open(owner.handle, (second.path() / "disc.cue").string().c_str(), 1, nullptr),
               -1);
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     EXPECT_EQ(kovra_handle_get_media_size(owner.handle, &size, nullptr), 1);
@@ -73,7 +75,8 @@ TEST(AccessState, WideOpenAndRenamedDataFile) {
     const wide_string wide = to_utf16(directory.path() / "disc.cue");
     handle_owner owner;
     ASSERT_EQ(kovra_handle_open_wide(owner.handle, wide.c_str(), 1, nullptr), 1);
-    const wide_string directory_name = to_utf16(directory.path()) + WIDE("/");
+    const wide_string directory_name =
+        to_utf16(directory.path()) + static_cast<kovra_wide_char_t>(TREVAN_PATH_SEPARATOR);
     ASSERT_EQ(owner.handle->basename_size, directory_name.size() + 1);
     EXPECT_EQ(wide_string(owner.handle->basename), directory_name);
 
@@ -107,7 +110,7 @@ TEST(AccessState, SeekSetsTheCursors) {
         "FILE \"c.bin\" BINARY\nTRACK 03 MODE1/2048\nINDEX 01 00:00:30\n");
     handle_owner owner;
     kovra_handle *handle = owner.handle;
-    ASSERT_EQ(kovra_handle_open(handle, (directory.path() / "disc.cue").c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(handle, (directory.path() / "disc.cue").string().c_str(), 1, nullptr), 1);
     // Before the data files are open every seek lands at or beyond the end.
     EXPECT_EQ(kovra_handle_seek_offset(handle, 0, SEEK_SET, nullptr), 0);
     EXPECT_EQ(handle->current_track_index, 3);
@@ -148,10 +151,10 @@ TEST(AccessState, CloseResetsTheHandleButKeepsTheLimit) {
     handle_owner owner;
     ASSERT_EQ(kovra_handle_set_maximum_number_of_open_handles(owner.handle, 1, nullptr), 1);
     for (int round = 0; round < 2; round++) {
-        const int before = open_descriptors();
-        ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+        const int before = open_files_in(directory.path());
+        ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
         ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
-        EXPECT_LE(open_descriptors(), before + 2) << "round " << round;
+        EXPECT_LE(open_files_in(directory.path()), before + 2) << "round " << round;
         EXPECT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
     }
     uint32_t bytes_per_sector = 0;
@@ -165,11 +168,11 @@ TEST(AccessState, CloseResetsTheHandleButKeepsTheLimit) {
     EXPECT_EQ(owner.handle->basename, nullptr);
 
     // Freeing an open handle closes its files first.
-    const int before = open_descriptors();
-    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+    const int before = open_files_in(directory.path());
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     EXPECT_EQ(kovra_handle_free(&owner.handle, nullptr), 1);
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(open_files_in(directory.path()), before);
 }
 
 TEST(AccessState, NullBufferIsRefused) {
@@ -177,7 +180,7 @@ TEST(AccessState, NullBufferIsRefused) {
     directory.write("disc.bin", stored_sectors(sector_kind::mode1_2048, 0, 2));
     const auto sheet = directory.write("disc.cue", one_track);
     handle_owner owner;
-    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     scoped_error error;
     EXPECT_EQ(kovra_handle_read_buffer(owner.handle, nullptr, 16, out(error)), -1);
@@ -189,7 +192,9 @@ TEST(AccessState, PathJoin) {
     size_t size = 0;
     ASSERT_EQ(trevan_path_join_wide(&path, &size, WIDE("a"), 1, WIDE("b"), 1, nullptr), 1);
     EXPECT_EQ(size, 4u);
-    EXPECT_EQ(wide_string(path), WIDE("a/b"));
+    EXPECT_EQ(wide_string(path),
+              wide_string(WIDE("a")) + static_cast<kovra_wide_char_t>(TREVAN_PATH_SEPARATOR) +
+                  WIDE("b"));
     scoped_error already;
     EXPECT_EQ(trevan_path_join_wide(&path, &size, WIDE("a"), 1, WIDE("b"), 1, &already), -1);
     EXPECT_EQ(error_message(already.get(), 0),
@@ -234,7 +239,7 @@ TEST(AccessState, AllocationFailuresOverOpenReadClose) {
         std::vector<uint8_t> buffer(12 * 2048);
         const bool succeeded =
             kovra_handle_set_maximum_number_of_open_handles(handle, 1, nullptr) == 1 &&
-            kovra_handle_open(handle, sheet.c_str(), 1, nullptr) == 1 &&
+            kovra_handle_open(handle, sheet.string().c_str(), 1, nullptr) == 1 &&
             kovra_handle_open_data_files(handle, nullptr) == 1 &&
             kovra_handle_read_buffer(handle, buffer.data(), buffer.size(), nullptr) == 12 * 2048 &&
             kovra_handle_read_random(handle, buffer.data(), 100, 2000, nullptr) == 100;

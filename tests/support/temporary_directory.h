@@ -12,10 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
-
+#include "support/host.h"
 #include "support/wide_text.h"
 
 struct temporary_directory {
@@ -45,20 +42,12 @@ struct temporary_directory {
     temporary_directory(const temporary_directory &) = delete;
     temporary_directory &operator=(const temporary_directory &) = delete;
 
-    // Writes a file of the given bytes and returns its path.
+    // Writes a file of the given bytes and returns its path, with the host's
+    // separators ("sub/x.bin" names a file in a subdirectory on every host).
     std::filesystem::path write(const std::string &name, std::string_view bytes) const {
-        const auto file = path / from_utf8(name);
+        const auto file = (path / from_utf8(name)).make_preferred();
         std::ofstream stream(file, std::ios::binary);
         stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return file;
     }
 };
-
-// True when the process can read any file (root), so access checks cannot fail.
-inline bool running_as_root() {
-#if defined(_WIN32)
-    return false;
-#else
-    return geteuid() == 0;
-#endif
-}

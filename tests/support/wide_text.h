@@ -49,6 +49,16 @@ inline wide_string to_utf16(const std::filesystem::path &path) {
 #endif
 }
 
+// The full path under which the library opens an absolute path: the path
+// itself on POSIX hosts, behind the \\?\ prefix on Windows.
+inline wide_string full_path_of(const std::filesystem::path &path) {
+#if defined(_WIN32)
+    return L"\\\\?\\" + to_utf16(path);
+#else
+    return to_utf16(path);
+#endif
+}
+
 // A UTF-8 name as a path.
 inline std::filesystem::path from_utf8(const std::string &name) {
     return std::filesystem::path(std::u8string(name.begin(), name.end()));

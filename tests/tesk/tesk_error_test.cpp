@@ -8,6 +8,7 @@
 
 #include "support/error_text.h"
 #include "support/fault_injection.h"
+#include "support/system_text.h"
 #include "support/wide_text.h"
 #include "tesk/tesk_error.h"
 
@@ -152,7 +153,7 @@ TEST(TeskError, SystemTextReplacesTheFullStop) {
     tesk_error_set_system(&error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_GENERIC, ENOENT,
                           "%s: unable to change directory.", "trevan");
     const std::string expected =
-        std::string("trevan: unable to change directory with error: ") + std::strerror(ENOENT);
+        std::string("trevan: unable to change directory with error: ") + system_text(ENOENT);
     EXPECT_EQ(error_message(error.get(), 0), expected);
     EXPECT_EQ(error.get()->sizes[0], expected.size() + 1);
 }

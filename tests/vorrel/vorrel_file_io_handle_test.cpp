@@ -3,6 +3,7 @@
 // clone, and the IO handle made over it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "support/error_text.h"
 #include "support/fault_injection.h"
 #include "support/temporary_directory.h"
+#include "trevan/trevan_path.h"
 #include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
 
@@ -198,9 +200,11 @@ TEST(VorrelFile, RelativeNamesAreStoredAsFullPaths) {
 
     vorrel_handle *handle = nullptr;
     ASSERT_EQ(vorrel_file_initialize(&handle, nullptr), 1);
-    ASSERT_EQ(vorrel_file_set_name(handle, "./x/../data.bin", 15, nullptr), 1);
+    std::string name = "./x/../data.bin";
+    std::replace(name.begin(), name.end(), '/', TREVAN_PATH_SEPARATOR);
+    ASSERT_EQ(vorrel_file_set_name(handle, name.c_str(), name.size(), nullptr), 1);
     auto *record = static_cast<vorrel_file_io_handle *>(handle->io_handle);
-    EXPECT_EQ(wide_string(record->name), to_utf16(directory.path / "data.bin"));
+    EXPECT_EQ(wide_string(record->name), full_path_of(directory.path / "data.bin"));
 
     fs::current_path(directory.path / "elsewhere");
     ASSERT_EQ(vorrel_handle_open(handle, 1, nullptr), 1);
@@ -248,8 +252,9 @@ TEST(VorrelFile, AllocationFailuresOfTheWholeSetUp) {
 namespace {
 
 TEST(VorrelFileIoHandle, NarrowNamesAreResolvedInANonAsciiDirectory) {
-    // The current directory comes from the system as UTF-8, whatever the
-    // library-wide codepage says of the caller's names.
+    // The current directory comes from the system in the system's own form
+    // (UTF-8 on POSIX hosts, UTF-16 on Windows), whatever the library-wide
+    // codepage says of the caller's names.
     temporary_directory directory;
     const fs::path accented = directory.path / fs::path(u8"caf\u00e9");
     fs::create_directories(accented);
@@ -262,7 +267,7 @@ TEST(VorrelFileIoHandle, NarrowNamesAreResolvedInANonAsciiDirectory) {
     fs::current_path(previous);
     ASSERT_EQ(result, 1);
     auto *record = static_cast<vorrel_file_io_handle *>(handle->io_handle);
-    EXPECT_EQ(wide_string(record->name), to_utf16(accented / "x.bin"));
+    EXPECT_EQ(wide_string(record->name), full_path_of(accented / "x.bin"));
     EXPECT_EQ(vorrel_handle_free(&handle, nullptr), 1);
 }
 
