@@ -20,14 +20,14 @@ using wide_string = std::basic_string<kovra_wide_char_t>;
 inline wide_string to_utf16(const std::string &text) {
     wide_string result;
     for (size_t index = 0; index < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[index]);
-        char32_t code_point = byte;
+        const auto lead = static_cast<unsigned char>(text[index]);
+        char32_t code_point = lead;
         size_t length = 1;
-        if (byte >= 0xE0) {
-            code_point = byte & 0x0Fu;
+        if (lead >= 0xE0) {
+            code_point = lead & 0x0Fu;
             length = 3;
-        } else if (byte >= 0xC0) {
-            code_point = byte & 0x1Fu;
+        } else if (lead >= 0xC0) {
+            code_point = lead & 0x1Fu;
             length = 2;
         }
         for (size_t next = 1; next < length; next++) {

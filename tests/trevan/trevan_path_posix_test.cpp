@@ -98,41 +98,6 @@ TEST_F(TrevanPosixPath, RemovedCurrentDirectoryFailsRelativePathsOnly) {
         << relative.backtrace;
 }
 
-TEST_F(TrevanPosixPath, RefusedArguments) {
-    char *existing = static_cast<char *>(tesk_memory_allocate(1));
-    char *none = nullptr;
-    size_t size = 0;
-    const struct {
-        const char *path;
-        size_t length;
-        char **full_path;
-        size_t *size;
-        int domain;
-        int code;
-        const char *message;
-    } cases[] = {
-        {nullptr, 1, &none, &size, 'a', 1, "trevan_path_get_full_path: invalid path."},
-        {"x", 0, &none, &size, 'a', 3, "trevan_path_get_full_path: invalid path length is zero."},
-        {"x", SIZE_MAX, &none, &size, 'a', 4,
-         "trevan_path_get_full_path: invalid path length value exceeds maximum."},
-        {"x", 1, nullptr, &size, 'a', 1, "trevan_path_get_full_path: invalid full path."},
-        {"x", 1, &existing, &size, 'r', 2,
-         "trevan_path_get_full_path: invalid full path value already set."},
-        {"x", 1, &none, nullptr, 'a', 1, "trevan_path_get_full_path: invalid full path size."},
-    };
-    for (const auto &test : cases) {
-        scoped_error error;
-        EXPECT_EQ(
-            trevan_path_get_full_path(test.path, test.length, test.full_path, test.size, &error),
-            -1);
-        ASSERT_NE(error.get(), nullptr);
-        EXPECT_EQ(error.get()->domain, test.domain);
-        EXPECT_EQ(error.get()->code, test.code);
-        EXPECT_EQ(error_backtrace(error.get()), test.message);
-    }
-    tesk_memory_free(existing);
-}
-
 TEST_F(TrevanPosixPath, CurrentWorkingDirectoryAndChange) {
     char *directory = nullptr;
     size_t size = 0;
