@@ -8,6 +8,7 @@
 #include <kovra.h>
 
 #include "command_line.h"
+#include "platform.h"
 
 namespace {
 
@@ -56,8 +57,10 @@ int usage_error(const char *format, std::string_view word) {
 } // namespace
 
 int main(int argc, char **argv) {
-    // Names on Linux are UTF-8: file names from the command line and from cue
-    // sheets pass through the library unchanged.
+    kovra_tool::prepare_process(argc, argv);
+    // The tool's names are UTF-8 on every host (on Windows its arguments are
+    // made so): file names from the command line and from cue sheets pass
+    // through the library unchanged.
     kovra_error_t *error = nullptr;
     if (kovra_set_codepage(0, &error) != 1) {
         std::fprintf(stderr, "kovra: cannot select UTF-8 names:\n");

@@ -3,7 +3,8 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
+
+#include "platform.h"
 
 namespace kovra_tool {
 
@@ -29,7 +30,7 @@ std::string human_size(double bytes) {
 ProgressBar::ProgressBar(uint64_t total, bool enabled) : total_(total), enabled_(enabled) {}
 
 bool ProgressBar::terminal() {
-    return isatty(STDERR_FILENO) == 1;
+    return is_terminal(stderr);
 }
 
 void ProgressBar::update(uint64_t done) {

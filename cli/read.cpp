@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "command_line.h"
 #include "diagnosis.h"
 #include "digest.h"
 #include "image.h"
+#include "platform.h"
 #include "progress.h"
 
 namespace kovra_tool {
@@ -85,41 +82,15 @@ struct ReadOptions {
     bool progress = true;
 };
 
-// Writes all of data to a file descriptor; false with errno set on failure.
-bool write_all(int descriptor, const unsigned char *data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(descriptor, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Whether path names the same file as one of the image's own files, which
 // opening it for writing would destroy.
 bool is_input_file(const std::string &path, const std::string &cue_sheet, const Layout &layout) {
-    struct stat output {};
-    if (stat(path.c_str(), &output) != 0) {
-        return false;
-    }
     std::vector<std::string> inputs = {cue_sheet};
     for (const DataFile &data_file : layout.data_files) {
         inputs.push_back(data_file.path);
     }
-    for (const std::string &input : inputs) {
-        struct stat status {};
-        if (stat(input.c_str(), &status) == 0 && status.st_dev == output.st_dev &&
-            status.st_ino == output.st_ino) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(inputs.begin(), inputs.end(),
+                       [&](const std::string &input) { return is_same_file(path, input); });
 }
 
 std::string offset_text(uint64_t offset) {
@@ -292,7 +263,7 @@ int run_read(int argc, char **argv) {
         return usage_error(syntax, "--track cannot be combined with --offset or --size");
     }
     const bool to_standard_output = options.output == "-";
-    if (to_standard_output && isatty(STDOUT_FILENO) == 1) {
+    if (to_standard_output && is_terminal(stdout)) {
         return report("refusing to write the disc stream to a terminal; use -o OUT or redirect "
                       "standard output");
     }
@@ -332,13 +303,13 @@ int run_read(int argc, char **argv) {
     }
     const uint64_t size = options.size.value_or(available);
 
-    int descriptor = STDOUT_FILENO;
+    int descriptor = standard_output_descriptor();
     if (!to_standard_output) {
         if (is_input_file(options.output, cue_sheet, layout)) {
             return report(options.output + " is a file of the image itself; refusing to "
                                            "overwrite it");
         }
-        descriptor = open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        descriptor = create_output_file(options.output);
         if (descriptor < 0) {
             return report("cannot create " + options.output + ": " + std::strerror(errno));
         }
@@ -352,7 +323,7 @@ int run_read(int argc, char **argv) {
     }
     ProgressBar progress(size, options.progress && ProgressBar::terminal());
     int status = reader.run(offset, size, progress);
-    if (!to_standard_output && close(descriptor) != 0 && status == exit_success) {
+    if (!to_standard_output && !close_output_file(descriptor) && status == exit_success) {
         status = report("cannot write to " + output_description(options.output) + ": " +
                         std::strerror(errno));
     }

@@ -262,8 +262,8 @@ void get_device_size(fennic_file *file, uint64_t *size) {
     if (fennic_file_io_control_read(file, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0,
                                     reinterpret_cast<uint8_t *>(&geometry), sizeof(geometry),
                                     &query_error) != -1) {
-        *size = static_cast<uint64_t>(geometry.Cylinders.QuadPart) *
-                geometry.TracksPerCylinder * geometry.SectorsPerTrack * geometry.BytesPerSector;
+        *size = static_cast<uint64_t>(geometry.Cylinders.QuadPart) * geometry.TracksPerCylinder *
+                geometry.SectorsPerTrack * geometry.BytesPerSector;
         return;
     }
     tesk_error_set(&query_error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_IOCTL_FAILED,
@@ -338,9 +338,9 @@ ssize_t fennic_file_io_control_read_with_error_code(fennic_file *file, uint32_t 
         record = &overlapped;
     }
     DWORD count = 0;
-    BOOL result = DeviceIoControl(file->handle, control_code, input_data,
-                                  static_cast<DWORD>(input_data_size), output_data,
-                                  static_cast<DWORD>(output_data_size), &count, record);
+    BOOL result =
+        DeviceIoControl(file->handle, control_code, input_data, static_cast<DWORD>(input_data_size),
+                        output_data, static_cast<DWORD>(output_data_size), &count, record);
     if (result == 0 && record != nullptr && GetLastError() == ERROR_IO_PENDING) {
         result = GetOverlappedResult(file->handle, record, &count, TRUE);
     }
@@ -369,8 +369,8 @@ int fennic_file_exists_wide(const kovra_wide_char_t *name, tesk_error **error) {
         // A name that cannot be examined for lack of access counts as existing.
         return 1;
     default:
-        return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_GENERIC,
-                                       error_code, "%s: unable to determine attributes of file: %ls.",
-                                       function, name);
+        return tesk_error_raise_system(
+            error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_GENERIC, error_code,
+            "%s: unable to determine attributes of file: %ls.", function, name);
     }
 }

@@ -137,8 +137,8 @@ int trevan_path_get_current_working_directory(char **current_working_directory,
                                               size_t *current_working_directory_size,
                                               tesk_error **error) {
     static constexpr char function[] = "trevan_path_get_current_working_directory";
-    if (trevan_path_check_current_working_directory_arguments(function, current_working_directory,
-                                                  current_working_directory_size, error) != 1) {
+    if (trevan_path_check_current_working_directory_arguments(
+            function, current_working_directory, current_working_directory_size, error) != 1) {
         return -1;
     }
     *current_working_directory_size = 0;
@@ -150,8 +150,8 @@ int trevan_path_get_current_working_directory_wide(kovra_wide_char_t **current_w
                                                    size_t *current_working_directory_size,
                                                    tesk_error **error) {
     static constexpr char function[] = "trevan_path_get_current_working_directory_wide";
-    if (trevan_path_check_current_working_directory_arguments(function, current_working_directory,
-                                                  current_working_directory_size, error) != 1) {
+    if (trevan_path_check_current_working_directory_arguments(
+            function, current_working_directory, current_working_directory_size, error) != 1) {
         return -1;
     }
     *current_working_directory_size = 0;

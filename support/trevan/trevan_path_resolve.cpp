@@ -338,7 +338,7 @@ int trevan_path_resolve(const char *function, const trevan_path_assembly<Charact
 }
 
 template int trevan_path_check_current_working_directory_arguments<char>(const char *, char **,
-                                                                        size_t *, tesk_error **);
+                                                                         size_t *, tesk_error **);
 template int trevan_path_check_current_working_directory_arguments<kovra_wide_char_t>(
     const char *, kovra_wide_char_t **, size_t *, tesk_error **);
 template int trevan_path_check_full_path_arguments<char>(const char *, const char *, size_t,

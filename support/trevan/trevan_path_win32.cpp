@@ -48,9 +48,8 @@ int change_directory(const char *function, const Character *directory_name, tesk
 template <typename Character>
 int get_current_directory(const char *function, Character **current_working_directory,
                           size_t *current_working_directory_size, tesk_error **error) {
-    if (trevan_path_check_current_working_directory_arguments(function, current_working_directory,
-                                                              current_working_directory_size,
-                                                              error) != 1) {
+    if (trevan_path_check_current_working_directory_arguments(
+            function, current_working_directory, current_working_directory_size, error) != 1) {
         return -1;
     }
     *current_working_directory_size = 0;
@@ -65,10 +64,9 @@ int get_current_directory(const char *function, Character **current_working_dire
                                 "%s: unable to create current working directory.", function);
     }
     if (system_get_current_directory(size, directory.get()) != size - 1) {
-        return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                       TESK_RUNTIME_ERROR_GET_FAILED, GetLastError(),
-                                       "%s: unable to retrieve current working directory.",
-                                       function);
+        return tesk_error_raise_system(
+            error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED, GetLastError(),
+            "%s: unable to retrieve current working directory.", function);
     }
     *current_working_directory = directory.release();
     *current_working_directory_size = size;

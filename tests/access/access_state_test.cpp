@@ -45,7 +45,9 @@ TEST(AccessState, FailedOrRefusedOpenKeepsTheBasenameOfTheOpenCueSheet) {
 
     // A failed open leaves no basename behind: the next cue sheet, named
     // without a directory, finds its data file in the current directory.
-    EXPECT_EQ(kovra_handle_open(owner.handle, (first.path() / "bad.cue").string().c_str(), 1, nullptr), -1);
+    EXPECT_EQ(
+        kovra_handle_open(owner.handle, (first.path() / "bad.cue").string().c_str(), 1, nullptr),
+        -1);
     in_directory(second.path(), [&] {
         scoped_error error;
         EXPECT_EQ(kovra_handle_open(owner.handle, "disc.cue", 1, out(error)), 1);
@@ -58,9 +60,12 @@ TEST(AccessState, FailedOrRefusedOpenKeepsTheBasenameOfTheOpenCueSheet) {
     ASSERT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
 
     // A refused second open leaves the first cue sheet's directory in place.
-    ASSERT_EQ(kovra_handle_open(owner.handle, (first.path() / "disc.cue").string().c_str(), 1, nullptr), 1);
-    EXPECT_EQ(kovra_handle_open(owner.handle, (second.path() / "disc.cue").string().c_str(), 1, nullptr),
-              -1);
+    ASSERT_EQ(
+        kovra_handle_open(owner.handle, (first.path() / "disc.cue").string().c_str(), 1, nullptr),
+        1);
+    EXPECT_EQ(
+        kovra_handle_open(owner.handle, (second.path() / "disc.cue").string().c_str(), 1, nullptr),
+        -1);
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     EXPECT_EQ(kovra_handle_get_media_size(owner.handle, &size, nullptr), 1);
     EXPECT_EQ(size, 2u * 2048);
@@ -110,7 +115,8 @@ TEST(AccessState, SeekSetsTheCursors) {
         "FILE \"c.bin\" BINARY\nTRACK 03 MODE1/2048\nINDEX 01 00:00:30\n");
     handle_owner owner;
     kovra_handle *handle = owner.handle;
-    ASSERT_EQ(kovra_handle_open(handle, (directory.path() / "disc.cue").string().c_str(), 1, nullptr), 1);
+    ASSERT_EQ(
+        kovra_handle_open(handle, (directory.path() / "disc.cue").string().c_str(), 1, nullptr), 1);
     // Before the data files are open every seek lands at or beyond the end.
     EXPECT_EQ(kovra_handle_seek_offset(handle, 0, SEEK_SET, nullptr), 0);
     EXPECT_EQ(handle->current_track_index, 3);
@@ -192,9 +198,9 @@ TEST(AccessState, PathJoin) {
     size_t size = 0;
     ASSERT_EQ(trevan_path_join_wide(&path, &size, WIDE("a"), 1, WIDE("b"), 1, nullptr), 1);
     EXPECT_EQ(size, 4u);
-    EXPECT_EQ(wide_string(path),
-              wide_string(WIDE("a")) + static_cast<kovra_wide_char_t>(TREVAN_PATH_SEPARATOR) +
-                  WIDE("b"));
+    EXPECT_EQ(wide_string(path), wide_string(WIDE("a")) +
+                                     static_cast<kovra_wide_char_t>(TREVAN_PATH_SEPARATOR) +
+                                     WIDE("b"));
     scoped_error already;
     EXPECT_EQ(trevan_path_join_wide(&path, &size, WIDE("a"), 1, WIDE("b"), 1, &already), -1);
     EXPECT_EQ(error_message(already.get(), 0),

@@ -14,8 +14,8 @@
 #include "support/error_text.h"
 #include "support/handle_owner.h"
 #include "support/open_files.h"
-#include "trevan/trevan_path.h"
 #include "tesk/tesk_error.h"
+#include "trevan/trevan_path.h"
 
 namespace {
 
@@ -75,7 +75,8 @@ class Access : public ::testing::Test {
     void open(const std::string &cue_sheet) {
         const auto path = directory.write("disc.cue", cue_sheet);
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(owner.handle, path.string().c_str(), KOVRA_ACCESS_FLAG_READ, out(error)),
+        ASSERT_EQ(kovra_handle_open(owner.handle, path.string().c_str(), KOVRA_ACCESS_FLAG_READ,
+                                    out(error)),
                   1)
             << error_backtrace(error.get());
         ASSERT_EQ(kovra_handle_open_data_files(owner.handle, out(error)), 1)
@@ -136,7 +137,8 @@ TEST_F(Access, StoredLayoutsOfEachTrackType) {
         const auto cue = own.write("d.cue", std::string("FILE \"d.bin\" BINARY\nTRACK 01 ") +
                                                 test.keyword + "\nINDEX 01 00:00:00\n");
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(local.handle, cue.string().c_str(), 1, out(error)), 1) << test.keyword;
+        ASSERT_EQ(kovra_handle_open(local.handle, cue.string().c_str(), 1, out(error)), 1)
+            << test.keyword;
         ASSERT_EQ(kovra_handle_open_data_files(local.handle, out(error)), 1)
             << test.keyword << error_backtrace(error.get());
         EXPECT_EQ(read_all(local.handle, 4096, error), expected_stream(test.kind, 0, 5))
@@ -274,7 +276,8 @@ TEST_F(Access, ReadFailures) {
         const auto sheet = own.write("e.cue", std::string("FILE \"d.bin\" BINARY\nTRACK 01 ") +
                                                   test.track_type + "\nINDEX 01 00:00:00\n");
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(local.handle, sheet.string().c_str(), 1, out(error)), 1) << test.name;
+        ASSERT_EQ(kovra_handle_open(local.handle, sheet.string().c_str(), 1, out(error)), 1)
+            << test.name;
         ASSERT_EQ(kovra_handle_open_data_files(local.handle, out(error)), 1)
             << test.name << error_backtrace(error.get());
         std::vector<uint8_t> buffer(3 * 2048);
@@ -332,7 +335,8 @@ TEST_F(Access, MediaValueFailures) {
         own.write("d.bin", std::vector<uint8_t>(test.file_size, 0));
         const auto sheet = own.write("d.cue", test.cue);
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(local.handle, sheet.string().c_str(), 1, out(error)), 1) << test.name;
+        ASSERT_EQ(kovra_handle_open(local.handle, sheet.string().c_str(), 1, out(error)), 1)
+            << test.name;
         EXPECT_EQ(kovra_handle_open_data_files(local.handle, out(error)), -1) << test.name;
         ASSERT_NE(error.get(), nullptr);
         const int last = error.get()->number_of_messages - 1;

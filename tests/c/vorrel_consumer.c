@@ -44,7 +44,8 @@ static int memory_close(void *io_handle, vorrel_error_t **error) {
     return 0;
 }
 
-static vorrel_ssize_t memory_read(void *io_handle, uint8_t *buffer, size_t size, vorrel_error_t **error) {
+static vorrel_ssize_t memory_read(void *io_handle, uint8_t *buffer, size_t size,
+                                  vorrel_error_t **error) {
     struct memory_source *source = io_handle;
     size_t count = source->size - source->position;
     (void)error;
@@ -76,7 +77,8 @@ static int memory_get_size(void *io_handle, uint64_t *size, vorrel_error_t **err
 static int read_entry(vorrel_pool_t *pool, int entry, size_t size, const char *expected) {
     uint8_t buffer[16];
     vorrel_ssize_t count = vorrel_pool_read_buffer(pool, entry, buffer, size, NULL);
-    return count == (vorrel_ssize_t)strlen(expected) && memcmp(buffer, expected, (size_t)count) == 0;
+    return count == (vorrel_ssize_t)strlen(expected) &&
+           memcmp(buffer, expected, (size_t)count) == 0;
 }
 
 int main(void) {

@@ -68,7 +68,6 @@ TEST(FennicFile, OpenFailures) {
               "fennic_file_open_wide_with_error_code: invalid file - handle value already set.");
 }
 
-
 TEST(FennicFile, UnreadableFileIsAccessDenied) {
     if (running_as_root()) GTEST_SKIP() << "root reads every file";
     temporary_directory directory;
@@ -90,7 +89,6 @@ TEST(FennicFile, UnreadableFileIsAccessDenied) {
     EXPECT_EQ(fennic_file_exists_wide(to_utf16(hidden).c_str(), nullptr), 1);
     fs::permissions(directory.path / "locked", fs::perms::owner_all);
 }
-
 
 TEST(FennicFile, ReadOfZeroBytesMakesNoPlatformCall) {
     temporary_directory directory;
@@ -116,7 +114,6 @@ TEST(FennicFile, ReadOfZeroBytesMakesNoPlatformCall) {
               "fennic_file_free: unable to close file.");
 }
 
-
 TEST(FennicFile, SeekBeforeTheStartFails) {
     temporary_directory directory;
     open_file file;
@@ -124,8 +121,9 @@ TEST(FennicFile, SeekBeforeTheStartFails) {
     scoped_error error;
     EXPECT_EQ(fennic_file_seek_offset(file.file, -1, 0, &error), -1);
     EXPECT_EQ(error.get()->code, 3);
-    EXPECT_EQ(error_message(error.get(), 0),
-              "fennic_file_seek_offset: unable to seek offset in file with error: Invalid argument");
+    EXPECT_EQ(
+        error_message(error.get(), 0),
+        "fennic_file_seek_offset: unable to seek offset in file with error: Invalid argument");
     EXPECT_EQ(file.file->current_offset, 0) << "a failed seek leaves the offset";
 }
 

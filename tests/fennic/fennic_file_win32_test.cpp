@@ -40,8 +40,8 @@ TEST(FennicFileWin32, OpenFailures) {
         {directory.path, 1, 'I', 6, "access denied to file: " + to_utf8(directory.path) + ".",
          ERROR_ACCESS_DENIED},
         {bad_name, 1, 'I', 1,
-         "unable to open file: " + to_utf8(bad_name) + " with error: " +
-             system_text(ERROR_INVALID_NAME),
+         "unable to open file: " + to_utf8(bad_name) +
+             " with error: " + system_text(ERROR_INVALID_NAME),
          ERROR_INVALID_NAME},
         {"\\\\.\\KovraNoSuchDevice", 1, 'I', 7, "no such file: \\\\.\\KovraNoSuchDevice.",
          ERROR_FILE_NOT_FOUND},
@@ -133,9 +133,9 @@ TEST(FennicFileWin32, HandleClosedBehindTheLayersBack) {
 // A file opened for overlapped access, as devices are, set into a record.
 struct overlapped_file : open_file {
     explicit overlapped_file(const fs::path &path) {
-        const HANDLE handle =
-            CreateFileW(to_utf16(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = CreateFileW(to_utf16(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_NE(handle, INVALID_HANDLE_VALUE);
         file->handle = handle;
         file->is_device_path = 1;

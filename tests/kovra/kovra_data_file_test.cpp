@@ -74,15 +74,15 @@ TEST(DataFile, AppendedNamesAndTypesReadBack) {
     ASSERT_EQ(
         kovra_handle_append_data_file(f.handle, "track01.bin", 11, KOVRA_FILE_TYPE_BINARY, nullptr),
         1);
-    ASSERT_EQ(kovra_handle_append_data_file_wide(f.handle, WIDE("track02.wav"), 11, KOVRA_FILE_TYPE_WAVE,
-                                                 nullptr),
+    ASSERT_EQ(kovra_handle_append_data_file_wide(f.handle, WIDE("track02.wav"), 11,
+                                                 KOVRA_FILE_TYPE_WAVE, nullptr),
               1);
     // Only the given length counts: the bytes after it are never read.
     ASSERT_EQ(kovra_handle_append_data_file(f.handle, "cd.binXYZ", 6, KOVRA_FILE_TYPE_MP3, nullptr),
               1);
-    ASSERT_EQ(
-        kovra_handle_append_data_file_wide(f.handle, WIDE(""), 0, KOVRA_FILE_TYPE_UNDEFINED, nullptr),
-        1);
+    ASSERT_EQ(kovra_handle_append_data_file_wide(f.handle, WIDE(""), 0, KOVRA_FILE_TYPE_UNDEFINED,
+                                                 nullptr),
+              1);
     EXPECT_EQ(f.count(), 4);
 
     const struct {
@@ -92,7 +92,8 @@ TEST(DataFile, AppendedNamesAndTypesReadBack) {
     } expected[] = {
         {wide_string(WIDE("track01.bin"), 12), std::string("track01.bin", 12),
          KOVRA_FILE_TYPE_BINARY},
-        {wide_string(WIDE("track02.wav"), 12), std::string("track02.wav", 12), KOVRA_FILE_TYPE_WAVE},
+        {wide_string(WIDE("track02.wav"), 12), std::string("track02.wav", 12),
+         KOVRA_FILE_TYPE_WAVE},
         {wide_string(WIDE("cd.bin"), 7), std::string("cd.bin", 7), KOVRA_FILE_TYPE_MP3},
         {wide_string(1, WIDE('\0')), std::string(1, '\0'), KOVRA_FILE_TYPE_UNDEFINED},
     };
@@ -244,7 +245,8 @@ TEST(DataFile, SetFilenameMarksTheNameAndAFailedSetKeepsIt) {
     fixture f;
     ASSERT_EQ(kovra_handle_append_data_file(f.handle, "dir\\track.bin", 13, 1, nullptr), 1);
     kovra_data_file_t *data_file = f.get(0);
-    ASSERT_EQ(kovra_data_file_set_filename_wide(data_file, WIDE("/moved/track.binZZ"), 16, nullptr), 1);
+    ASSERT_EQ(kovra_data_file_set_filename_wide(data_file, WIDE("/moved/track.binZZ"), 16, nullptr),
+              1);
     EXPECT_EQ(wide_name(data_file), wide_string(WIDE("/moved/track.bin"), 17));
     EXPECT_EQ(data_file->data_file_descriptor->name_set, 1);
 

@@ -234,7 +234,8 @@ TEST(SklintSplitString, AllocationFailuresFreeEverything) {
     for_each_allocation_failure([] {
         sklint_wide_split_string *split_string = nullptr;
         scoped_error error;
-        const int result = sklint_wide_string_split(WIDE("ab\\cd\\"), 7, WIDE('\\'), &split_string, &error);
+        const int result =
+            sklint_wide_string_split(WIDE("ab\\cd\\"), 7, WIDE('\\'), &split_string, &error);
         const bool succeeded = result == 1 && split_string != nullptr;
         if (!succeeded) {
             EXPECT_EQ(split_string, nullptr);

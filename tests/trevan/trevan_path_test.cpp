@@ -10,9 +10,9 @@
 #include "support/error_text.h"
 #include "support/fault_injection.h"
 #include "support/wide_text.h"
-#include "trevan/trevan_path_outcome.h"
 #include "tesk/tesk_memory.h"
 #include "trevan/trevan_path.h"
+#include "trevan/trevan_path_outcome.h"
 #include "trevan/trevan_windows_path.h"
 
 namespace {

@@ -119,8 +119,9 @@ TEST(YarrelString, WithIndexCopiesContinueAtTheIndex) {
 
     uint8_t narrow[4] = {0x7A, 0, 0, 0};
     index = 1;
-    EXPECT_EQ(
-        yarrel_utf8_string_with_index_copy_from_utf16(narrow, 4, &index, WIDE("\u00E9"), 1, nullptr), 1);
+    EXPECT_EQ(yarrel_utf8_string_with_index_copy_from_utf16(narrow, 4, &index, WIDE("\u00E9"), 1,
+                                                            nullptr),
+              1);
     EXPECT_EQ(index, 3u);
     EXPECT_EQ(bytes(narrow, narrow + 3), (bytes{0x7A, 0xC3, 0xA9}));
 }
@@ -252,8 +253,10 @@ TEST(YarrelString, ArgumentChecksComeFirstInParameterOrder) {
          },
          4,
          "yarrel_utf8_string_size_from_utf16: invalid UTF-16 string size value exceeds maximum."},
-        {[&](tesk_error **e) { return yarrel_utf8_string_size_from_utf16(WIDE("a"), 1, nullptr, e); }, 1,
-         "yarrel_utf8_string_size_from_utf16: invalid UTF-8 string size."},
+        {[&](tesk_error **e) {
+             return yarrel_utf8_string_size_from_utf16(WIDE("a"), 1, nullptr, e);
+         },
+         1, "yarrel_utf8_string_size_from_utf16: invalid UTF-8 string size."},
         {[&](tesk_error **e) {
              return yarrel_utf8_string_with_index_copy_from_utf16(nullptr, too_large, nullptr,
                                                                   nullptr, too_large, e);
