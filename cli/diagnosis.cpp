@@ -22,7 +22,8 @@ std::string data_file_name(const Layout &layout, const Track &track) {
     return index < layout.data_files.size() ? layout.data_files[index].name : "?";
 }
 
-// The size of the track's data file and of its stored sectors, when both are known.
+// The size of the track's data file (of the bytes that hold its sectors) and
+// of its stored sectors, when both are known.
 struct Storage {
     uint64_t file_size;
     uint32_t sector_size;
@@ -36,7 +37,8 @@ std::optional<Storage> storage_of(const Layout &layout, const Track &track) {
         !layout.data_files[index].size || sector_size == 0) {
         return std::nullopt;
     }
-    return Storage{*layout.data_files[index].size, sector_size,
+    const DataFile &data_file = layout.data_files[index];
+    return Storage{data_file.sector_bytes.value_or(*data_file.size), sector_size,
                    track.data_file_start_sector * sector_size};
 }
 

@@ -1,5 +1,9 @@
-// Message digests: their text, on every host.
+// Message digests: their text and their lines, on every host.
 #include "digest.h"
+
+#include <cstdio>
+
+#include "command_line.h"
 
 namespace kovra_tool {
 
@@ -16,6 +20,19 @@ std::string Digest::hex() {
         text += digits[value[index] & 0x0F];
     }
     return text;
+}
+
+int print_digest_lines(FILE *stream, const std::vector<std::unique_ptr<Digest>> &digests,
+                       const std::string &output_name) {
+    for (const auto &digest : digests) {
+        const std::string hex = digest->hex();
+        if (hex.empty()) {
+            return report("cannot compute the " + digest->name() + " digest");
+        }
+        std::fprintf(stream, "%s (%s) = %s\n", digest->name().c_str(), output_name.c_str(),
+                     hex.c_str());
+    }
+    return exit_success;
 }
 
 } // namespace kovra_tool

@@ -4,15 +4,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kovra_tool {
 
 class Digest {
   public:
-    // name is "SHA256" or "MD5", as the digest lines print it.
+    // name is "SHA256", "SHA1" or "MD5", as the digest lines print it.
     explicit Digest(std::string_view name);
     Digest(const Digest &) = delete;
     Digest &operator=(const Digest &) = delete;
@@ -36,5 +38,10 @@ class Digest {
     std::unique_ptr<Context> context_;
     bool failed_ = false;
 };
+
+// "NAME (OUTPUT) = DIGEST" for each digest, once everything was read.
+// Returns the exit status: a failure when a digest cannot be computed.
+int print_digest_lines(FILE *stream, const std::vector<std::unique_ptr<Digest>> &digests,
+                       const std::string &output_name);
 
 } // namespace kovra_tool

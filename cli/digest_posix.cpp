@@ -15,7 +15,9 @@ struct Digest::Context {
 };
 
 Digest::Digest(std::string_view name) : name_(name) {
-    const EVP_MD *algorithm = name == "MD5" ? EVP_md5() : EVP_sha256();
+    const EVP_MD *algorithm = name == "MD5"    ? EVP_md5()
+                              : name == "SHA1" ? EVP_sha1()
+                                               : EVP_sha256();
     auto context = std::make_unique<Context>();
     if (context->state != nullptr && EVP_DigestInit_ex(context->state, algorithm, nullptr) == 1) {
         context_ = std::move(context);

@@ -37,7 +37,9 @@ bool succeeded(NTSTATUS status) {
 
 Digest::Digest(std::string_view name) : name_(name) {
     auto context = std::make_unique<Context>();
-    const wchar_t *algorithm = name == "MD5" ? BCRYPT_MD5_ALGORITHM : BCRYPT_SHA256_ALGORITHM;
+    const wchar_t *algorithm = name == "MD5"    ? BCRYPT_MD5_ALGORITHM
+                               : name == "SHA1" ? BCRYPT_SHA1_ALGORITHM
+                                                : BCRYPT_SHA256_ALGORITHM;
     if (succeeded(BCryptOpenAlgorithmProvider(&context->algorithm, algorithm, nullptr, 0)) &&
         succeeded(
             BCryptCreateHash(context->algorithm, &context->hash, nullptr, 0, nullptr, 0, 0))) {

@@ -80,6 +80,13 @@ bool read_data_files(kovra_handle_t *handle, const std::string &cue_sheet,
         if (!ok) {
             return false;
         }
+        uint64_t area_offset = 0;
+        uint64_t area_size = 0;
+        // Known only once the data files are open.
+        if (kovra_handle_get_data_file_area(handle, index, &area_offset, &area_size, nullptr) ==
+            1) {
+            entry.sector_bytes = area_size;
+        }
         entry.path = data_file_path(cue_sheet, entry.name);
         entry.size = file_size(entry.path);
         data_files.push_back(std::move(entry));
@@ -145,6 +152,16 @@ bool Image::seek(uint64_t offset, Error &error) {
 
 int64_t Image::read(void *buffer, size_t size, Error &error) {
     return kovra_handle_read_buffer(handle_, buffer, size, error.out());
+}
+
+int64_t Image::read_track_sectors(int track, uint64_t sector, void *buffer, size_t size,
+                                  Error &error) {
+    return kovra_handle_read_track_sectors(handle_, track, sector, buffer, size, error.out());
+}
+
+int64_t Image::read_track_samples(int track, uint64_t sector, void *buffer, size_t size,
+                                  Error &error) {
+    return kovra_handle_read_track_samples(handle_, track, sector, buffer, size, error.out());
 }
 
 namespace {

@@ -42,6 +42,9 @@ struct DataFile {
     uint8_t type = 0;
     std::string path;             // where the library looks for it
     std::optional<uint64_t> size; // of the file at path, when it exists
+    // The bytes that hold its sectors (a WAVE file's data chunk), when the
+    // data files are open.
+    std::optional<uint64_t> sector_bytes;
 };
 
 struct SectorRange {
@@ -81,6 +84,11 @@ class Image {
     bool seek(uint64_t offset, Error &error);
     // The number of bytes read (0 at the end of the disc stream), or -1.
     int64_t read(void *buffer, size_t size, Error &error);
+    // Whole stored sectors of a track (counted from 0) from sector on, as
+    // stored or as PCM samples of an audio track: the number of bytes read (0
+    // at the end of the track), or -1.
+    int64_t read_track_sectors(int track, uint64_t sector, void *buffer, size_t size, Error &error);
+    int64_t read_track_samples(int track, uint64_t sector, void *buffer, size_t size, Error &error);
     const std::string &cue_sheet() const { return cue_sheet_; }
 
   private:

@@ -9,6 +9,7 @@
 #include "json_writer.h"
 #include "table.h"
 #include "text.h"
+#include "track_hashes.h"
 
 namespace kovra_tool {
 
@@ -19,6 +20,10 @@ Show the layout of a disc image: its data files, sessions, tracks and
 lead-outs, and the size of its disc stream of 2048-byte sectors.
 
       --json           print exactly one JSON object on standard output
+      --hashes         also read every track's stored bytes and show their
+                       size, CRC32, MD5 and SHA-1 (in --json as the member
+                       "hashes" of each track)
+      --no-progress    do not show the progress bar of --hashes
       --no-data-files  show the layout straight from the cue sheet without
                        opening the data files; the last track and the last
                        session then have no length yet and the disc stream's
@@ -36,11 +41,13 @@ file cannot be opened (the layout that could be read is still shown, and with
 --json the "error" member holds the library's messages); 2 on a usage error.
 )";
 
-enum : int { option_json = 1000, option_no_data_files };
+enum : int { option_json = 1000, option_no_data_files, option_hashes, option_no_progress };
 
 constexpr option info_options[] = {
     {"json", no_argument, nullptr, option_json},
     {"no-data-files", no_argument, nullptr, option_no_data_files},
+    {"hashes", no_argument, nullptr, option_hashes},
+    {"no-progress", no_argument, nullptr, option_no_progress},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -62,7 +69,8 @@ void write_range_list(JsonWriter &json, std::string_view name,
 }
 
 std::string write_json(const std::string &cue_sheet, const Layout &layout,
-                       const std::vector<std::string> &warnings, const std::string &error) {
+                       const std::vector<std::string> &warnings, const std::string &error,
+                       const std::vector<TrackHashes> &hashes) {
     JsonWriter json;
     json.begin_object();
     json.key("cue_sheet");
@@ -114,6 +122,10 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout,
         json.number(static_cast<int64_t>(track.data_file_index));
         json.key("data_file_start_sector");
         json.number(track.data_file_start_sector);
+        if (index < hashes.size()) {
+            json.key("hashes");
+            write_track_hashes(json, hashes[index]);
+        }
         json.end_object();
     }
     json.end_array();
@@ -210,14 +222,22 @@ int run_info(int argc, char **argv) {
     static const CommandSyntax syntax{"info", info_help, "hV", info_options};
     bool json = false;
     bool open_data_files = true;
+    bool hashes = false;
+    bool show_progress = true;
     std::string cue_sheet;
     const auto handle = [&](int id, const char *) {
         json = json || id == option_json;
         open_data_files = open_data_files && id != option_no_data_files;
+        hashes = hashes || id == option_hashes;
+        show_progress = show_progress && id != option_no_progress;
         return std::string();
     };
     if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheet)) {
         return *status;
+    }
+    if (hashes && !open_data_files) {
+        return usage_error(syntax, "--hashes reads the data files, which --no-data-files leaves "
+                                   "closed");
     }
 
     Image image;
@@ -242,24 +262,38 @@ int run_info(int argc, char **argv) {
     const std::vector<std::string> warnings =
         open_data_files && failure.empty() ? layout_warnings(layout) : std::vector<std::string>();
 
+    std::vector<TrackHashes> track_hashes;
+    if (hashes && failure.empty()) {
+        track_hashes = hash_tracks(image, layout, show_progress);
+    }
+    const size_t unhashed = failed_hashes(track_hashes);
+
     if (json) {
         std::string messages = error.backtrace();
         if (layout_error.is_set()) {
             messages += '\n';
             messages += layout_error.backtrace();
         }
-        const std::string text = write_json(cue_sheet, layout, warnings, messages);
+        const std::string text = write_json(cue_sheet, layout, warnings, messages, track_hashes);
         std::fwrite(text.data(), 1, text.size(), stdout);
     } else if (!failure.empty() && layout.data_files.empty() && layout.tracks.empty()) {
         // Nothing to show beside the error.
     } else {
         print_text(cue_sheet, layout, open_data_files && failure.empty());
+        if (!track_hashes.empty()) {
+            print_track_hashes(stdout, layout, track_hashes);
+        }
     }
     // The layout comes before the messages on a terminal that shows both streams.
     std::fflush(stdout);
     print_warnings(warnings);
-    if (failure.empty()) {
+    if (failure.empty() && unhashed == 0) {
         return exit_success;
+    }
+    if (failure.empty()) {
+        return report("the stored bytes of " + std::to_string(unhashed) +
+                      (unhashed == 1 ? " track" : " tracks") + " of " + cue_sheet +
+                      " cannot be read for their hashes");
     }
     report(failure, error);
     if (data_files_failed) {

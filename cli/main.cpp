@@ -17,9 +17,10 @@ Inspect and read optical disc images kept as a cue sheet plus BIN data files.
 
 Commands:
   info    show the layout: data files, sessions, tracks, lead-outs, sizes
-  read    write the disc stream's 2048-byte user data, such as an ISO image
-  verify  read the whole disc stream and report per track whether every
-          sector converts
+  read    write the disc stream's 2048-byte user data, such as an ISO image,
+          or a track as stored or as a WAV file
+  verify  read the whole image and report per track whether every sector
+          converts and every raw data sector's EDC and ECC match
 
 Options:
   -h, --help     show this help

@@ -22,15 +22,12 @@ void prepare_process(int &argc, char **&argv);
 // Whether a standard stream is a terminal.
 bool is_terminal(FILE *stream);
 
-// Creates or truncates the file at path (UTF-8) for writing bytes unchanged;
-// returns its descriptor, or -1 with errno set.
+// Creates or truncates the file at path (UTF-8) for writing bytes unchanged
+// (with write_all of output.h); returns its descriptor, or -1 with errno set.
 int create_output_file(const std::string &path);
 
 // The descriptor of standard output.
 int standard_output_descriptor();
-
-// Writes all of data to a descriptor; false with errno set on failure.
-bool write_all(int descriptor, const unsigned char *data, size_t size);
 
 // Closes a descriptor of create_output_file; false with errno set.
 bool close_output_file(int descriptor);

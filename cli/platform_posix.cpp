@@ -2,7 +2,6 @@
 // file.
 #include "platform.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,21 +22,6 @@ int create_output_file(const std::string &path) {
 
 int standard_output_descriptor() {
     return STDOUT_FILENO;
-}
-
-bool write_all(int descriptor, const unsigned char *data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(descriptor, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 bool close_output_file(int descriptor) {

@@ -102,19 +102,6 @@ int standard_output_descriptor() {
     return _fileno(stdout);
 }
 
-bool write_all(int descriptor, const unsigned char *data, size_t size) {
-    while (size > 0) {
-        const unsigned int chunk = static_cast<unsigned int>(std::min<size_t>(size, INT_MAX));
-        const int written = _write(descriptor, data, chunk);
-        if (written < 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 bool close_output_file(int descriptor) {
     return _close(descriptor) == 0;
 }

@@ -12,8 +12,10 @@
 #include "diagnosis.h"
 #include "digest.h"
 #include "image.h"
+#include "output.h"
 #include "platform.h"
 #include "progress.h"
+#include "track_copy.h"
 
 namespace kovra_tool {
 
@@ -29,6 +31,10 @@ Write the disc stream of a disc image, 2048 bytes of user data per sector
       --size=BYTES     read this many bytes (default: up to the end)
       --track=N        read track N (counted from 1) alone, such as the ISO
                        image of a data track
+      --raw            with --track: write the track's sectors as its data
+                       file stores them (2352, 2336 or 2048 bytes each)
+      --wav            with --track: write an audio track as a WAV file, its
+                       samples as 16-bit stereo PCM at 44100 Hz
       --sha256         print the SHA-256 digest of the bytes read
       --md5            print the MD5 digest of the bytes read
       --no-progress    do not show the progress bar
@@ -53,7 +59,9 @@ enum : int {
     option_track,
     option_sha256,
     option_md5,
-    option_no_progress
+    option_no_progress,
+    option_raw,
+    option_wav
 };
 
 constexpr option read_options[] = {
@@ -61,6 +69,8 @@ constexpr option read_options[] = {
     {"offset", required_argument, nullptr, option_offset},
     {"size", required_argument, nullptr, option_size},
     {"track", required_argument, nullptr, option_track},
+    {"raw", no_argument, nullptr, option_raw},
+    {"wav", no_argument, nullptr, option_wav},
     {"sha256", no_argument, nullptr, option_sha256},
     {"md5", no_argument, nullptr, option_md5},
     {"no-progress", no_argument, nullptr, option_no_progress},
@@ -80,6 +90,8 @@ struct ReadOptions {
     bool sha256 = false;
     bool md5 = false;
     bool progress = true;
+    bool raw = false; // the track as stored
+    bool wav = false; // the audio track as a WAV file
 };
 
 // Whether path names the same file as one of the image's own files, which
@@ -142,17 +154,7 @@ class Reader {
     }
 
     // The digest lines, once everything was read.
-    int print_digests(FILE *stream) {
-        for (const auto &digest : digests_) {
-            const std::string hex = digest->hex();
-            if (hex.empty()) {
-                return report("cannot compute the " + digest->name() + " digest");
-            }
-            std::fprintf(stream, "%s (%s) = %s\n", digest->name().c_str(), output_name_.c_str(),
-                         hex.c_str());
-        }
-        return exit_success;
-    }
+    int print_digests(FILE *stream) { return print_digest_lines(stream, digests_, output_name_); }
 
   private:
     bool deliver(size_t count) {
@@ -251,6 +253,12 @@ int run_read(int argc, char **argv) {
         case option_md5:
             options.md5 = true;
             return {};
+        case option_raw:
+            options.raw = true;
+            return {};
+        case option_wav:
+            options.wav = true;
+            return {};
         default:
             options.progress = false;
             return {};
@@ -261,6 +269,12 @@ int run_read(int argc, char **argv) {
     }
     if (options.track && (options.offset || options.size)) {
         return usage_error(syntax, "--track cannot be combined with --offset or --size");
+    }
+    if ((options.raw || options.wav) && !options.track) {
+        return usage_error(syntax, std::string(options.raw ? "--raw" : "--wav") + " needs --track");
+    }
+    if (options.raw && options.wav) {
+        return usage_error(syntax, "--raw cannot be combined with --wav");
     }
     const bool to_standard_output = options.output == "-";
     if (to_standard_output && is_terminal(stdout)) {
@@ -286,6 +300,11 @@ int run_read(int argc, char **argv) {
                           cue_sheet + ", it has " + std::to_string(layout.tracks.size()));
         }
         const Track &track = layout.tracks[*options.track - 1];
+        if (options.wav && track.type != KOVRA_TRACK_TYPE_AUDIO) {
+            return report("track " + std::to_string(*options.track) + " of " + cue_sheet +
+                          " is a " + std::string(track_type_name(track.type)) +
+                          " track; --wav writes audio tracks only");
+        }
         options.offset = track.start_sector * sector_size;
         options.size = track.number_of_sectors * sector_size;
     }
@@ -314,23 +333,35 @@ int run_read(int argc, char **argv) {
             return report("cannot create " + options.output + ": " + std::strerror(errno));
         }
     }
+    const auto finish = [&](int status, auto &source) {
+        if (!to_standard_output && !close_output_file(descriptor) && status == exit_success) {
+            status = report("cannot write to " + output_description(options.output) + ": " +
+                            std::strerror(errno));
+        }
+        return status == exit_success ? source.print_digests(to_standard_output ? stderr : stdout)
+                                      : status;
+    };
+    const auto add_digests = [&](auto &source) {
+        if (options.sha256) {
+            source.add_digest("SHA256");
+        }
+        if (options.md5) {
+            source.add_digest("MD5");
+        }
+    };
+    if (options.raw || options.wav) {
+        const auto index = static_cast<int>(*options.track - 1);
+        TrackCopier copier(image, index, layout.tracks[static_cast<size_t>(index)],
+                           options.wav ? TrackForm::samples : TrackForm::stored, descriptor,
+                           options.output);
+        add_digests(copier);
+        ProgressBar progress(copier.size(), options.progress && ProgressBar::terminal());
+        return finish(copier.run(progress), copier);
+    }
     Reader reader(image, descriptor, options.output);
-    if (options.sha256) {
-        reader.add_digest("SHA256");
-    }
-    if (options.md5) {
-        reader.add_digest("MD5");
-    }
+    add_digests(reader);
     ProgressBar progress(size, options.progress && ProgressBar::terminal());
-    int status = reader.run(offset, size, progress);
-    if (!to_standard_output && !close_output_file(descriptor) && status == exit_success) {
-        status = report("cannot write to " + output_description(options.output) + ": " +
-                        std::strerror(errno));
-    }
-    if (status == exit_success) {
-        status = reader.print_digests(to_standard_output ? stderr : stdout);
-    }
-    return status;
+    return finish(reader.run(offset, size, progress), reader);
 }
 
 } // namespace kovra_tool

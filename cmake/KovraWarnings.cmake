@@ -1,8 +1,15 @@
 # Compiler warnings and sanitizers shared by every target of the project.
 
+if(KOVRA_SANITIZE AND KOVRA_THREAD_SANITIZE)
+  message(FATAL_ERROR "KOVRA_SANITIZE and KOVRA_THREAD_SANITIZE cannot be combined")
+endif()
 if(KOVRA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(KOVRA_THREAD_SANITIZE)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 function(kovra_set_warnings target)

@@ -2,7 +2,8 @@
 // and what follows up to a 0 byte are the cue sheet, the rest is the one data
 // file. Both are read through IO handles over memory, so that any read
 // outside the image or the caller's buffers is caught. The stream is read in
-// requests of varying sizes and at positions taken from the input.
+// requests of varying sizes and at positions taken from the input, then each
+// track as stored and as audio samples, and every raw sector is checked.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -96,6 +97,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                          nullptr);
             }
             if (kovra_handle_read_buffer(handle, buffer.data(), length, nullptr) <= 0) break;
+        }
+        // Each track's stored sectors, its samples, and the check of each
+        // sector read.
+        int32_t tracks = 0;
+        kovra_handle_get_number_of_tracks(handle, &tracks, nullptr);
+        for (int32_t track = 0; track < tracks; track++) {
+            uint8_t type = 0;
+            uint64_t start = 0;
+            uint64_t count = 0;
+            int32_t file = 0;
+            uint64_t file_start = 0;
+            kovra_handle_get_track(handle, track, &start, &count, &type, &file, &file_start,
+                                   nullptr);
+            uint32_t sector_size = 0;
+            if (kovra_handle_get_track_bytes_per_sector(handle, track, &sector_size, nullptr) != 1)
+                continue;
+            const int64_t read = kovra_handle_read_track_sectors(handle, track, 0, buffer.data(),
+                                                                 buffer.size(), nullptr);
+            for (int64_t at = 0; at + sector_size <= read; at += sector_size) {
+                int check = 0;
+                kovra_sector_check(buffer.data() + at, sector_size, type, &check, nullptr);
+            }
+            kovra_handle_read_track_samples(handle, track, 1, buffer.data(), buffer.size(),
+                                            nullptr);
         }
         kovra_handle_close(handle, nullptr);
     }

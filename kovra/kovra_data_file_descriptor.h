@@ -18,6 +18,10 @@ struct kovra_data_file_descriptor {
     size_t name_size;        // characters of name with the terminator; 0 without a name
     uint8_t name_set;        // 1 once the caller has set the name through a data file object
     uint8_t type;            // KOVRA_FILE_TYPE_*
+    // Set for a WAVE data file when the data files are opened:
+    uint64_t wave_data_offset; // first byte of the data chunk, where its sectors start
+    uint64_t wave_data_size;   // bytes of the data chunk that the file holds
+    uint8_t wave_cd_audio;     // 1 when its format is 16-bit stereo PCM at 44100 Hz
 };
 
 // Creates a descriptor without a name in *data_file_descriptor, which must hold null.

@@ -6,6 +6,7 @@
 // through a data file object is used as it stands.
 #include <kovra/access.h>
 
+#include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_data_file_descriptor.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
@@ -88,6 +89,10 @@ int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error_o
             return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
                                     "%s: unable to open data file: %ls.", function, name);
         }
+    }
+    if (kovra_handle_locate_data_file_areas(handle, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to locate the sectors of the data files.", function);
     }
     if (kovra_handle_set_media_values(handle, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
@@ -179,6 +184,10 @@ int kovra_handle_open_data_files_file_io_pool(kovra_handle_t *handle,
         return tesk_error_invalid_argument(error, "%s: invalid file IO pool.", function);
     }
     handle->data_file_io_pool = file_io_pool;
+    if (kovra_handle_locate_data_file_areas(handle, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to locate the sectors of the data files.", function);
+    }
     if (kovra_handle_set_media_values(handle, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
                                 "%s: unable to set media values.", function);
@@ -193,6 +202,12 @@ int kovra_handle_set_maximum_number_of_open_handles(kovra_handle_t *handle,
     tesk_error **error = tesk_error_unwrap(error_out);
     if (handle == nullptr) {
         return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
+    }
+    // Refused here rather than only when a pool is created with it.
+    if (maximum_number_of_open_handles < 0) {
+        return tesk_error_raise(
+            error, TESK_ERROR_DOMAIN_ARGUMENTS, TESK_ARGUMENT_ERROR_VALUE_LESS_THAN_ZERO,
+            "%s: invalid maximum number of open handles value less than zero.", function);
     }
     if (handle->data_file_io_pool != nullptr &&
         vorrel_pool_set_maximum_number_of_open_handles(

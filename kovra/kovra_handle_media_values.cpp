@@ -8,6 +8,7 @@
 // start sector plus the whole sectors of that file.
 #include "kovra/kovra_handle_media_values.h"
 
+#include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_sector_range.h"
@@ -47,12 +48,13 @@ int kovra_handle_set_media_values(kovra_handle *handle, tesk_error **error) {
                                 "%s: unable to retrieve number of file IO handles in pool.",
                                 function);
     }
+    // The bytes that hold sectors: a WAVE file's data chunk, any other whole file.
+    uint64_t last_data_file_offset = 0;
     uint64_t last_data_file_size = 0;
-    if (vorrel_pool_get_size(handle->data_file_io_pool, number_of_data_files - 1,
-                             &last_data_file_size, error) != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
-                                "%s: unable to retrieve data file: %d size.", function,
-                                number_of_data_files - 1);
+    if (kovra_handle_get_data_file_area_bytes(handle, number_of_data_files - 1,
+                                              &last_data_file_offset, &last_data_file_size,
+                                              function, error) != 1) {
+        return -1;
     }
     int32_t number_of_tracks = 0;
     if (mossel_array_get_number_of_entries(handle->tracks_array, &number_of_tracks, error) != 1) {

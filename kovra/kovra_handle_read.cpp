@@ -16,8 +16,10 @@
 
 #include <cstring>
 
+#include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
+#include "kovra/kovra_handle_short_read.h"
 #include "kovra/kovra_io_handle.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
@@ -51,11 +53,17 @@ int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request,
         read_size -= request.sector_offset;
         if (read_size > buffer_size) read_size = buffer_size;
     }
-    if (position > static_cast<uint64_t>(INT64_MAX)) {
+    uint64_t area_offset = 0;
+    if (kovra_handle_get_data_file_area_offset(handle, request.data_file_index, &area_offset,
+                                               function, error) != 1) {
+        return -1;
+    }
+    if (position > static_cast<uint64_t>(INT64_MAX) - area_offset) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
                                 "%s: unable to seek data file: %d offset: %I64i.", function,
                                 request.data_file_index, position);
     }
+    position += area_offset;
     tesk_buffer<uint8_t> scratch;
     uint8_t *target = buffer;
     if (!direct) {
@@ -75,10 +83,14 @@ int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request,
     const auto read_count =
         vorrel_pool_read_buffer(handle->data_file_io_pool, request.data_file_index, target,
                                 static_cast<size_t>(read_size), error);
-    if (read_count < 0 || static_cast<uint64_t>(read_count) != read_size) {
+    if (read_count < 0) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
                                 "%s: unable to read buffer from data file: %d.", function,
                                 request.data_file_index);
+    }
+    if (static_cast<uint64_t>(read_count) != read_size) {
+        return kovra_handle_report_short_read(handle, request.data_file_index, position, read_size,
+                                              static_cast<uint64_t>(read_count), function, error);
     }
     if (direct) return read_count;
 
@@ -137,17 +149,16 @@ int fetch_preceding_track(kovra_handle *handle, kovra_track_value **track, const
                                            error);
 }
 
-// Number of whole stored sectors in the data file of track.
+// Number of whole stored sectors in the area of the data file of track.
 int stored_sectors_in_file(kovra_handle *handle, const kovra_track_value *track,
                            uint64_t *stored_sectors, const char *function, tesk_error **error) {
-    uint64_t file_size = 0;
-    if (vorrel_pool_get_size(handle->data_file_io_pool, track->data_file_index, &file_size,
-                             error) != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
-                                "%s: unable to retrieve data file: %d size.", function,
-                                track->data_file_index);
+    uint64_t area_offset = 0;
+    uint64_t area_size = 0;
+    if (kovra_handle_get_data_file_area_bytes(handle, track->data_file_index, &area_offset,
+                                              &area_size, function, error) != 1) {
+        return -1;
     }
-    *stored_sectors = file_size / track->bytes_per_sector;
+    *stored_sectors = area_size / track->bytes_per_sector;
     return 1;
 }
 

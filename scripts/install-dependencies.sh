@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing kovra needs; with
 # --windows also those of the Windows cross build and its tests under Wine
-# (mingw-w64 with the posix thread model, Wine, GoogleTest's sources).
+# (mingw-w64 with the posix thread model and its zlib, Wine, GoogleTest's
+# sources).
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libgtest-dev flex bison pkg-config python3 libssl-dev libclang-rt-14-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ clang libgtest-dev flex bison pkg-config python3 libssl-dev zlib1g-dev libclang-rt-14-dev libbenchmark-dev)
 windows_packages=()
 if [ "${1:-}" = "--windows" ]; then
-  windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
+  windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest)
 fi
 missing() {
   for package in "$@"; do

@@ -23,7 +23,11 @@ struct vorrel_pool;
  * reading. access_flags must hold KOVRA_ACCESS_FLAG_READ and not
  * KOVRA_ACCESS_FLAG_WRITE. The cue sheet's directory becomes the directory in
  * which the data files are looked for. A syntax error in the cue sheet is
- * reported on standard error as well. @return 1 on success, -1 on error. */
+ * reported on standard error as well, in one line that shows the offending
+ * token with control characters and bytes that are not UTF-8 as \xHH. Only
+ * regular files and block devices are opened, as cue sheet and as data files:
+ * a FIFO, socket or character device is refused without blocking.
+ * @return 1 on success, -1 on error. */
 KOVRA_EXTERN int kovra_handle_open(kovra_handle_t *handle, const char *filename, int access_flags,
                                    kovra_error_t **error);
 KOVRA_EXTERN int kovra_handle_open_wide(kovra_handle_t *handle, const kovra_wide_char_t *filename,
@@ -48,7 +52,8 @@ KOVRA_EXTERN int kovra_handle_open_data_files_file_io_pool(kovra_handle_t *handl
                                                            kovra_error_t **error);
 
 /* Limits how many data files are open at once (0: no limit), now and for
- * data files opened later. @return 1 or -1. */
+ * data files opened later. A limit below 0 is refused and the limit in force
+ * stays. @return 1 or -1. */
 KOVRA_EXTERN int kovra_handle_set_maximum_number_of_open_handles(kovra_handle_t *handle,
                                                                  int maximum_number_of_open_handles,
                                                                  kovra_error_t **error);

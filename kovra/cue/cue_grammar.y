@@ -17,7 +17,9 @@
  * - The error token is accepted in one place only, directly after the REM
  *   keyword of a remark that is none of the known forms: such a remark is
  *   skipped token by token, silently, up to its line end. Every other syntax
- *   error prints one line on standard error and aborts the parse.
+ *   error prints one line on standard error and aborts the parse; the line
+ *   shows the token with its control characters and the bytes that are not
+ *   UTF-8 escaped as \xHH, so that a cue sheet cannot reach the terminal.
  * - The parser is pure: its stacks, lookahead and error count live in one
  *   call, and the rest of its state in the cue_parser_state record of the
  *   parse, so cue sheets can be parsed on several threads at once.
@@ -43,8 +45,9 @@ struct cue_parser_state;
 // The parser's link to the scanner object of the parse: the next token.
 int cue_parser_lex(cue_token_value *value, cue_parser_state *state);
 
-// Prints message with the current token on standard error, unless the parse
-// is inside a remark that is being skipped.
+// Prints message with the current token (control characters and bytes that
+// are not UTF-8 escaped as \xHH) on standard error, unless the parse is
+// inside a remark that is being skipped.
 void cue_parser_error(cue_parser_state *state, const char *message);
 }
 

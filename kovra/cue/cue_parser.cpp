@@ -5,14 +5,75 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "kovra/cue/cue_grammar.h"
 #include "kovra/cue/cue_parser_state.h"
 #include "kovra/cue/cue_scanner.h"
+#include "tesk/tesk_memory.h"
 
 namespace {
 
 constexpr uint8_t byte_order_mark[] = {0xef, 0xbb, 0xbf};
+
+// The length of the well-formed UTF-8 sequence at the start of bytes (size
+// bytes, at least 1), or 0 for a byte that starts none: overlong forms,
+// surrogates and values above U+10FFFF are not well-formed.
+size_t utf8_sequence_length(const unsigned char *bytes, size_t size) {
+    const unsigned char lead = bytes[0];
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (size < length || bytes[1] < low || bytes[1] > high) return 0;
+    for (size_t index = 2; index < length; index++) {
+        if (bytes[index] < 0x80 || bytes[index] > 0xBF) return 0;
+    }
+    return length;
+}
+
+// The token as the syntax error line shows it, in escaped (4 * length + 1
+// bytes): control characters (C0, DEL and the C1 range U+0080-U+009F) and
+// bytes that are not UTF-8 become \xHH, byte by byte, so that a crafted cue
+// sheet cannot send terminal control sequences through standard error.
+void escape_token(const char *token, size_t length, char *escaped) {
+    static constexpr char digits[] = "0123456789abcdef";
+    const auto *bytes = reinterpret_cast<const unsigned char *>(token);
+    const auto escape = [&](unsigned char byte) {
+        *escaped++ = '\\';
+        *escaped++ = 'x';
+        *escaped++ = digits[byte >> 4];
+        *escaped++ = digits[byte & 0x0F];
+    };
+    for (size_t index = 0; index < length;) {
+        const unsigned char byte = bytes[index];
+        size_t sequence = 1;
+        if (byte >= 0x80) sequence = utf8_sequence_length(bytes + index, length - index);
+        if (byte < 0x20 || byte == 0x7F || sequence == 0 ||
+            (byte == 0xC2 && bytes[index + 1] < 0xA0)) {
+            if (sequence == 0) sequence = 1;
+            for (size_t next = 0; next < sequence; next++)
+                escape(bytes[index + next]);
+        } else {
+            std::memcpy(escaped, bytes + index, sequence);
+            escaped += sequence;
+        }
+        index += sequence;
+    }
+    *escaped = 0;
+}
 
 // Owns a scanner object: its buffer records, their stack and its state.
 struct scanner_owner {
@@ -42,8 +103,15 @@ void cue_parser_error(cue_parser_state *state, const char *message) {
     char length_text[24] = {};
     std::to_chars(offset_text, offset_text + sizeof(offset_text) - 1, offset);
     std::to_chars(length_text, length_text + sizeof(length_text) - 1, length);
+    // The token's text ends at its terminator (the end marker's text is empty).
+    const char *token = cue_scanner_get_text(state->scanner);
+    const size_t token_length = std::strlen(token);
+    // Without memory for the escaped form the line shows no token rather
+    // than the raw one.
+    tesk_buffer<char> escaped(tesk_memory_allocate_array<char>(4 * token_length + 1));
+    if (escaped != nullptr) escape_token(token, token_length, escaped.get());
     std::fprintf(stderr, "%s at token: %s (offset: %s size: %s)\n", message,
-                 cue_scanner_get_text(state->scanner), offset_text, length_text);
+                 escaped != nullptr ? escaped.get() : "", offset_text, length_text);
 }
 
 int cue_parser_parse_buffer(kovra_handle *handle, uint8_t *buffer, size_t size,

@@ -48,8 +48,11 @@ int fennic_file_free(fennic_file **file, tesk_error **error);
 
 // Opens name with access flags (read and/or write, truncate only with write).
 // Read-only opens never create or truncate; write opens create a missing file
-// and truncate only with the truncate flag. Returns 1 or -1; *error_code gets
-// the system error code on failure.
+// and truncate only with the truncate flag. Only regular files and block
+// devices (on Windows: disk files and device paths) are opened; a FIFO or
+// pipe, a socket or a character device is refused with io/1 naming its type,
+// and the open never waits for the other end of a pipe. Returns 1 or -1;
+// *error_code gets the system error code on failure (0 for a refused type).
 int fennic_file_open_wide(fennic_file *file, const kovra_wide_char_t *name, int access_flags,
                           tesk_error **error);
 int fennic_file_open_wide_with_error_code(fennic_file *file, const kovra_wide_char_t *name,

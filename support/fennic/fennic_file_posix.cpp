@@ -6,6 +6,12 @@
 // Block devices are the devices: they are read and written at the tracked
 // offset (pread, pwrite). Ordinary files use the descriptor's own position,
 // which seek keeps equal to the tracked offset.
+//
+// Only regular files and block devices are opened. Every open is made
+// without blocking, and the type is checked on the open descriptor before
+// anything is read: a FIFO, a socket or a character device named as a cue
+// sheet or a data file could block the open or a read forever, and has no
+// size to read by, so they are refused.
 #include "fennic/fennic_file.h"
 
 #include <cerrno>
@@ -44,14 +50,36 @@ int system_name(const char *function, const kovra_wide_char_t *name, tesk_buffer
     return 1;
 }
 
+// O_NONBLOCK keeps the open of a FIFO from waiting for its other end;
+// O_NOCTTY keeps a terminal from becoming the controlling one before it is
+// refused.
 int open_flags(int access_flags) {
     const bool read = (access_flags & FENNIC_ACCESS_FLAG_READ) != 0;
     const bool write = (access_flags & FENNIC_ACCESS_FLAG_WRITE) != 0;
-    int flags = O_CLOEXEC;
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (!write) return flags | O_RDONLY;
     flags |= (read ? O_RDWR : O_WRONLY) | O_CREAT;
     if ((access_flags & FENNIC_ACCESS_FLAG_TRUNCATE) != 0) flags |= O_TRUNC;
     return flags;
+}
+
+// The name of a file type that is refused, or null for a regular file, a
+// block device or a directory (refused as the open of one).
+const char *refused_type(mode_t mode) {
+    if (S_ISFIFO(mode)) return "FIFO";
+    if (S_ISSOCK(mode)) return "socket";
+    if (S_ISCHR(mode)) return "character device";
+    if (S_ISREG(mode) || S_ISBLK(mode) || S_ISDIR(mode)) return nullptr;
+    return "special file";
+}
+
+int refuse_type(const char *function, const kovra_wide_char_t *name, const char *type,
+                uint32_t *error_code, tesk_error **error) {
+    *error_code = 0;
+    return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
+                            "%s: unable to open file: %ls - unsupported file type: %s (only "
+                            "regular files and block devices are opened).",
+                            function, name, type);
 }
 
 } // namespace
@@ -87,11 +115,32 @@ int fennic_file_open_wide_with_error_code(fennic_file *file, const kovra_wide_ch
         descriptor = open(path.get(), open_flags(access_flags), 0666);
     } while (descriptor == -1 && errno == EINTR);
 
-    // A directory is no file to read: refused as the open of one.
     struct stat status = {};
+    if (descriptor == -1 && errno == ENXIO) {
+        // A socket, or a FIFO opened for writing without a reader: named by
+        // type like the ones that open.
+        const int reason = errno;
+        const char *type = stat(path.get(), &status) == 0 ? refused_type(status.st_mode) : nullptr;
+        if (type != nullptr) return refuse_type(function, name, type, error_code, error);
+        errno = reason;
+    }
+    // A directory is no file to read: refused as the open of one.
     if (descriptor != -1) {
         if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
             const int reason = S_ISDIR(status.st_mode) ? EISDIR : errno;
+            close(descriptor);
+            descriptor = -1;
+            errno = reason;
+        } else if (const char *type = refused_type(status.st_mode); type != nullptr) {
+            close(descriptor);
+            return refuse_type(function, name, type, error_code, error);
+        }
+    }
+    // Reads and writes of the files kept block as usual.
+    if (descriptor != -1) {
+        const int flags = fcntl(descriptor, F_GETFL);
+        if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+            const int reason = errno;
             close(descriptor);
             descriptor = -1;
             errno = reason;

@@ -135,6 +135,34 @@ TEST(AccessCallerIo, CallersPoolStaysValidAfterClose) {
     EXPECT_EQ(vorrel_handle_free(&toc, nullptr), 1);
 }
 
+TEST(AccessCallerIo, WaveDataFileInTheCallersPool) {
+    // The data chunk is found through the caller's pool as well: the data
+    // track's positions count from it.
+    memory_source sheet;
+    sheet.data = bytes_of("FILE \"disc.wav\" WAVE\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    memory_source image;
+    image.data = wave_file(stored_sectors(sector_kind::mode1_2352, 0, 3));
+    vorrel_handle *toc = memory_handle(sheet);
+    vorrel_pool *pool = nullptr;
+    ASSERT_EQ(vorrel_pool_initialize(&pool, 1, 0, nullptr), 1);
+    ASSERT_EQ(
+        vorrel_pool_set_handle(pool, 0, memory_handle(image), VORREL_ACCESS_FLAG_READ, nullptr), 1);
+    {
+        handle_owner owner;
+        ASSERT_EQ(kovra_handle_open_file_io_handle(owner.handle, toc, 1, nullptr), 1);
+        scoped_error error;
+        ASSERT_EQ(kovra_handle_open_data_files_file_io_pool(owner.handle, pool, out(error)), 1)
+            << error_backtrace(error.get());
+        std::vector<uint8_t> buffer(4 * 2048);
+        EXPECT_EQ(kovra_handle_read_buffer(owner.handle, buffer.data(), buffer.size(), nullptr),
+                  3 * 2048);
+        buffer.resize(3 * 2048);
+        EXPECT_EQ(buffer, expected_stream(sector_kind::mode1_2352, 0, 3));
+    }
+    EXPECT_EQ(vorrel_pool_free(&pool, nullptr), 1);
+    EXPECT_EQ(vorrel_handle_free(&toc, nullptr), 1);
+}
+
 TEST(AccessCallerIo, OneDataFileReadPerRequest) {
     // 4000 raw sectors read with a 1 MiB buffer: each request is one pass over
     // one track, so one seek and one read of the data file.

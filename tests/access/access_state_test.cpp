@@ -5,6 +5,7 @@
 
 #include <kovra.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,7 @@
 #include "support/wide_text.h"
 #include "trevan/trevan_path.h"
 #include "trevan/trevan_path_join.h"
+#include "vorrel/vorrel_pool.h"
 
 namespace {
 
@@ -179,6 +181,33 @@ TEST(AccessState, CloseResetsTheHandleButKeepsTheLimit) {
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     EXPECT_EQ(kovra_handle_free(&owner.handle, nullptr), 1);
     EXPECT_EQ(open_files_in(directory.path()), before);
+}
+
+TEST(AccessState, LimitBelowZeroIsRefusedAtTheSetCall) {
+    temporary_directory directory;
+    directory.write("disc.bin", stored_sectors(sector_kind::mode1_2048, 0, 2));
+    const auto sheet = directory.write("disc.cue", one_track);
+    handle_owner owner;
+    ASSERT_EQ(kovra_handle_set_maximum_number_of_open_handles(owner.handle, 1, nullptr), 1);
+    const auto refuse = [&](int limit) {
+        scoped_error error;
+        EXPECT_EQ(kovra_handle_set_maximum_number_of_open_handles(owner.handle, limit, out(error)),
+                  -1);
+        ASSERT_NE(error.get(), nullptr);
+        EXPECT_EQ(error.get()->domain, 'a');
+        EXPECT_EQ(error.get()->code, 2);
+        EXPECT_EQ(error_backtrace(error.get()),
+                  "kovra_handle_set_maximum_number_of_open_handles: invalid maximum number of open "
+                  "handles value less than zero.");
+        EXPECT_EQ(owner.handle->maximum_number_of_open_handles, 1) << "the limit in force stays";
+    };
+    // Before the data files are open, and with their pool.
+    refuse(-1);
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
+    refuse(INT32_MIN);
+    EXPECT_EQ(owner.handle->data_file_io_pool->maximum_number_of_open_handles, 1);
+    EXPECT_EQ(kovra_handle_set_maximum_number_of_open_handles(owner.handle, 0, nullptr), 1);
 }
 
 TEST(AccessState, NullBufferIsRefused) {

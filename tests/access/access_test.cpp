@@ -12,6 +12,7 @@
 
 #include "support/disc_image.h"
 #include "support/error_text.h"
+#include "support/fifo_guard.h"
 #include "support/handle_owner.h"
 #include "support/open_files.h"
 #include "tesk/tesk_error.h"
@@ -304,12 +305,68 @@ TEST_F(Access, DataFileCutShortInsideATrack) {
     std::vector<uint8_t> buffer(5 * 2048);
     scoped_error error;
     EXPECT_EQ(kovra_handle_read_buffer(handle(), buffer.data(), buffer.size(), out(error)), -1);
-    EXPECT_NE(
-        error_backtrace(error.get())
-            .find("kovra_handle_read_buffer_from_track: unable to read buffer from data file: 0.\n"
-                  "kovra_handle_read_buffer: unable to read buffer from track: 0."),
-        std::string::npos)
-        << error_backtrace(error.get());
+    EXPECT_EQ(error_backtrace(error.get()),
+              "kovra_handle_read_buffer_from_track: short read of data file: 0 (a.bin) at offset: "
+              "0: 7056 bytes asked, 4804 read.\n"
+              "kovra_handle_read_buffer: unable to read buffer from track: 0.");
+}
+
+TEST_F(Access, DataFileThatShrinksAfterOpeningIsAShortRead) {
+    // Each data file is cut after the data files were opened: the read names
+    // the file, where its read started, and the bytes asked and read.
+    const struct {
+        const char *name;
+        std::string cue;
+        const char *cut_file;
+        uintmax_t cut_size;
+        int64_t read_from; // offset in the disc stream
+        std::string innermost;
+    } cases[] = {
+        {"direct", "FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n", "a.bin",
+         2048 * 3 + 10, 100,
+         "kovra_handle_read_buffer_from_track: short read of data file: 0 (a.bin) at offset: 100: "
+         "20380 bytes asked, 6054 read."},
+        {"raw, second file",
+         "FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"
+         "FILE \"b.bin\" BINARY\nTRACK 02 MODE1/2352\nINDEX 01 00:00:10\n",
+         "b.bin", 2352 * 2, 12 * 2048,
+         "kovra_handle_read_buffer_from_track: short read of data file: 1 (b.bin) at offset: "
+         "4704: 18816 bytes asked, 0 read."},
+        {"lead-out",
+         "REM SESSION 01\nFILE \"a.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"
+         "REM LEAD-OUT 00:00:06\nREM SESSION 02\nFILE \"b.bin\" BINARY\n"
+         "TRACK 02 MODE1/2352\nINDEX 01 00:00:10\n",
+         "a.bin", 2048 * 7, 6 * 2048,
+         "kovra_handle_read_buffer_from_lead_out: short read of data file: 0 (a.bin) at offset: "
+         "12288: 8192 bytes asked, 2048 read."},
+    };
+    for (const auto &test : cases) {
+        temporary_directory own;
+        handle_owner local;
+        own.write("a.bin", stored_sectors(sector_kind::mode1_2048, 0, 10));
+        own.write("b.bin", stored_sectors(sector_kind::mode1_2352, 10, 10));
+        const auto sheet = own.write("d.cue", test.cue);
+        scoped_error error;
+        ASSERT_EQ(kovra_handle_open(local.handle, sheet.c_str(), 1, out(error)), 1) << test.name;
+        ASSERT_EQ(kovra_handle_open_data_files(local.handle, out(error)), 1)
+            << test.name << error_backtrace(error.get());
+        // Read once whole, so that the file sizes the reads rely on are known
+        // before the cut, as in a read that runs while the file shrinks.
+        std::vector<uint8_t> buffer(10 * 2048);
+        ASSERT_GT(kovra_handle_read_buffer_at_offset(local.handle, buffer.data(), buffer.size(),
+                                                     test.read_from, out(error)),
+                  0)
+            << test.name << error_backtrace(error.get());
+        std::filesystem::resize_file(own.path() / test.cut_file, test.cut_size);
+        EXPECT_EQ(kovra_handle_read_buffer_at_offset(local.handle, buffer.data(), buffer.size(),
+                                                     test.read_from, out(error)),
+                  -1)
+            << test.name;
+        ASSERT_NE(error.get(), nullptr) << test.name;
+        EXPECT_EQ(error.get()->domain, 'I') << test.name;
+        EXPECT_EQ(error.get()->code, 4) << test.name;
+        EXPECT_EQ(error_message(error.get(), 0), test.innermost) << test.name;
+    }
 }
 
 TEST_F(Access, MediaValueFailures) {
@@ -474,6 +531,35 @@ TEST_F(Access, PathWithoutDirectoryResolvesAgainstTheCurrentDirectory) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(data_files, 1) << error_backtrace(error.get());
     EXPECT_EQ(media_size(handle()), 4096u);
+}
+
+TEST_F(Access, FifoAsCueSheetOrDataFileIsRefusedWithoutBlocking) {
+    // No writer ever opens the FIFOs: an open that waited for one would hang
+    // but for the guards.
+    fifo_guard sheet(directory.path() / "fifo.cue");
+    fifo_guard data_file(directory.path() / "disc.bin");
+    const auto refusal = [](const std::filesystem::path &path) {
+        return "fennic_file_open_wide_with_error_code: unable to open file: " + path.string() +
+               " - unsupported file type: FIFO (only regular files and block devices are opened).";
+    };
+
+    scoped_error error;
+    EXPECT_EQ(kovra_handle_open(handle(), sheet.path().c_str(), 1, out(error)), -1);
+    ASSERT_NE(error.get(), nullptr);
+    EXPECT_EQ(error_message(error.get(), 0), refusal(sheet.path()));
+    EXPECT_EQ(error_message(error.get(), error.get()->number_of_messages - 1),
+              "kovra_handle_open: unable to open file: " + sheet.path().string() + ".");
+
+    const auto cue = directory.write(
+        "disc.cue", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    ASSERT_EQ(kovra_handle_open(handle(), cue.c_str(), 1, nullptr), 1);
+    scoped_error data_error;
+    EXPECT_EQ(kovra_handle_open_data_files(handle(), out(data_error)), -1);
+    ASSERT_NE(data_error.get(), nullptr);
+    EXPECT_EQ(error_message(data_error.get(), 0), refusal(data_file.path()));
+    EXPECT_EQ(media_size(handle()), 0u);
+    EXPECT_FALSE(sheet.fired()) << "the open of the cue sheet waited for a writer";
+    EXPECT_FALSE(data_file.fired()) << "the open of the data file waited for a writer";
 }
 
 TEST_F(Access, LeadOutNotStartingAtTheTracksEnd) {

@@ -1,6 +1,7 @@
 /* A C11 caller of the public interface: checks the version, the codepage
- * refusal with its backtrace, and a handle with a track and a data file. Exits 0 when all checks
- * hold. */
+ * refusal with its backtrace, and a handle with a track and a data file, the
+ * track's stored sector size and the check of a raw sector. Exits 0 when all
+ * checks hold. */
 #include <stdio.h>
 #include <string.h>
 
@@ -43,6 +44,19 @@ int main(void) {
               "track appended");
         check(kovra_handle_get_number_of_tracks(handle, &tracks, NULL) == 1 && tracks == 1,
               "one track");
+        {
+            /* The extension of <kovra/raw.h> from C: a zeroed sector has no sync pattern. */
+            static const uint8_t sector[2352];
+            uint32_t sector_size = 0;
+            int failed_check = -1;
+            check(kovra_handle_get_track_bytes_per_sector(handle, 0, &sector_size, NULL) == 1 &&
+                      sector_size == 2352,
+                  "stored sector size");
+            check(kovra_sector_check(sector, sizeof(sector), KOVRA_TRACK_TYPE_MODE1_2352,
+                                     &failed_check, NULL) == 0 &&
+                      failed_check == KOVRA_SECTOR_CHECK_SYNC,
+                  "sector check");
+        }
         check(kovra_handle_append_data_file(handle, "a.bin", 5, KOVRA_FILE_TYPE_BINARY, NULL) == 1,
               "data file appended");
         check(kovra_handle_get_data_file(handle, 0, &data_file, NULL) == 1, "data file object");

@@ -128,6 +128,34 @@ TEST(CueGrammar, RefusedSheetsPrintOneSyntaxErrorLine) {
     }
 }
 
+TEST(CueGrammar, SyntaxErrorLineEscapesControlBytesAndBytesThatAreNotUtf8) {
+    // "FILE a BINARY\n" takes offsets 0-13; the token follows at 14.
+    const struct {
+        std::string token;
+        std::string shown;
+    } cases[] = {
+        {"\x1b[2J", "\\x1b[2J"},                                    // C0: an escape sequence
+        {"\x7f\x7f", "\\x7f\\x7f"},                                 // DEL
+        {"\x9b[0m", "\\x9b[0m"},                                    // a lone C1 byte, not UTF-8
+        {"\xc2\x9b[0m", "\\xc2\\x9b[0m"},                           // C1 encoded in UTF-8
+        {"\xc2\xa0\xc3\xa9t\xc3\xa9", "\xc2\xa0\xc3\xa9t\xc3\xa9"}, // printable UTF-8 as it is
+        {"\xe2\x82\xac\xf0\x9f\x8e\xb5", "\xe2\x82\xac\xf0\x9f\x8e\xb5"},
+        {"\xc0\xaf", "\\xc0\\xaf"},                   // overlong
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},          // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"}, // above U+10FFFF
+        {"a\xe2\x82", "a\\xe2\\x82"},                 // cut short at the end
+        {"\xe2\x82z", "\\xe2\\x82z"},                 // cut short before an ASCII byte
+        {"back\\slash", "back\\slash"},               // printable ASCII as it is
+        {"\"quoted\ttab\x07\"", "\"quoted\\x09tab\\x07\""},
+    };
+    for (const auto &each : cases) {
+        const parse_outcome outcome = parse("FILE a BINARY\n" + each.token + "\n");
+        EXPECT_EQ(outcome.result, 1) << each.shown;
+        EXPECT_EQ(outcome.errors, "syntax error at token: " + each.shown + " (offset: 14 size: " +
+                                      std::to_string(each.token.size()) + ")\n");
+    }
+}
+
 TEST(CueGrammar, OffsetsCountFromTheStartOfTheFile) {
     // After a byte order mark the scan starts at offset 3.
     EXPECT_EQ(parse("", 3).errors, "syntax error at token:  (offset: 2 size: 1)\n");

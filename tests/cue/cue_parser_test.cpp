@@ -302,7 +302,7 @@ TEST(CueParser, ByteOrderMarkIsSkippedOnlyAtTheStartAndCountsInOffsets) {
         {"\xef\xbb\xbfTRACK 01 AUDIO\n", "syntax error at token: TRACK (offset: 3 size: 5)\n"},
         {"FILE a BINARY\n\xef\xbb\xbf\n",
          "syntax error at token: \xef\xbb\xbf (offset: 14 size: 3)\n"},
-        {"\xef\xbb", "syntax error at token: \xef\xbb (offset: 0 size: 2)\n"},
+        {"\xef\xbb", "syntax error at token: \\xef\\xbb (offset: 0 size: 2)\n"},
     };
     for (const auto &each : cases) {
         std::vector<uint8_t> buffer(each.text.begin(), each.text.end());

@@ -1,16 +1,21 @@
 // The platform file on POSIX hosts: errno values and texts of failed opens,
-// reads and seeks, permission bits, and a descriptor closed behind the
-// layer's back.
+// reads and seeks, permission bits, a descriptor closed behind the layer's
+// back, and FIFOs, sockets and character devices refused without blocking.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "fennic/fennic_file.h"
 #include "fennic/fennic_test_file.h"
 #include "support/error_text.h"
+#include "support/fifo_guard.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -66,6 +71,65 @@ TEST(FennicFile, OpenFailures) {
     EXPECT_EQ(file.open(existing, 1, &twice), -1);
     EXPECT_EQ(error_message(twice.get(), 0),
               "fennic_file_open_wide_with_error_code: invalid file - handle value already set.");
+}
+
+// A socket bound at path, closed at the end of the scope (the name stays).
+struct bound_socket {
+    int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    explicit bound_socket(const fs::path &path) {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const std::string name = path.string();
+        EXPECT_LT(name.size(), sizeof(address.sun_path));
+        name.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        EXPECT_EQ(bind(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    }
+    ~bound_socket() { close(descriptor); }
+};
+
+TEST(FennicFile, FifosSocketsAndCharacterDevicesAreRefusedWithoutBlocking) {
+    temporary_directory directory;
+    // Nothing ever opens the FIFO's writing end, so an open that waits for
+    // one would hang but for the guard.
+    fifo_guard fifo(directory.path / "pipe.bin");
+    const bound_socket socket(directory.path / "socket.bin");
+    const struct {
+        fs::path path;
+        int flags;
+        std::string type;
+    } cases[] = {
+        {fifo.path(), FENNIC_ACCESS_FLAG_READ, "FIFO"},
+        {fifo.path(), FENNIC_ACCESS_FLAG_WRITE, "FIFO"},
+        {fifo.path(), FENNIC_ACCESS_FLAG_READ | FENNIC_ACCESS_FLAG_WRITE, "FIFO"},
+        {directory.path / "socket.bin", FENNIC_ACCESS_FLAG_READ, "socket"},
+        {"/dev/null", FENNIC_ACCESS_FLAG_READ, "character device"},
+        {"/dev/zero", FENNIC_ACCESS_FLAG_READ | FENNIC_ACCESS_FLAG_WRITE, "character device"},
+    };
+    for (const auto &test : cases) {
+        open_file file;
+        scoped_error error;
+        uint32_t error_code = 1;
+        EXPECT_EQ(fennic_file_open_wide_with_error_code(file.file, to_utf16(test.path).c_str(),
+                                                        test.flags, &error_code, &error),
+                  -1)
+            << test.path << " " << test.flags;
+        ASSERT_NE(error.get(), nullptr);
+        EXPECT_EQ(error.get()->domain, 'I');
+        EXPECT_EQ(error.get()->code, 1);
+        EXPECT_EQ(error_message(error.get(), 0),
+                  "fennic_file_open_wide_with_error_code: unable to open file: " +
+                      test.path.string() + " - unsupported file type: " + test.type +
+                      " (only regular files and block devices are opened).");
+        EXPECT_EQ(error_code, 0u) << "no system error";
+        EXPECT_EQ(fennic_file_is_open(file.file, nullptr), 0);
+    }
+    EXPECT_FALSE(fifo.fired()) << "an open waited for the FIFO's writer";
+
+    // A regular file is opened without blocking and then read and written as usual.
+    const auto path = directory.write("data.bin", "x");
+    open_file file;
+    ASSERT_EQ(file.open(path, FENNIC_ACCESS_FLAG_READ | FENNIC_ACCESS_FLAG_WRITE), 1);
+    EXPECT_EQ(fcntl(file.file->handle, F_GETFL) & O_NONBLOCK, 0);
 }
 
 TEST(FennicFile, UnreadableFileIsAccessDenied) {

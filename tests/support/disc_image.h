@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,34 @@ std::vector<uint8_t> mode2_2352_sector(uint64_t sector);
 std::vector<uint8_t> mode2_2336_sector(uint64_t sector);
 std::vector<uint8_t> audio_sector(uint64_t sector);
 
+// Raw 2352-byte sectors with a valid header (the BCD address of disc sector
+// `sector` after the 150 sectors before the data area) and valid error codes,
+// made with the library's own encoder. Mode 1 holds user_data(sector) with
+// its EDC and P and Q parity. Mode 2 holds a sub-header for the form, then in
+// form 1 user_data(sector) and its EDC (the ECC area is left zero), in form 2
+// 2324 bytes that begin with user_data(sector) and an EDC, or 0 for none.
+std::vector<uint8_t> coded_mode1_sector(uint64_t sector);
+std::vector<uint8_t> coded_mode2_sector(uint64_t sector, int form, bool with_edc = true);
+
+// Writes the EDC and the P and Q parity of a raw mode 1 sector.
+void set_mode1_error_codes(std::vector<uint8_t> &sector);
+
 // Stored sectors first_sector .. first_sector + count - 1, one after another.
 enum class sector_kind { mode1_2048, mode1_2352, mode2_2352, mode2_2336, audio };
 std::vector<uint8_t> stored_sectors(sector_kind kind, uint64_t first_sector, uint64_t count);
+
+// Raw mode 1 sectors first_sector .. first_sector + count - 1 with valid error codes.
+std::vector<uint8_t> coded_mode1_sectors(uint64_t first_sector, uint64_t count);
+
+// A RIFF WAVE file of 16-bit PCM (channels, sample_rate) holding samples in its
+// data chunk; an "INFO" LIST chunk stands before the format chunk so that the
+// data does not start at byte 44. data_size, when given, is what the data
+// chunk's header claims instead of the size of samples; trailing bytes follow
+// the data chunk as another chunk.
+std::vector<uint8_t> wave_file(const std::vector<uint8_t> &samples, uint16_t channels = 2,
+                               uint32_t sample_rate = 44100,
+                               std::optional<uint32_t> data_size = std::nullopt,
+                               const std::vector<uint8_t> &trailing = {});
 
 // The disc stream the library should deliver for those sectors.
 std::vector<uint8_t> expected_stream(sector_kind kind, uint64_t first_sector, uint64_t count);

@@ -17,10 +17,13 @@ import os
 import pty
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import wave
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples"))
 import make_sample_image as image  # noqa: E402
@@ -37,9 +40,25 @@ def user_data(sector):
 
 
 def mode1_track(first_sector, count):
+    """Raw MODE1 sectors with their EDC and ECC, and their user data."""
     sectors = range(first_sector, first_sector + count)
-    raw = b"".join(image.mode1_sector(s, user_data(s), error_codes=False) for s in sectors)
+    raw = b"".join(image.mode1_sector(s, user_data(s)) for s in sectors)
     return raw, b"".join(user_data(s) for s in sectors)
+
+
+def mode2_sector(sector, form, with_edc=True):
+    """One raw MODE2 XA sector of the given form with its EDC (0 for none in
+    form 2); the ECC area of form 1 stays zero, as verify checks only the EDC
+    in mode 2."""
+    submode = 0x28 if form == 2 else 0x08
+    sub_header = bytes([1, 0, submode, 0]) * 2
+    size = 2324 if form == 2 else 2048
+    data = (user_data(sector) * 2)[:size]
+    edc = image.edc(sub_header + data) if form == 1 or with_edc else 0
+    body = sub_header + data + struct.pack("<I", edc)
+    return (image.SYNC_PATTERN + image.sector_address(sector) + b"\x02" + body).ljust(
+        image.RAW_SECTOR_SIZE, b"\x00"
+    )
 
 
 def run(*arguments, stdin=None, stdout=subprocess.PIPE):
@@ -416,6 +435,198 @@ class VerifyTest(ToolTest):
             r"\n +1 +MODE1/2352 +0 +30 +3 sectors failed, first 5: .*synchronisation.*\n +2 +AUDIO +30 +20 +ok\n",
         )
         self.assertIn(b"3 sectors of", result.stderr)
+
+
+class ErrorCodeTest(ToolTest):
+    """verify checks the EDC and ECC of every raw data sector."""
+
+    def flip(self, name, sector, byte, mask, sector_size=image.RAW_SECTOR_SIZE):
+        with open(self.path(name), "r+b") as data:
+            data.seek(sector * sector_size + byte)
+            value = data.read(1)[0]
+            data.seek(-1, os.SEEK_CUR)
+            data.write(bytes([value ^ mask]))
+
+    def test_damage_is_found_at_its_sector(self):
+        cases = [
+            ("a user data bit", 7, 16 + 100, 0x04, "the EDC does not match"),
+            ("an EDC byte", 20, 2065, 0x01, "the EDC does not match"),
+            ("a P parity byte", 12, 2100, 0x80, "the ECC P parity does not match"),
+            ("a Q parity byte", 29, 2351, 0x01, "the ECC Q parity does not match"),
+            ("the header's mode", 3, 15, 0x02, "the header's address or mode is wrong"),
+        ]
+        for label, sector, byte, mask, reason in cases:
+            with self.subTest(label):
+                cue, _ = self.split_image()
+                self.flip("data.bin", sector, byte, mask)
+                result = run("verify", cue)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                text = result.stdout.decode()
+                self.assertRegex(
+                    text,
+                    r"\n +1 +MODE1/2352 +0 +30 +1 sector failed, first %d: %s\n +2 +AUDIO +30 +20 +ok\n"
+                    % (sector, re.escape(reason)),
+                )
+                self.assertIn("\nTrack 1, failed sectors:\n  %d: %s\n" % (sector, reason), text)
+                self.assertIn(b"1 sector of", result.stderr)
+        # The old check sees only the sync pattern and the sub-header.
+        self.assertEqual(run("verify", "--no-edc", cue).returncode, 0)
+
+    def test_sound_images_pass(self):
+        sample = os.path.join(os.path.dirname(image.__file__), "sample.cue")
+        cue, _ = self.split_image()
+        for sheet in (sample, cue):
+            with self.subTest(sheet):
+                result = run("verify", sheet)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertIn(b"every raw data sector is sound", result.stdout)
+
+    def test_mode2_forms_with_and_without_edc(self):
+        forms = [(1, True), (2, True), (2, False)] * 4
+        raw = b"".join(mode2_sector(sector, *forms[sector]) for sector in range(len(forms)))
+        cases = [
+            ("MODE2/2352", raw, image.RAW_SECTOR_SIZE, 0),
+            ("MODE2/2336", b"".join(raw[s * 2352 + 16 : (s + 1) * 2352] for s in range(len(forms))), 2336, 16),
+        ]
+        for track_type, data, size, framing in cases:
+            with self.subTest(track_type):
+                self.write("xa.bin", data)
+                cue = self.write("xa.cue", 'FILE "xa.bin" BINARY\n  TRACK 01 %s\n    INDEX 01 00:00:00\n' % track_type)
+                result = run("verify", cue)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                # Damage in form 2 without an EDC cannot be seen; with one it can.
+                self.flip("xa.bin", 5, 2000 - framing, 0x01, size)
+                self.flip("xa.bin", 4, 2000 - framing, 0x01, size)
+                result = run("verify", cue)
+                self.assertEqual(result.returncode, 1)
+                self.assertRegex(result.stdout.decode(), r"1 sector failed, first 4: the EDC does not match\n")
+
+
+class HashesTest(ToolTest):
+    def expected(self, ranges):
+        """Size, CRC32, MD5 and SHA-1 of byte ranges of files, the digests as
+        md5sum and sha1sum print them."""
+        result = []
+        for name, start, end in ranges:
+            with open(self.path(name), "rb") as data:
+                data.seek(start)
+                chunk = data.read(end - start)
+            piece = self.write("piece", chunk)
+            sums = [subprocess.run([tool, piece], capture_output=True, check=True).stdout.split()[0].decode()
+                    for tool in ("md5sum", "sha1sum")]
+            result.append([len(chunk), "%08x" % zlib.crc32(chunk), *sums])
+        return result
+
+    def test_hashes_of_each_tracks_stored_bytes(self):
+        cue, _ = self.two_track_image(30 * image.RAW_SECTOR_SIZE)
+        raw = image.RAW_SECTOR_SIZE
+        expected = self.expected([("two.bin", 0, 20 * raw), ("two.bin", 20 * raw, 30 * raw)])
+        for command in ("verify", "info"):
+            with self.subTest(command):
+                result = run(command, "--hashes", cue)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                text = result.stdout.decode()
+                self.assertIn("Hashes of the stored bytes:", text)
+                for number, row in enumerate(expected, 1):
+                    self.assertRegex(text, r"\n +%d +MODE1/2352 +%s\n" % (number, " +".join(map(str, row))))
+        info = json.loads(run("info", "--json", "--hashes", cue).stdout)
+        self.assertEqual(
+            [[t["hashes"][key] for key in ("size", "crc32", "md5", "sha1")] for t in info["tracks"]], expected
+        )
+        self.assertEqual([t["hashes"]["error"] for t in info["tracks"]], [None, None])
+        self.assertNotIn("hashes", json.loads(run("info", "--json", cue).stdout)["tracks"][0])
+
+    def test_a_track_that_cannot_be_read(self):
+        cue, _ = self.split_image()
+        with open(self.path("data.bin"), "r+b") as data:
+            data.truncate(10 * image.RAW_SECTOR_SIZE + 100)
+        info = run("info", "--json", "--hashes", cue)
+        self.assertEqual(info.returncode, 1)
+        tracks = json.loads(info.stdout)["tracks"]
+        self.assertIsNone(tracks[0]["hashes"]["md5"])
+        self.assertIn("sector 10 of the track cannot be read", tracks[0]["hashes"]["error"])
+        self.assertEqual(tracks[1]["hashes"]["md5"], hashlib.md5(image.audio_sectors(20)).hexdigest())
+        self.assertIn(b"cannot be read for their hashes", info.stderr)
+        self.assertEqual(run("info", "--hashes", "--no-data-files", cue).returncode, 2)
+
+
+class TrackOutputTest(ToolTest):
+    def wav_of(self, path):
+        with wave.open(path, "rb") as sound:
+            return (sound.getnchannels(), sound.getsampwidth() * 8, sound.getframerate(),
+                    sound.readframes(sound.getnframes()))
+
+    def test_raw_tracks_are_their_byte_ranges(self):
+        cue, _ = self.two_track_image(30 * image.RAW_SECTOR_SIZE)
+        with open(self.path("two.bin"), "rb") as data:
+            stored = data.read()
+        output = self.path("track.bin")
+        for number, (start, end) in enumerate(((0, 20), (20, 30)), 1):
+            with self.subTest(track=number):
+                result = run("read", "--track", str(number), "--raw", "--md5", "-o", output, cue)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(output, "rb") as produced:
+                    expected = stored[start * image.RAW_SECTOR_SIZE : end * image.RAW_SECTOR_SIZE]
+                    self.assertEqual(produced.read(), expected)
+                self.assertEqual(result.stdout.decode(), "MD5 (%s) = %s\n" % (output, hashlib.md5(expected).hexdigest()))
+
+    def test_wav_files_hold_the_samples(self):
+        samples = image.audio_sectors(12)
+        swapped = b"".join(samples[i + 1 : i + 2] + samples[i : i + 1] for i in range(0, len(samples), 2))
+        self.write("audio.bin", samples)
+        self.write("motorola.bin", swapped)
+        with wave.open(self.path("audio.wav"), "wb") as sound:
+            sound.setnchannels(2)
+            sound.setsampwidth(2)
+            sound.setframerate(44100)
+            sound.writeframes(samples)
+        cue = self.write(
+            "audio.cue",
+            'FILE "audio.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
+            'FILE "motorola.bin" MOTOROLA\n  TRACK 02 AUDIO\n    INDEX 01 00:00:12\n'
+            'FILE "audio.wav" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:24\n',
+        )
+        output = self.path("out.wav")
+        for number in (1, 2, 3):
+            with self.subTest(track=number):
+                result = run("read", "--track", str(number), "--wav", "-o", output, cue)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.wav_of(output), (2, 16, 44100, samples))
+        # The WAVE file's header is no audio: no partial sector, 12 sectors.
+        info = run("info", "--json", cue)
+        self.assertEqual(json.loads(info.stdout)["warnings"], [])
+        self.assertEqual(json.loads(info.stdout)["tracks"][2]["number_of_sectors"], 12)
+        with open(self.path("audio.wav"), "rb") as sound:
+            header = sound.read(44)
+        self.assertEqual(header[:4], b"RIFF")
+        raw = run("read", "--track", "3", "--raw", cue)
+        self.assertEqual(raw.stdout, samples)
+
+    def test_refusals(self):
+        cue, _ = self.split_image()
+        cases = [
+            (["--raw"], 2, "--raw needs --track"),
+            (["--track", "2", "--raw", "--wav"], 2, "--raw cannot be combined with --wav"),
+            (["--track", "1", "--wav", "-o", os.devnull], 1, "track 1 of %s is a MODE1/2352 track; --wav writes audio tracks only" % cue),
+        ]
+        for options, status, message in cases:
+            with self.subTest(options=options):
+                result = run("read", cue, *options)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(message, result.stderr.decode())
+
+    def test_read_failure_keeps_the_sectors_before(self):
+        cue, _ = self.split_image()
+        with open(self.path("data.bin"), "r+b") as data:
+            data.truncate(10 * image.RAW_SECTOR_SIZE + 100)
+        with open(self.path("data.bin"), "rb") as data:
+            stored = data.read()
+        output = self.path("track.bin")
+        result = run("read", "--track", "1", "--raw", "-o", output, cue)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"read failed at sector 10 of track 1 (disc sector 10)", result.stderr)
+        with open(output, "rb") as produced:
+            self.assertEqual(produced.read(), stored[: 10 * image.RAW_SECTOR_SIZE])
 
 
 class DamagedImageTest(ToolTest):

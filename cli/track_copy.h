@@ -1,0 +1,48 @@
+// kovra read --track N --raw or --wav: one track's stored bytes, or an audio
+// track as a WAV file (a RIFF header, then its 16-bit stereo PCM samples at
+// 44100 Hz), written to a file descriptor with digests and a progress bar.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "digest.h"
+#include "image.h"
+#include "progress.h"
+#include "track_walk.h"
+
+namespace kovra_tool {
+
+class TrackCopier {
+  public:
+    // Copies track index (counted from 0) of the image in the given form to
+    // descriptor; output names it in messages and digest lines.
+    TrackCopier(Image &image, int index, const Track &track, TrackForm form, int descriptor,
+                std::string output);
+
+    void add_digest(std::string_view name) { digests_.push_back(std::make_unique<Digest>(name)); }
+    // The number of bytes that run() writes.
+    uint64_t size() const;
+    // Writes the whole track. When a sector cannot be read, everything before
+    // it stays written and the sector is named. Returns the exit status.
+    int run(ProgressBar &progress);
+    int print_digests(FILE *stream) { return print_digest_lines(stream, digests_, output_); }
+
+  private:
+    bool deliver(const unsigned char *data, size_t size);
+    int fail(ProgressBar &progress, const std::string &what);
+
+    Image &image_;
+    int index_;
+    Track track_;
+    TrackForm form_;
+    int descriptor_;
+    std::string output_;
+    std::vector<std::unique_ptr<Digest>> digests_;
+};
+
+} // namespace kovra_tool

@@ -1,0 +1,134 @@
+// Hashing the stored bytes of each track.
+#include "track_hashes.h"
+
+#include <algorithm>
+
+#include <zlib.h>
+
+#include "digest.h"
+#include "progress.h"
+#include "table.h"
+#include "track_walk.h"
+
+namespace kovra_tool {
+
+namespace {
+
+std::string hex32(uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof(text), "%08x", value);
+    return text;
+}
+
+TrackHashes hash_track(Image &image, int index, const Track &track, uint32_t stored_size,
+                       ProgressBar &progress, uint64_t done_before) {
+    TrackHashes hashes;
+    hashes.size = track.number_of_sectors * stored_size;
+    Digest md5("MD5");
+    Digest sha1("SHA1");
+    if (!md5.valid() || !sha1.valid()) {
+        hashes.failure = "cannot set up the MD5 and SHA-1 digests";
+        return hashes;
+    }
+    uLong crc = crc32(0L, Z_NULL, 0);
+    TrackWalker walker(image, stored_size);
+    walker.walk(
+        index, track.number_of_sectors, TrackForm::stored,
+        [&](uint64_t, const unsigned char *data, uint64_t count) {
+            // zlib takes at most 4 GiB per call; a block is far smaller.
+            const auto size = static_cast<size_t>(count * stored_size);
+            crc = crc32(crc, data, static_cast<uInt>(size));
+            md5.update(data, size);
+            sha1.update(data, size);
+            return true;
+        },
+        [&](uint64_t sector, const std::string &message) {
+            hashes.failure =
+                "sector " + std::to_string(sector) + " of the track cannot be read: " + message;
+            return false;
+        },
+        [&](uint64_t sectors) { progress.update(done_before + sectors * stored_size); });
+    if (!hashes.ok()) {
+        return hashes;
+    }
+    hashes.crc32 = hex32(static_cast<uint32_t>(crc));
+    hashes.md5 = md5.hex();
+    hashes.sha1 = sha1.hex();
+    if (hashes.md5.empty() || hashes.sha1.empty()) {
+        hashes.failure = "cannot compute the MD5 and SHA-1 digests";
+    }
+    return hashes;
+}
+
+} // namespace
+
+std::vector<TrackHashes> hash_tracks(Image &image, const Layout &layout, bool show_progress) {
+    uint64_t total = 0;
+    for (const Track &track : layout.tracks) {
+        total += track.number_of_sectors * stored_sector_size(track.type);
+    }
+    ProgressBar progress(total, show_progress && ProgressBar::terminal());
+    std::vector<TrackHashes> hashes;
+    uint64_t done = 0;
+    for (size_t index = 0; index < layout.tracks.size(); index++) {
+        const Track &track = layout.tracks[index];
+        const uint32_t stored_size = stored_sector_size(track.type);
+        if (stored_size == 0) {
+            hashes.push_back({0, "", "", "", "the track's stored sector size is unknown"});
+            continue;
+        }
+        hashes.push_back(
+            hash_track(image, static_cast<int>(index), track, stored_size, progress, done));
+        done += track.number_of_sectors * stored_size;
+    }
+    progress.finish();
+    return hashes;
+}
+
+void print_track_hashes(FILE *stream, const Layout &layout,
+                        const std::vector<TrackHashes> &hashes) {
+    std::fprintf(stream, "\nHashes of the stored bytes:\n");
+    Table table({{"Track", true},
+                 {"Type", false},
+                 {"Size", true},
+                 {"CRC32", false},
+                 {"MD5", false},
+                 {"SHA-1", false}});
+    for (size_t index = 0; index < hashes.size(); index++) {
+        const TrackHashes &entry = hashes[index];
+        table.add({std::to_string(index + 1),
+                   std::string(track_type_name(layout.tracks[index].type)),
+                   std::to_string(entry.size), entry.ok() ? entry.crc32 : "-",
+                   entry.ok() ? entry.md5 : "-", entry.ok() ? entry.sha1 : entry.failure});
+    }
+    table.print(stream);
+}
+
+void write_track_hashes(JsonWriter &json, const TrackHashes &hashes) {
+    json.begin_object();
+    json.key("size");
+    json.number(hashes.size);
+    for (const auto &[name, value] :
+         {std::pair{"crc32", &hashes.crc32}, {"md5", &hashes.md5}, {"sha1", &hashes.sha1}}) {
+        json.key(name);
+        if (hashes.ok()) {
+            json.string(*value);
+        } else {
+            json.null();
+        }
+    }
+    json.key("error");
+    if (hashes.ok()) {
+        json.null();
+    } else {
+        json.string(hashes.failure);
+    }
+    json.end_object();
+}
+
+size_t failed_hashes(const std::vector<TrackHashes> &hashes) {
+    return static_cast<size_t>(std::count_if(hashes.begin(), hashes.end(),
+                                             [](const TrackHashes &entry) { return !entry.ok(); }));
+}
+
+} // namespace kovra_tool

@@ -1,0 +1,58 @@
+// Reading a track's stored sectors in blocks.
+#include "track_walk.h"
+
+#include <algorithm>
+
+namespace kovra_tool {
+
+namespace {
+
+// Large blocks keep the calls into the library few.
+constexpr uint64_t block_size = 4 * 1024 * 1024;
+
+} // namespace
+
+TrackWalker::TrackWalker(Image &image, uint32_t stored_size)
+    : image_(image), sector_size_(stored_size),
+      block_sectors_(std::max<uint64_t>(1, block_size / stored_size)),
+      buffer_(new unsigned char[block_sectors_ * stored_size]) {}
+
+int64_t TrackWalker::read(int index, TrackForm form, uint64_t sector, uint64_t count,
+                          Error &error) {
+    const auto size = static_cast<size_t>(count * sector_size_);
+    return form == TrackForm::samples
+               ? image_.read_track_samples(index, sector, buffer_.get(), size, error)
+               : image_.read_track_sectors(index, sector, buffer_.get(), size, error);
+}
+
+bool TrackWalker::walk(int index, uint64_t number_of_sectors, TrackForm form, const Block &on_block,
+                       const Failure &on_failure, const Progress &on_progress) {
+    for (uint64_t sector = 0; sector < number_of_sectors;) {
+        const uint64_t count = std::min(block_sectors_, number_of_sectors - sector);
+        Error error;
+        if (read(index, form, sector, count, error) == static_cast<int64_t>(count * sector_size_)) {
+            if (!on_block(sector, buffer_.get(), count)) {
+                return false;
+            }
+            sector += count;
+            on_progress(sector);
+            continue;
+        }
+        // The block failed: read it again sector by sector to find out which
+        // of its sectors do.
+        for (const uint64_t end = sector + count; sector < end; sector++) {
+            const int64_t read_count = read(index, form, sector, 1, error);
+            if (read_count == static_cast<int64_t>(sector_size_)) {
+                if (!on_block(sector, buffer_.get(), 1)) {
+                    return false;
+                }
+            } else if (!on_failure(sector, read_count < 0 ? error.innermost() : "short read")) {
+                return false;
+            }
+            on_progress(sector + 1);
+        }
+    }
+    return true;
+}
+
+} // namespace kovra_tool

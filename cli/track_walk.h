@@ -1,0 +1,45 @@
+// Walks the stored sectors of one track in large blocks of whole sectors,
+// read through the library's raw read (or its audio samples), and finds the
+// sectors that cannot be read when a block fails.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "image.h"
+
+namespace kovra_tool {
+
+enum class TrackForm { stored, samples };
+
+class TrackWalker {
+  public:
+    // Called with consecutive whole sectors: the first one's number within
+    // the track, their bytes and how many there are; returns false to stop
+    // the walk.
+    using Block = std::function<bool(uint64_t first, const unsigned char *data, uint64_t count)>;
+    // Called for a sector (within the track) that cannot be read, with the
+    // library's innermost message; returns false to stop the walk.
+    using Failure = std::function<bool(uint64_t sector, const std::string &message)>;
+    // Called after each block or failed sector with the sectors walked so far.
+    using Progress = std::function<void(uint64_t sectors)>;
+
+    TrackWalker(Image &image, uint32_t stored_size);
+
+    // Walks the sectors of track index (number_of_sectors of them); false
+    // when on_block or on_failure stopped it.
+    bool walk(int index, uint64_t number_of_sectors, TrackForm form, const Block &on_block,
+              const Failure &on_failure, const Progress &on_progress);
+
+  private:
+    int64_t read(int index, TrackForm form, uint64_t sector, uint64_t count, Error &error);
+
+    Image &image_;
+    uint32_t sector_size_;
+    uint64_t block_sectors_;
+    std::unique_ptr<unsigned char[]> buffer_;
+};
+
+} // namespace kovra_tool
