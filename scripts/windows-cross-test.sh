@@ -94,7 +94,9 @@ same_as_linux() {
   same_as_linux info --json sample.cue
   same_as_linux read sample.cue --sha256 -o "$checks/sample.iso" --track 1
   same_as_linux read sample.cue --sha256 --md5 -o "$checks/stream.bin"
-  same_as_linux verify sample.cue
+  same_as_linux read sample.cue --track 1 --raw --md5 -o "$checks/track1.bin"
+  same_as_linux read sample.cue --track 2 --wav --sha256 -o "$checks/track2.wav"
+  same_as_linux verify --hashes sample.cue
   same_as_linux info --json=x sample.cue
   same_as_linux read sample.cue --track 3
   same_as_linux read sample.cue -o

@@ -99,6 +99,19 @@ int fennic_file_open_wide_with_error_code(fennic_file *file, const kovra_wide_ch
                                            name);
         }
     }
+    // Only files on a disk and disk devices are read: a pipe or a character
+    // device (NUL, CON, a serial port) has no size to read by.
+    if (const DWORD type = GetFileType(handle); type != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        *error_code = 0;
+        const char *type_name = type == FILE_TYPE_PIPE   ? "pipe"
+                                : type == FILE_TYPE_CHAR ? "character device"
+                                                         : "special file";
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
+                                "%s: unable to open file: %ls - unsupported file type: %s (only "
+                                "regular files and block devices are opened).",
+                                function, name, type_name);
+    }
     file->handle = handle;
     file->is_device_path = is_device ? 1 : 0;
     file->uses_overlapped_io = is_device ? 1 : 0;

@@ -6,9 +6,13 @@
 // A path that begins with a drive letter and a colon is completed from that
 // drive's own current directory: the process's current directory is changed
 // to the drive (the system then takes the directory it keeps for it), read,
-// and changed back at once. Another thread that uses the current directory
-// meanwhile sees the drive's.
+// and changed back at once. The library's own resolutions take turns at the
+// current directory, so handles used on several threads never complete a
+// name from another's drive; code outside the library that uses the current
+// directory meanwhile still sees the drive's.
 #include <windows.h>
+
+#include <mutex>
 
 #include "tesk/tesk_memory.h"
 #include "trevan/trevan_path.h"
@@ -131,6 +135,9 @@ int read_current_directory_for(const char *function, const Character *path,
     return 1;
 }
 
+// Held while a resolution reads (and for a drive, changes) the current directory.
+std::mutex current_directory_turn;
+
 template <typename Character>
 int get_full_path(const char *function, const Character *path, size_t path_length,
                   Character **full_path, size_t *full_path_size, tesk_error **error) {
@@ -145,11 +152,13 @@ int get_full_path(const char *function, const Character *path, size_t path_lengt
     }
     tesk_buffer<Character> directory;
     size_t directory_size = 0;
-    if ((classification.type == trevan_windows_path_type::absolute ||
-         classification.type == trevan_windows_path_type::relative) &&
-        read_current_directory_for(function, path, classification, directory, directory_size,
-                                   error) != 1) {
-        return -1;
+    if (classification.type == trevan_windows_path_type::absolute ||
+        classification.type == trevan_windows_path_type::relative) {
+        const std::lock_guard turn(current_directory_turn);
+        if (read_current_directory_for(function, path, classification, directory, directory_size,
+                                       error) != 1) {
+            return -1;
+        }
     }
     return trevan_windows_path_get_full_path(function, path, path_length, directory.get(),
                                              directory_size, full_path, full_path_size, error);

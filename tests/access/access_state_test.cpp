@@ -203,7 +203,7 @@ TEST(AccessState, LimitBelowZeroIsRefusedAtTheSetCall) {
     };
     // Before the data files are open, and with their pool.
     refuse(-1);
-    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     refuse(INT32_MIN);
     EXPECT_EQ(owner.handle->data_file_io_pool->maximum_number_of_open_handles, 1);

@@ -12,7 +12,9 @@
 
 #include "support/disc_image.h"
 #include "support/error_text.h"
+#if !defined(_WIN32)
 #include "support/fifo_guard.h"
+#endif
 #include "support/handle_owner.h"
 #include "support/open_files.h"
 #include "tesk/tesk_error.h"
@@ -347,7 +349,7 @@ TEST_F(Access, DataFileThatShrinksAfterOpeningIsAShortRead) {
         own.write("b.bin", stored_sectors(sector_kind::mode1_2352, 10, 10));
         const auto sheet = own.write("d.cue", test.cue);
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(local.handle, sheet.c_str(), 1, out(error)), 1) << test.name;
+        ASSERT_EQ(kovra_handle_open(local.handle, sheet.string().c_str(), 1, out(error)), 1) << test.name;
         ASSERT_EQ(kovra_handle_open_data_files(local.handle, out(error)), 1)
             << test.name << error_backtrace(error.get());
         // Read once whole, so that the file sizes the reads rely on are known
@@ -533,6 +535,9 @@ TEST_F(Access, PathWithoutDirectoryResolvesAgainstTheCurrentDirectory) {
     EXPECT_EQ(media_size(handle()), 4096u);
 }
 
+// FIFOs are files of POSIX hosts; on Windows the platform file's own tests
+// refuse a named pipe.
+#if !defined(_WIN32)
 TEST_F(Access, FifoAsCueSheetOrDataFileIsRefusedWithoutBlocking) {
     // No writer ever opens the FIFOs: an open that waited for one would hang
     // but for the guards.
@@ -544,7 +549,7 @@ TEST_F(Access, FifoAsCueSheetOrDataFileIsRefusedWithoutBlocking) {
     };
 
     scoped_error error;
-    EXPECT_EQ(kovra_handle_open(handle(), sheet.path().c_str(), 1, out(error)), -1);
+    EXPECT_EQ(kovra_handle_open(handle(), sheet.path().string().c_str(), 1, out(error)), -1);
     ASSERT_NE(error.get(), nullptr);
     EXPECT_EQ(error_message(error.get(), 0), refusal(sheet.path()));
     EXPECT_EQ(error_message(error.get(), error.get()->number_of_messages - 1),
@@ -552,7 +557,7 @@ TEST_F(Access, FifoAsCueSheetOrDataFileIsRefusedWithoutBlocking) {
 
     const auto cue = directory.write(
         "disc.cue", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
-    ASSERT_EQ(kovra_handle_open(handle(), cue.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(handle(), cue.string().c_str(), 1, nullptr), 1);
     scoped_error data_error;
     EXPECT_EQ(kovra_handle_open_data_files(handle(), out(data_error)), -1);
     ASSERT_NE(data_error.get(), nullptr);
@@ -561,6 +566,7 @@ TEST_F(Access, FifoAsCueSheetOrDataFileIsRefusedWithoutBlocking) {
     EXPECT_FALSE(sheet.fired()) << "the open of the cue sheet waited for a writer";
     EXPECT_FALSE(data_file.fired()) << "the open of the data file waited for a writer";
 }
+#endif
 
 TEST_F(Access, LeadOutNotStartingAtTheTracksEnd) {
     // The run-out ends track 1 at sector 10; the lead-out starts at 20.

@@ -66,6 +66,44 @@ TEST(FennicFileWin32, OpenFailures) {
     }
 }
 
+TEST(FennicFileWin32, PipesAndCharacterDevicesAreRefused) {
+    // A pipe with an instance waiting for a client, so that the open connects.
+    const std::wstring pipe_name =
+        L"\\\\.\\pipe\\kovra-fennic-test-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE server = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                           1, 512, 512, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const struct {
+        std::wstring name;
+        int flags;
+        std::string type;
+    } cases[] = {
+        {pipe_name, FENNIC_ACCESS_FLAG_READ, "pipe"},
+        {L"NUL", FENNIC_ACCESS_FLAG_READ, "character device"},
+        {L"NUL", FENNIC_ACCESS_FLAG_READ | FENNIC_ACCESS_FLAG_WRITE, "character device"},
+    };
+    for (const auto &test : cases) {
+        open_file file;
+        scoped_error error;
+        uint32_t error_code = 1;
+        EXPECT_EQ(fennic_file_open_wide_with_error_code(file.file, test.name.c_str(), test.flags,
+                                                        &error_code, &error),
+                  -1)
+            << test.type;
+        ASSERT_NE(error.get(), nullptr);
+        EXPECT_EQ(error.get()->domain, 'I');
+        EXPECT_EQ(error.get()->code, 1);
+        EXPECT_EQ(error_message(error.get(), 0),
+                  "fennic_file_open_wide_with_error_code: unable to open file: " +
+                      to_utf8(fs::path(test.name)) + " - unsupported file type: " + test.type +
+                      " (only regular files and block devices are opened).");
+        EXPECT_EQ(error_code, 0u) << "no system error";
+        EXPECT_EQ(fennic_file_is_open(file.file, nullptr), 0);
+        EXPECT_EQ(file.file->uses_overlapped_io, 0);
+    }
+    CloseHandle(server);
+}
+
 TEST(FennicFileWin32, ReadOnlySharesEverythingWritingSharesReading) {
     temporary_directory directory;
     const auto path = directory.write("data.bin", "0123456789");
