@@ -1,4 +1,5 @@
-// Option parsing and error reporting shared by the commands.
+// Option parsing shared by the commands: their own options and those that
+// every command takes.
 #include "command_line.h"
 
 #include <algorithm>
@@ -8,11 +9,15 @@
 
 #include <kovra.h>
 
-#include "diagnosis.h"
+#include "codepage.h"
 #include "platform.h"
-#include "text.h"
 
 namespace kovra_tool {
+
+Settings &settings() {
+    static Settings values;
+    return values;
+}
 
 int usage_error(const CommandSyntax &syntax, const std::string &message) {
     std::fprintf(stderr, "kovra %.*s: %s\nTry 'kovra %.*s --help' for more information.\n",
@@ -46,6 +51,72 @@ const option *long_option(const option *options, std::string_view element,
         }
     }
     return candidates.size() == 1 ? selected : nullptr;
+}
+
+// The options that every command takes, after the command's own.
+constexpr option common_options[] = {
+    {"codepage", required_argument, nullptr, option_codepage},
+    {"max-open-files", required_argument, nullptr, option_max_open_files},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+};
+constexpr char common_short_options[] = "qvhV";
+
+constexpr std::string_view common_help =
+    R"(      --codepage=NAME  the codepage of the names in the cue sheet: a number
+                       such as 1252, cpNNN, windows-NNN, iso-8859-N, koi8-r,
+                       koi8-u, shift_jis, gbk, euc-kr, big5, tis-620, ascii,
+                       utf-8 (the default)
+      --max-open-files=N
+                       keep at most N data files open at once (default 0:
+                       no limit)
+  -q, --quiet          show no progress bar and no warnings
+  -v, --verbose        follow every error with the library's messages
+  -h, --help           show this help
+  -V, --version        show the version
+)";
+
+void print_help(const CommandSyntax &syntax) {
+    std::string text(syntax.usage);
+    text += '\n';
+    text += syntax.options;
+    text += common_help;
+    if (!syntax.notes.empty()) {
+        text += '\n';
+        text += syntax.notes;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// Applies an option that every command takes; returns an error text for a
+// bad argument.
+std::string apply_common_option(int id, const char *argument) {
+    switch (id) {
+    case option_codepage: {
+        const auto number = codepage_number(argument);
+        if (!number || kovra_set_codepage(*number, nullptr) != 1) {
+            return std::string("unsupported codepage '") + argument + "'";
+        }
+        settings().codepage = *number == 0 ? std::string() : std::string(argument);
+        return {};
+    }
+    case option_max_open_files: {
+        const auto value = parse_byte_count(argument);
+        if (!value || *value > static_cast<uint64_t>(std::numeric_limits<int>::max())) {
+            return std::string("invalid number of files '") + argument + "' for --max-open-files";
+        }
+        settings().max_open_files = static_cast<int>(*value);
+        return {};
+    }
+    case 'q':
+        settings().quiet = true;
+        return {};
+    default:
+        settings().verbose = true;
+        return {};
+    }
 }
 
 } // namespace
@@ -92,14 +163,18 @@ std::string option_error(const option *long_options, int id, std::string_view wr
 
 std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, char **argv,
                                       const OptionHandler &handle, std::string &cue_sheet) {
+    std::vector<option> long_options(syntax.long_options.begin(), syntax.long_options.end());
+    long_options.insert(long_options.end(), std::begin(common_options), std::end(common_options));
+    long_options.push_back({nullptr, 0, nullptr, 0});
     // A leading ':' makes getopt report a missing argument as ':', and opterr 0
     // leaves every message to us.
-    const std::string short_options = std::string(":") + syntax.short_options;
+    const std::string short_options =
+        std::string(":") + syntax.short_options + common_short_options;
     opterr = 0;
     optind = 1;
     std::vector<std::string> operands;
     while (true) {
-        const int id = getopt_long(argc, argv, short_options.c_str(), syntax.long_options, nullptr);
+        const int id = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr);
         if (id == -1) {
             break;
         }
@@ -107,17 +182,19 @@ std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, cha
             // After a missing argument at the end optind may point past the
             // last element.
             return usage_error(
-                syntax, option_error(syntax.long_options, id, argv[std::min(optind, argc) - 1]));
+                syntax, option_error(long_options.data(), id, argv[std::min(optind, argc) - 1]));
         }
         if (id == 'h') {
-            std::fwrite(syntax.help.data(), 1, syntax.help.size(), stdout);
+            print_help(syntax);
             return exit_success;
         }
         if (id == 'V') {
             print_version();
             return exit_success;
         }
-        const std::string problem = handle(id, optarg);
+        const bool common = std::any_of(std::begin(common_options), std::end(common_options),
+                                        [&](const option &entry) { return entry.val == id; });
+        const std::string problem = common ? apply_common_option(id, optarg) : handle(id, optarg);
         if (!problem.empty()) {
             return usage_error(syntax, problem);
         }
@@ -152,49 +229,6 @@ std::optional<uint64_t> parse_byte_count(const char *text) {
         value = value * 10 + next;
     }
     return value;
-}
-
-int report(std::string_view what) {
-    std::fprintf(stderr, "kovra: %s\n", printable(what).c_str());
-    return exit_failure;
-}
-
-int report(std::string_view what, const Error &error) {
-    report(what);
-    const std::string backtrace = error.backtrace();
-    size_t start = 0;
-    while (start < backtrace.size()) {
-        size_t end = backtrace.find('\n', start);
-        if (end == std::string::npos) {
-            end = backtrace.size();
-        }
-        std::fprintf(stderr, "  %s\n",
-                     printable(std::string_view(backtrace).substr(start, end - start)).c_str());
-        start = end + 1;
-    }
-    return exit_failure;
-}
-
-std::optional<int> open_for_reading(const std::string &cue_sheet, Image &image, Layout &layout,
-                                    Explanation *explanation) {
-    Error error;
-    if (!image.open(cue_sheet, error)) {
-        return report("cannot open the cue sheet " + cue_sheet, error);
-    }
-    if (!image.open_data_files(error)) {
-        report("cannot open the data files of " + cue_sheet, error);
-        Explanation found = explain_failure(cue_sheet, error);
-        print_hints(found.hints);
-        if (explanation != nullptr) {
-            *explanation = std::move(found);
-        }
-        return exit_failure;
-    }
-    if (!image.read_layout(layout, error)) {
-        return report("cannot read the layout of " + cue_sheet, error);
-    }
-    print_warnings(layout_warnings(layout));
-    return std::nullopt;
 }
 
 } // namespace kovra_tool

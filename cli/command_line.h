@@ -1,10 +1,11 @@
-// What the commands share: option parsing in the GNU style, exit statuses and
-// the way errors reach standard error.
+// What the commands share: option parsing in the GNU style with the options
+// that every command takes, and their help.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,36 +13,43 @@
 
 #include "diagnosis.h"
 #include "image.h"
+#include "message.h"
+#include "open_image.h"
+#include "settings.h"
 
 namespace kovra_tool {
 
-constexpr int exit_success = 0;
-constexpr int exit_failure = 1; // the image cannot be opened, read or verified
-constexpr int exit_usage = 2;   // the command line is wrong
-
 struct CommandSyntax {
     std::string_view name;
-    std::string_view help; // the text of --help
-    const char *short_options;
-    const option *long_options; // ends with an all-zero entry
+    std::string_view usage;    // the start of --help: the usage line and what the command does
+    std::string_view options;  // the command's own options as --help lists them
+    std::string_view notes;    // the end of --help, after the options
+    const char *short_options; // of the command's own options
+    std::span<const option> long_options; // the command's own options
 };
 
-// Called for every option with its id (the short option character or the long
-// option's value) and its argument (null without one); returns an error text
-// for a bad argument, empty when the argument is fine.
+// Ids of the options that every command takes besides -h, -V, -q and -v;
+// the commands number their own from 1000.
+enum : int { option_codepage = 900, option_max_open_files };
+
+// Called for every option of the command's own with its id (the short option
+// character or the long option's value) and its argument (null without one);
+// returns an error text for a bad argument, empty when the argument is fine.
 using OptionHandler = std::function<std::string(int id, const char *argument)>;
 
 // Parses argv (argv[0] is the command name). Options may stand before or after
-// the operand; "--" ends them. The single operand, the cue sheet, is stored in
-// cue_sheet. Returns the exit status when the command must stop at once (after
-// --help or --version, or after a usage error that it has reported), nothing
-// otherwise. The option ids 'h' and 'V' stand for --help and --version.
+// the operand; "--" ends them. The options that every command takes go to
+// settings() (--codepage selects the library-wide codepage at once); the
+// single operand, the cue sheet, is stored in cue_sheet. Returns the exit
+// status when the command must stop at once (after --help or --version, or
+// after a usage error that it has reported), nothing otherwise.
 std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, char **argv,
                                       const OptionHandler &handle, std::string &cue_sheet);
 
 // The message for getopt_long's '?' or ':' (id) on the command-line element
 // written, worded as GNU tools word it: an unknown or ambiguous option, an
-// argument that an option does not take or lacks.
+// argument that an option does not take or lacks. long_options ends with an
+// all-zero entry.
 std::string option_error(const option *long_options, int id, std::string_view written);
 
 // "kovra COMMAND: MESSAGE" and a hint at --help on standard error. Returns
@@ -54,20 +62,6 @@ std::optional<uint64_t> parse_byte_count(const char *text);
 
 // "kovra VERSION" and the library's version on standard output.
 void print_version();
-
-// "kovra: WHAT" on standard error, followed by the library's backtrace, one
-// indented message per line; control characters are escaped. Returns
-// exit_failure.
-int report(std::string_view what, const Error &error);
-// "kovra: WHAT" on standard error. Returns exit_failure.
-int report(std::string_view what);
-
-// Opens the cue sheet and its data files and reads the layout, reporting a
-// failure with what it means in plain words (stored in explanation when that
-// is given) and the layout's warnings. Returns the exit status on failure,
-// nothing on success.
-std::optional<int> open_for_reading(const std::string &cue_sheet, Image &image, Layout &layout,
-                                    Explanation *explanation = nullptr);
 
 int run_info(int argc, char **argv);
 int run_read(int argc, char **argv);

@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "text.h"
+#include "settings.h"
 
 namespace kovra_tool {
 
@@ -40,6 +39,49 @@ std::optional<Storage> storage_of(const Layout &layout, const Track &track) {
     const DataFile &data_file = layout.data_files[index];
     return Storage{data_file.sector_bytes.value_or(*data_file.size), sector_size,
                    track.data_file_start_sector * sector_size};
+}
+
+// The whole stored sectors of a data file, and how many of them the disc
+// stream reads.
+struct PartInStream {
+    uint64_t stored;
+    uint64_t read;
+};
+
+// A data file of which the disc stream reads only a part: each of its tracks
+// with the sectors after it up to where the next track's data begins (that
+// track's start in the same data file, else the start of its own data file)
+// or the stream ends. Nothing when the stream reads it whole or its size is
+// unknown. Its stored sectors have the size of those of its last track.
+std::optional<PartInStream> part_in_stream(const Layout &layout, size_t file) {
+    const auto &tracks = layout.tracks;
+    std::optional<Storage> storage;
+    uint64_t read = 0;
+    for (size_t index = 0; index < tracks.size(); index++) {
+        const Track &track = tracks[index];
+        if (static_cast<size_t>(track.data_file_index) != file) {
+            continue;
+        }
+        storage = storage_of(layout, track);
+        uint64_t limit = layout.number_of_sectors;
+        if (index + 1 < tracks.size()) {
+            const Track &next = tracks[index + 1];
+            limit = next.data_file_index == track.data_file_index
+                        ? next.start_sector
+                        : next.start_sector - next.data_file_start_sector;
+        }
+        const uint64_t after = limit > track.start_sector ? limit - track.start_sector : 0;
+        read =
+            std::max(read, track.data_file_start_sector + std::max(track.number_of_sectors, after));
+    }
+    if (!storage) {
+        return std::nullopt;
+    }
+    const uint64_t stored = storage->file_size / storage->sector_size;
+    if (stored <= read) {
+        return std::nullopt;
+    }
+    return PartInStream{stored, read};
 }
 
 // The keyword after "TRACK NN" on the track's line of the cue sheet, or
@@ -161,6 +203,25 @@ Explanation explain_failure(const std::string &cue_sheet, const Error &error) {
     return explanation;
 }
 
+std::optional<std::string> explain_cue_sheet_failure(const Error &error) {
+    const std::string backtrace = error.backtrace();
+    // The names of data files are decoded as their descriptors are made.
+    if (backtrace.find("kovra_data_file_descriptor_set_name:") != std::string::npos) {
+        const std::string &codepage = settings().codepage;
+        if (codepage.empty()) {
+            return "a name in it is not UTF-8 (" + cause_in_words(error) +
+                   "); for a cue sheet written on Windows try --codepage 1252";
+        }
+        return "a name in it is not text in codepage " + codepage + " (" + cause_in_words(error) +
+               ")";
+    }
+    // The parser names the token on standard error itself.
+    if (error.innermost() == "kovra_handle_open_read: unable to parse file data.") {
+        return std::string("syntax error, at the token named above");
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> layout_warnings(const Layout &layout) {
     std::vector<std::string> warnings;
     const auto &tracks = layout.tracks;
@@ -190,6 +251,10 @@ std::vector<std::string> layout_warnings(const Layout &layout) {
         if (!covered && data_file.size != uint64_t{0}) {
             warnings.push_back("the data file " + data_file.name + " holds no sector of any track");
             unexplained = true;
+        } else if (const auto part = part_in_stream(layout, file)) {
+            warnings.push_back("only " + std::to_string(part->read) + " of the " +
+                               std::to_string(part->stored) + " stored sectors of the data file " +
+                               data_file.name + " are in the disc stream");
         }
     }
     if (unexplained && layout.data_files.size() > 1) {
@@ -215,18 +280,6 @@ std::vector<std::string> layout_warnings(const Layout &layout) {
         }
     }
     return warnings;
-}
-
-void print_hints(const std::vector<std::string> &hints) {
-    for (const std::string &hint : hints) {
-        std::fprintf(stderr, "kovra: %s\n", printable(hint).c_str());
-    }
-}
-
-void print_warnings(const std::vector<std::string> &warnings) {
-    for (const std::string &warning : warnings) {
-        std::fprintf(stderr, "kovra: warning: %s\n", printable(warning).c_str());
-    }
 }
 
 } // namespace kovra_tool

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image.h"
+#include "message.h"
 
 namespace kovra_tool {
 
@@ -34,14 +35,16 @@ struct Explanation {
 // type the library does not know. No hints when there is nothing to add.
 Explanation explain_failure(const std::string &cue_sheet, const Error &error);
 
-// Warnings about a layout read with the data files open: tracks of 0 sectors,
-// data files that no track covers (as when the positions restart in each FILE)
-// and bytes at the end of the last data file that are not a whole stored
-// sector. The disc stream leaves all of these out.
-std::vector<std::string> layout_warnings(const Layout &layout);
+// What a failure of the library to open a cue sheet means in plain words: a
+// name that the codepage of the names cannot decode (with a hint at
+// --codepage), a syntax error. Nothing when there is nothing to add.
+std::optional<std::string> explain_cue_sheet_failure(const Error &error);
 
-// "kovra: HINT" and "kovra: warning: WARNING" lines on standard error.
-void print_hints(const std::vector<std::string> &hints);
-void print_warnings(const std::vector<std::string> &warnings);
+// Warnings about a layout read with the data files open: tracks of 0 sectors,
+// data files that no track covers (as when the positions restart in each FILE
+// and fit no reading of them), data files of which the disc stream reads only
+// a part, and bytes at the end of the last data file that are not a whole
+// stored sector. The disc stream leaves all of these out.
+std::vector<std::string> layout_warnings(const Layout &layout);
 
 } // namespace kovra_tool

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "command_line.h"
+#include "text.h"
 
 namespace kovra_tool {
 
@@ -29,8 +30,8 @@ int print_digest_lines(FILE *stream, const std::vector<std::unique_ptr<Digest>> 
         if (hex.empty()) {
             return report("cannot compute the " + digest->name() + " digest");
         }
-        std::fprintf(stream, "%s (%s) = %s\n", digest->name().c_str(), output_name.c_str(),
-                     hex.c_str());
+        std::fprintf(stream, "%s (%s) = %s\n", digest->name().c_str(),
+                     printable(output_name).c_str(), hex.c_str());
     }
     return exit_success;
 }

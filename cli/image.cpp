@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "platform.h"
+#include "settings.h"
+#include "text.h"
 
 namespace kovra_tool {
 
@@ -46,11 +48,20 @@ bool Image::open(const std::string &cue_sheet, Error &error) {
         return false;
     }
     cue_sheet_ = cue_sheet;
-    return kovra_handle_open(handle_, cue_sheet.c_str(), KOVRA_OPEN_READ, error.out()) == 1;
+    // The wide form keeps the library-wide codepage, which --codepage sets
+    // for the names in the cue sheet, away from the path. A path that is not
+    // UTF-8 is left to the narrow form to refuse.
+    const auto wide = utf16_from_utf8(cue_sheet);
+    if (!wide) {
+        return kovra_handle_open(handle_, cue_sheet.c_str(), KOVRA_OPEN_READ, error.out()) == 1;
+    }
+    return kovra_handle_open_wide(handle_, wide->c_str(), KOVRA_OPEN_READ, error.out()) == 1;
 }
 
 bool Image::open_data_files(Error &error) {
-    return kovra_handle_open_data_files(handle_, error.out()) == 1;
+    return kovra_handle_set_maximum_number_of_open_handles(handle_, settings().max_open_files,
+                                                           error.out()) == 1 &&
+           kovra_handle_open_data_files(handle_, error.out()) == 1;
 }
 
 namespace {
@@ -67,13 +78,15 @@ bool read_data_files(kovra_handle_t *handle, const std::string &cue_sheet,
             return false;
         }
         DataFile entry;
+        // Wide, as the library holds it: the narrow form would be in the
+        // codepage of the cue sheet.
         size_t name_size = 0;
-        bool ok = kovra_data_file_get_filename_size(data_file, &name_size, error.out()) == 1;
+        bool ok = kovra_data_file_get_filename_size_wide(data_file, &name_size, error.out()) == 1;
         if (ok) {
-            std::vector<char> name(name_size == 0 ? 1 : name_size, '\0');
-            ok =
-                kovra_data_file_get_filename(data_file, name.data(), name.size(), error.out()) == 1;
-            entry.name.assign(name.data());
+            WideString name(name_size == 0 ? 1 : name_size, 0);
+            ok = kovra_data_file_get_filename_wide(data_file, name.data(), name.size(),
+                                                   error.out()) == 1;
+            entry.name = utf8_from_utf16(WideStringView(name.c_str()));
         }
         ok = ok && kovra_data_file_get_type(data_file, &entry.type, error.out()) == 1;
         kovra_data_file_free(&data_file, nullptr);
@@ -122,7 +135,8 @@ bool read_tracks(kovra_handle_t *handle, std::vector<Track> &tracks, Error &erro
         Track track;
         if (kovra_handle_get_track(handle, index, &track.start_sector, &track.number_of_sectors,
                                    &track.type, &track.data_file_index,
-                                   &track.data_file_start_sector, error.out()) != 1) {
+                                   &track.data_file_start_sector, error.out()) != 1 ||
+            kovra_handle_get_track_pregap(handle, index, &track.pregap_sectors, error.out()) != 1) {
             return false;
         }
         tracks.push_back(track);

@@ -26,7 +26,6 @@ class Error {
         kovra_error_free(&error_);
         return &error_;
     }
-    bool is_set() const { return error_ != nullptr; }
     // Every message of the backtrace, innermost first, one per line, without a
     // final newline.
     std::string backtrace() const;
@@ -58,6 +57,7 @@ struct Track {
     uint8_t type = 0;
     int data_file_index = 0;
     uint64_t data_file_start_sector = 0;
+    uint64_t pregap_sectors = 0; // before start_sector, counted in the area before
 };
 
 struct Layout {
@@ -79,6 +79,7 @@ class Image {
 
     // Each returns false with the library's backtrace in error.
     bool open(const std::string &cue_sheet, Error &error);
+    // Keeps at most settings().max_open_files of them open at once.
     bool open_data_files(Error &error);
     bool read_layout(Layout &layout, Error &error) const;
     bool seek(uint64_t offset, Error &error);

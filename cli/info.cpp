@@ -1,4 +1,5 @@
 // kovra info: the layout of a disc image as text or as one JSON object.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,11 +16,13 @@ namespace kovra_tool {
 
 namespace {
 
-constexpr std::string_view info_help = R"(Usage: kovra info [OPTION]... SHEET.cue
+constexpr std::string_view info_usage = R"(Usage: kovra info [OPTION]... SHEET.cue
 Show the layout of a disc image: its data files, sessions, tracks and
 lead-outs, and the size of its disc stream of 2048-byte sectors.
+)";
 
-      --json           print exactly one JSON object on standard output
+constexpr std::string_view info_own_options =
+    R"(      --json           print exactly one JSON object on standard output
       --hashes         also read every track's stored bytes and show their
                        size, CRC32, MD5 and SHA-1 (in --json as the member
                        "hashes" of each track)
@@ -28,17 +31,23 @@ lead-outs, and the size of its disc stream of 2048-byte sectors.
                        opening the data files; the last track and the last
                        session then have no length yet and the disc stream's
                        size is 0
-  -h, --help           show this help
-  -V, --version        show the version
+)";
 
-Sector numbers and MSF positions count from the start of the first data file,
-also in a cue sheet whose positions restart in each FILE: a track of 0
-sectors or a data file that no track covers, and trailing bytes of the last
-data file that are not a whole stored sector, are warned about on standard
-error (and listed in the "warnings" member of --json).
+constexpr std::string_view info_notes =
+    R"(Sector numbers and MSF positions are those of the disc stream. With several
+FILEs the cue sheet's positions count from the start of the first data file,
+or from the start of each FILE's own data file when only that fits the sizes
+of the data files; the "Positions" line (the "positions" member of --json:
+"absolute" or "per-file") names the reading. Without the data files the
+positions are read from the start of the first data file. A track of 0
+sectors, a data file that no track covers or that the disc stream reads only
+in part, and trailing bytes of the last data file that are not a whole stored
+sector, are warned about on standard error (and listed in the "warnings"
+member of --json).
 Exit status: 0 on success, warnings included; 1 when the cue sheet or a data
 file cannot be opened (the layout that could be read is still shown, and with
---json the "error" member holds the library's messages); 2 on a usage error.
+--json the "message" member holds the failure and "error" the library's
+messages); 2 on a usage error.
 )";
 
 enum : int { option_json = 1000, option_no_data_files, option_hashes, option_no_progress };
@@ -48,9 +57,6 @@ constexpr option info_options[] = {
     {"no-data-files", no_argument, nullptr, option_no_data_files},
     {"hashes", no_argument, nullptr, option_hashes},
     {"no-progress", no_argument, nullptr, option_no_progress},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
 };
 
 void write_range_list(JsonWriter &json, std::string_view name,
@@ -68,13 +74,41 @@ void write_range_list(JsonWriter &json, std::string_view name,
     json.end_array();
 }
 
-std::string write_json(const std::string &cue_sheet, const Layout &layout,
-                       const std::vector<std::string> &warnings, const std::string &error,
+// How the library read the positions of the cue sheet: with several data
+// files, the layout as parsed (positions from the start of the first data
+// file) is laid out anew per data file when only that fits the data files.
+enum class Positions { absolute, per_file };
+
+Positions positions_of(const std::string &cue_sheet, const Layout &opened) {
+    if (opened.data_files.size() < 2) {
+        return Positions::absolute;
+    }
+    Image image;
+    Layout parsed;
+    Error ignored;
+    if (!image.open(cue_sheet, ignored) || !image.read_layout(parsed, ignored)) {
+        return Positions::absolute;
+    }
+    const auto same = [](const Track &a, const Track &b) {
+        return a.start_sector == b.start_sector && a.data_file_index == b.data_file_index &&
+               a.data_file_start_sector == b.data_file_start_sector;
+    };
+    return std::equal(parsed.tracks.begin(), parsed.tracks.end(), opened.tracks.begin(),
+                      opened.tracks.end(), same)
+               ? Positions::absolute
+               : Positions::per_file;
+}
+
+std::string write_json(const std::string &cue_sheet, const Layout &layout, Positions positions,
+                       const std::vector<std::string> &warnings,
+                       const std::optional<Failure> &failure,
                        const std::vector<TrackHashes> &hashes) {
     JsonWriter json;
     json.begin_object();
     json.key("cue_sheet");
     json.string(cue_sheet);
+    json.key("positions");
+    json.string(positions == Positions::per_file ? "per-file" : "absolute");
     json.key("data_files");
     json.begin_array();
     for (size_t index = 0; index < layout.data_files.size(); index++) {
@@ -141,12 +175,7 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout,
         json.string(warning);
     }
     json.end_array();
-    json.key("error");
-    if (!error.empty()) {
-        json.string(error);
-    } else {
-        json.null();
-    }
+    write_failure_members(json, failure);
     json.end_object();
     return json.text();
 }
@@ -167,8 +196,12 @@ void print_ranges(std::string_view title, std::string_view heading,
     table.print(stdout);
 }
 
-void print_text(const std::string &cue_sheet, const Layout &layout, bool data_files_open) {
-    std::printf("Cue sheet: %s\n\nData files:", printable(cue_sheet).c_str());
+void print_text(const std::string &cue_sheet, const Layout &layout, Positions positions,
+                bool data_files_open) {
+    std::printf("Cue sheet: %s\nPositions: %s\n\nData files:", printable(cue_sheet).c_str(),
+                positions == Positions::per_file
+                    ? "per data file, from the start of each FILE's data file"
+                    : "absolute, from the start of the first data file");
     if (layout.data_files.empty()) {
         std::printf(" none\n");
     } else {
@@ -219,7 +252,8 @@ void print_text(const std::string &cue_sheet, const Layout &layout, bool data_fi
 } // namespace
 
 int run_info(int argc, char **argv) {
-    static const CommandSyntax syntax{"info", info_help, "hV", info_options};
+    static const CommandSyntax syntax{"info",     info_usage, info_own_options,
+                                      info_notes, "",         info_options};
     bool json = false;
     bool open_data_files = true;
     bool hashes = false;
@@ -241,45 +275,27 @@ int run_info(int argc, char **argv) {
     }
 
     Image image;
-    Error error;
-    Error layout_error; // of reading the layout after the data files failed
     Layout layout;
-    std::string failure;
-    bool data_files_failed = false;
-    if (!image.open(cue_sheet, error)) {
-        // The layout of a cue sheet that failed to parse is incomplete: none is shown.
-        failure = "cannot open the cue sheet " + cue_sheet;
-    } else {
-        if (open_data_files && !image.open_data_files(error)) {
-            failure = "cannot open the data files of " + cue_sheet;
-            data_files_failed = true;
-        }
-        if (!image.read_layout(layout, failure.empty() ? error : layout_error) && failure.empty()) {
-            failure = "cannot read the layout of " + cue_sheet;
-        }
-    }
+    // The layout of a cue sheet that failed to open is incomplete: none is shown.
+    const Opening opening = open_image(cue_sheet, open_data_files, image, layout);
     // Lengths are known, and can be judged, only with the data files open.
     const std::vector<std::string> warnings =
-        open_data_files && failure.empty() ? layout_warnings(layout) : std::vector<std::string>();
+        opening.data_files_open ? layout_warnings(layout) : std::vector<std::string>();
+    const Positions positions =
+        opening.data_files_open ? positions_of(cue_sheet, layout) : Positions::absolute;
 
     std::vector<TrackHashes> track_hashes;
-    if (hashes && failure.empty()) {
+    if (hashes && !opening.failure) {
         track_hashes = hash_tracks(image, layout, show_progress);
     }
     const size_t unhashed = failed_hashes(track_hashes);
 
     if (json) {
-        std::string messages = error.backtrace();
-        if (layout_error.is_set()) {
-            messages += '\n';
-            messages += layout_error.backtrace();
-        }
-        const std::string text = write_json(cue_sheet, layout, warnings, messages, track_hashes);
+        const std::string text =
+            write_json(cue_sheet, layout, positions, warnings, opening.failure, track_hashes);
         std::fwrite(text.data(), 1, text.size(), stdout);
-    } else if (!failure.empty() && layout.data_files.empty() && layout.tracks.empty()) {
-        // Nothing to show beside the error.
-    } else {
-        print_text(cue_sheet, layout, open_data_files && failure.empty());
+    } else if (opening.cue_sheet_open) {
+        print_text(cue_sheet, layout, positions, opening.data_files_open);
         if (!track_hashes.empty()) {
             print_track_hashes(stdout, layout, track_hashes);
         }
@@ -287,21 +303,16 @@ int run_info(int argc, char **argv) {
     // The layout comes before the messages on a terminal that shows both streams.
     std::fflush(stdout);
     print_warnings(warnings);
-    if (failure.empty() && unhashed == 0) {
+    if (!opening.failure && unhashed == 0) {
         return exit_success;
     }
-    if (failure.empty()) {
+    if (!opening.failure) {
         return report("the stored bytes of " + std::to_string(unhashed) +
                       (unhashed == 1 ? " track" : " tracks") + " of " + cue_sheet +
                       " cannot be read for their hashes");
     }
-    report(failure, error);
-    if (data_files_failed) {
-        print_hints(explain_failure(cue_sheet, error).hints);
-    }
-    if (layout_error.is_set()) {
-        report("cannot read the layout of " + cue_sheet, layout_error);
-    }
+    report(*opening.failure);
+    print_hints(opening.explanation.hints);
     return exit_failure;
 }
 

@@ -131,6 +131,11 @@ void JsonWriter::number(int64_t value) {
     text_ += std::to_string(value);
 }
 
+void JsonWriter::boolean(bool value) {
+    begin_value();
+    text_ += value ? "true" : "false";
+}
+
 void JsonWriter::null() {
     begin_value();
     text_ += "null";

@@ -1,5 +1,5 @@
-// A small writer of indented JSON text: objects, arrays, strings, integers
-// and null. Strings are escaped as JSON requires; bytes that are not UTF-8
+// A small writer of indented JSON text: objects, arrays, strings, integers,
+// booleans and null. Strings are escaped as JSON requires; bytes that are not UTF-8
 // become U+FFFD so that the output is always valid UTF-8.
 #pragma once
 
@@ -21,6 +21,7 @@ class JsonWriter {
     void string(std::string_view value);
     void number(uint64_t value);
     void number(int64_t value);
+    void boolean(bool value);
     void null();
 
     // The text written so far; a complete document once every object and

@@ -9,6 +9,7 @@
 
 #include "command_line.h"
 #include "platform.h"
+#include "text.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ Options:
   -h, --help     show this help
   -V, --version  show the version
 
-'kovra COMMAND --help' shows the options of a command.
+'kovra COMMAND --help' shows the options of a command; every command takes
+--codepage, --max-open-files, --quiet and --verbose. 'man kovra' has the rest.
 Exit status: 0 on success, 1 when the image cannot be opened, read or
 verified, 2 on a usage error.
 )";
@@ -59,15 +61,11 @@ int usage_error(const char *format, std::string_view word) {
 
 int main(int argc, char **argv) {
     kovra_tool::prepare_process(argc, argv);
-    // The tool's names are UTF-8 on every host (on Windows its arguments are
-    // made so): file names from the command line and from cue sheets pass
-    // through the library unchanged.
-    kovra_error_t *error = nullptr;
-    if (kovra_set_codepage(0, &error) != 1) {
-        std::fprintf(stderr, "kovra: cannot select UTF-8 names:\n");
-        kovra_error_backtrace_fprint(error, stderr);
-        kovra_error_free(&error);
-        return kovra_tool::exit_failure;
+    kovra_tool::use_utf8_character_types();
+    // Names in cue sheets are UTF-8 unless --codepage says otherwise.
+    kovra_tool::Error error;
+    if (kovra_set_codepage(0, error.out()) != 1) {
+        return kovra_tool::report("cannot select UTF-8 names", error);
     }
     if (argc < 2) {
         return usage_error("missing command%.*s", "");

@@ -2,8 +2,12 @@
 // file.
 #include "platform.h"
 
+#include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <cwchar>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,24 +20,60 @@ bool is_terminal(FILE *stream) {
     return isatty(fileno(stream)) == 1;
 }
 
-int create_output_file(const std::string &path) {
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
-
 int standard_output_descriptor() {
     return STDOUT_FILENO;
 }
 
-bool close_output_file(int descriptor) {
-    return close(descriptor) == 0;
+namespace {
+
+FileIdentity identity_of(const struct stat &status) {
+    return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
 }
 
-bool is_same_file(const std::string &first, const std::string &second) {
-    struct stat first_status {};
-    struct stat second_status {};
-    return stat(first.c_str(), &first_status) == 0 && stat(second.c_str(), &second_status) == 0 &&
-           first_status.st_dev == second_status.st_dev &&
-           first_status.st_ino == second_status.st_ino;
+} // namespace
+
+std::optional<FileIdentity> file_identity(const std::string &path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return identity_of(status);
+}
+
+std::optional<FileIdentity> descriptor_identity(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+        return std::nullopt;
+    }
+    return identity_of(status);
+}
+
+ProbedFile::ProbedFile(const std::string &path) {
+    // Without O_NONBLOCK the open of a FIFO waits for a writer.
+    descriptor_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat status {};
+    if (descriptor_ < 0 || fstat(descriptor_, &status) != 0) {
+        error_ = errno;
+    } else if (S_ISDIR(status.st_mode)) {
+        error_ = EISDIR;
+    } else {
+        regular_ = S_ISREG(status.st_mode);
+        size_ = static_cast<uint64_t>(status.st_size);
+    }
+}
+
+ProbedFile::~ProbedFile() {
+    if (descriptor_ >= 0) {
+        close(descriptor_);
+    }
+}
+
+int64_t ProbedFile::read(void *buffer, size_t size) {
+    ssize_t count = 0;
+    do {
+        count = ::read(descriptor_, buffer, size);
+    } while (count < 0 && errno == EINTR);
+    return count;
 }
 
 std::optional<uint64_t> file_size(const std::string &path) {
@@ -60,6 +100,17 @@ std::string capture_stream(const std::function<void(FILE *)> &write) {
 
 std::string native_path(std::string_view path) {
     return std::string(path);
+}
+
+void use_utf8_character_types() {
+    const char *selected = std::setlocale(LC_CTYPE, "");
+    if (selected == nullptr || std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+}
+
+int character_cells(char32_t character) {
+    return wcwidth(static_cast<wchar_t>(character));
 }
 
 // Cue sheets written on Windows name their data files with backslashes.

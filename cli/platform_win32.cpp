@@ -1,7 +1,8 @@
 // The tool's host services on Windows: the wide command line and wide file
 // names converted from and to UTF-8, binary standard streams, the console's
-// output codepage, file identity by volume and file index, and a temporary
-// file for captured text. Only Win32 code belongs in this file.
+// output codepage, file identity by volume and file index, a temporary file
+// for captured text and the widths of characters. Only Win32 code belongs in
+// this file.
 #include "platform.h"
 
 #include <windows.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 namespace kovra_tool {
@@ -93,30 +95,25 @@ bool is_terminal(FILE *stream) {
     return is_console(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
 }
 
-int create_output_file(const std::string &path) {
-    return _wopen(to_wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                  _S_IREAD | _S_IWRITE);
-}
-
 int standard_output_descriptor() {
     return _fileno(stdout);
 }
 
-bool close_output_file(int descriptor) {
-    return _close(descriptor) == 0;
-}
-
 namespace {
 
-// The volume and file index that tell a file apart from every other.
-struct FileIdentity {
-    DWORD volume = 0;
-    DWORD index_high = 0;
-    DWORD index_low = 0;
-    bool operator==(const FileIdentity &) const = default;
-};
+std::optional<FileIdentity> identity_of(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &information) == 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{information.dwVolumeSerialNumber,
+                        (static_cast<uint64_t>(information.nFileIndexHigh) << 32) |
+                            information.nFileIndexLow};
+}
 
-std::optional<FileIdentity> identity_of(const std::string &path) {
+} // namespace
+
+std::optional<FileIdentity> file_identity(const std::string &path) {
     // No access is asked for, so a file open elsewhere for writing still tells.
     const HANDLE handle = CreateFileW(to_wide(path).c_str(), 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -124,21 +121,42 @@ std::optional<FileIdentity> identity_of(const std::string &path) {
     if (handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
-    BY_HANDLE_FILE_INFORMATION information = {};
-    const BOOL known = GetFileInformationByHandle(handle, &information);
+    const auto identity = identity_of(handle);
     CloseHandle(handle);
-    if (known == 0) {
-        return std::nullopt;
-    }
-    return FileIdentity{information.dwVolumeSerialNumber, information.nFileIndexHigh,
-                        information.nFileIndexLow};
+    return identity;
 }
 
-} // namespace
+std::optional<FileIdentity> descriptor_identity(int descriptor) {
+    return identity_of(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)));
+}
 
-bool is_same_file(const std::string &first, const std::string &second) {
-    const auto first_identity = identity_of(first);
-    return first_identity && first_identity == identity_of(second);
+ProbedFile::ProbedFile(const std::string &path) {
+    const std::wstring name = to_wide(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error_ = EISDIR;
+        return;
+    }
+    // Opening a pipe connects to an instance or fails at once; it never waits.
+    descriptor_ = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (descriptor_ < 0) {
+        error_ = errno;
+        return;
+    }
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
+    LARGE_INTEGER size = {};
+    regular_ = GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) != 0;
+    size_ = regular_ ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
+ProbedFile::~ProbedFile() {
+    if (descriptor_ >= 0) {
+        _close(descriptor_);
+    }
+}
+
+int64_t ProbedFile::read(void *buffer, size_t size) {
+    return _read(descriptor_, buffer, static_cast<unsigned int>(std::min<size_t>(size, INT_MAX)));
 }
 
 std::optional<uint64_t> file_size(const std::string &path) {
@@ -181,6 +199,61 @@ std::string native_path(std::string_view path) {
     std::string result(path);
     std::replace(result.begin(), result.end(), '/', '\\');
     return result;
+}
+
+// The tool measures UTF-8 itself; the C runtime's character types play no part.
+void use_utf8_character_types() {}
+
+namespace {
+
+// Characters from first to last.
+struct CharacterRange {
+    char32_t first;
+    char32_t last;
+};
+
+bool is_in(char32_t character, std::initializer_list<CharacterRange> ranges) {
+    return std::any_of(ranges.begin(), ranges.end(), [&](const CharacterRange &range) {
+        return character >= range.first && character <= range.last;
+    });
+}
+
+} // namespace
+
+// The C runtime of Windows has no wcwidth: the common ranges of combining
+// marks and zero-width characters, and of East Asian wide characters.
+int character_cells(char32_t character) {
+    if (character < 0x20 || (character >= 0x7F && character < 0xA0)) {
+        return -1;
+    }
+    if (is_in(character, {{0x0300, 0x036F},
+                          {0x0483, 0x0489},
+                          {0x0591, 0x05BD},
+                          {0x1AB0, 0x1AFF},
+                          {0x1DC0, 0x1DFF},
+                          {0x200B, 0x200F},
+                          {0x20D0, 0x20FF},
+                          {0xFE00, 0xFE0F},
+                          {0xFE20, 0xFE2F}})) {
+        return 0;
+    }
+    if (is_in(character, {{0x1100, 0x115F},
+                          {0x2E80, 0x303E},
+                          {0x3041, 0x33FF},
+                          {0x3400, 0x4DBF},
+                          {0x4E00, 0x9FFF},
+                          {0xA000, 0xA4CF},
+                          {0xAC00, 0xD7A3},
+                          {0xF900, 0xFAFF},
+                          {0xFE30, 0xFE4F},
+                          {0xFF00, 0xFF60},
+                          {0xFFE0, 0xFFE6},
+                          {0x1F300, 0x1F64F},
+                          {0x1F900, 0x1F9FF},
+                          {0x20000, 0x3FFFD}})) {
+        return 2;
+    }
+    return 1;
 }
 
 const std::string_view cue_sheet_separators = "\\";

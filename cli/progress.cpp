@@ -6,6 +6,8 @@
 
 #include "platform.h"
 
+#include "settings.h"
+
 namespace kovra_tool {
 
 namespace {
@@ -27,7 +29,9 @@ std::string human_size(double bytes) {
 
 } // namespace
 
-ProgressBar::ProgressBar(uint64_t total, bool enabled) : total_(total), enabled_(enabled) {}
+// --quiet turns every bar off.
+ProgressBar::ProgressBar(uint64_t total, bool enabled)
+    : total_(total), enabled_(enabled && !settings().quiet) {}
 
 bool ProgressBar::terminal() {
     return is_terminal(stderr);

@@ -1,6 +1,7 @@
 // A one-line progress bar on standard error: bytes done, percent and rate.
 // It draws only when enabled (standard error is a terminal and the user did
-// not turn it off), and at most ten times a second.
+// not turn it off, with --no-progress or --quiet), and at most ten times a
+// second.
 #pragma once
 
 #include <chrono>

@@ -13,19 +13,23 @@
 #include "digest.h"
 #include "image.h"
 #include "output.h"
+#include "output_file.h"
 #include "platform.h"
 #include "progress.h"
+#include "text.h"
 #include "track_copy.h"
 
 namespace kovra_tool {
 
 namespace {
 
-constexpr std::string_view read_help = R"(Usage: kovra read [OPTION]... SHEET.cue
+constexpr std::string_view read_usage = R"(Usage: kovra read [OPTION]... SHEET.cue
 Write the disc stream of a disc image, 2048 bytes of user data per sector
 (audio reads as zeros), to OUT or to standard output.
+)";
 
-  -o, --output=OUT     write to OUT instead of standard output ('-' means
+constexpr std::string_view read_own_options =
+    R"(  -o, --output=OUT     write to OUT instead of standard output ('-' means
                        standard output)
       --offset=BYTES   start at this byte of the disc stream (default 0)
       --size=BYTES     read this many bytes (default: up to the end)
@@ -38,19 +42,22 @@ Write the disc stream of a disc image, 2048 bytes of user data per sector
       --sha256         print the SHA-256 digest of the bytes read
       --md5            print the MD5 digest of the bytes read
       --no-progress    do not show the progress bar
-  -h, --help           show this help
-  -V, --version        show the version
+)";
 
-Digests are printed as 'SHA256 (OUT) = DIGEST' lines on standard output, or
+constexpr std::string_view read_notes =
+    R"(Digests are printed as 'SHA256 (OUT) = DIGEST' lines on standard output, or
 on standard error when the data goes to standard output. A progress bar
-appears on standard error when it is a terminal. When a sector cannot be read,
-kovra names its offset, keeps everything read before it in OUT, and exits
-with status 1; when a data file ends before a track in it starts, nothing can
-be read and kovra names the offset where its data ends. Warnings about the
-layout (a track of 0 sectors, a data file that no track covers, trailing
-bytes of the last data file that are not a whole stored sector and are not
-read) go to standard error and leave the exit status 0. Exit status 2 means a
-usage error.
+appears on standard error when it is a terminal. OUT is written under a
+temporary name beside it and takes its name only when everything was read;
+a signal that ends kovra removes the temporary file. When a sector cannot be
+read, kovra names its offset, keeps everything read before it in OUT.partial,
+and exits with status 1; when a data file ends before a track in it starts,
+nothing can be read and kovra names the offset where its data ends. Neither
+OUT nor standard output may be a file of the image. Warnings about the layout
+(a track of 0 sectors, a data file that no track covers or that the stream
+reads only in part, trailing bytes of the last data file that are not a whole
+stored sector and are not read) go to standard error and leave the exit
+status 0. Exit status 2 means a usage error.
 )";
 
 enum : int {
@@ -74,9 +81,6 @@ constexpr option read_options[] = {
     {"sha256", no_argument, nullptr, option_sha256},
     {"md5", no_argument, nullptr, option_md5},
     {"no-progress", no_argument, nullptr, option_no_progress},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
 };
 
 // Large blocks keep the calls into the library and the writes few.
@@ -94,15 +98,29 @@ struct ReadOptions {
     bool wav = false; // the audio track as a WAV file
 };
 
-// Whether path names the same file as one of the image's own files, which
-// opening it for writing would destroy.
-bool is_input_file(const std::string &path, const std::string &cue_sheet, const Layout &layout) {
+// The file of the image (the cue sheet or a data file) that output is, which
+// writing to it would destroy; nothing when it is none of them.
+std::optional<std::string> image_file_at(const FileIdentity &output, const std::string &cue_sheet,
+                                         const Layout &layout) {
     std::vector<std::string> inputs = {cue_sheet};
     for (const DataFile &data_file : layout.data_files) {
         inputs.push_back(data_file.path);
     }
-    return std::any_of(inputs.begin(), inputs.end(),
-                       [&](const std::string &input) { return is_same_file(path, input); });
+    for (const std::string &input : inputs) {
+        if (file_identity(input) == output) {
+            return input;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> image_file_at(const std::string &path, const std::string &cue_sheet,
+                                         const Layout &layout) {
+    const auto output = file_identity(path);
+    if (!output) {
+        return std::nullopt;
+    }
+    return image_file_at(*output, cue_sheet, layout);
 }
 
 std::string offset_text(uint64_t offset) {
@@ -122,68 +140,80 @@ class Reader {
 
     void add_digest(std::string_view name) { digests_.push_back(std::make_unique<Digest>(name)); }
 
-    int run(uint64_t offset, uint64_t size, ProgressBar &progress) {
+    // Reads size bytes from offset to the output; the failure, after the
+    // progress bar has ended its line, when that fails.
+    std::optional<Failure> run(uint64_t offset, uint64_t size, ProgressBar &progress) {
         progress_ = &progress;
         start_ = offset;
         for (const auto &digest : digests_) {
             if (!digest->valid()) {
-                return fail("cannot set up the " + digest->name() + " digest");
+                return fail(Failure{"cannot set up the " + digest->name() + " digest", {}});
             }
         }
         Error error;
         if (size > 0 && !image_.seek(offset, error)) {
-            return fail("cannot seek to offset " + offset_text(offset), &error);
+            return fail(describe("cannot seek to offset " + offset_text(offset), error));
         }
         uint64_t done = 0;
         while (done < size) {
             const size_t wanted = static_cast<size_t>(std::min<uint64_t>(block_size, size - done));
             const int64_t count = image_.read(buffer_.get(), wanted, error);
             if (count > 0 && !deliver(static_cast<size_t>(count))) {
-                return report_write_failure();
+                return write_failure();
             }
             if (count <= 0) {
-                if (const auto status = salvage(offset + done, wanted)) {
-                    return *status;
+                if (auto failure = salvage(offset + done, wanted)) {
+                    return failure;
                 }
             }
             done += count > 0 ? static_cast<uint64_t>(count) : wanted;
             progress.update(done);
         }
         progress.finish();
-        return exit_success;
+        return std::nullopt;
     }
 
     // The digest lines, once everything was read.
     int print_digests(FILE *stream) { return print_digest_lines(stream, digests_, output_name_); }
+
+    // The bytes delivered to the output.
+    uint64_t written() const { return written_; }
+    // Explanations of a read failure, one sentence each.
+    const std::vector<std::string> &hints() const { return hints_; }
 
   private:
     bool deliver(size_t count) {
         for (const auto &digest : digests_) {
             digest->update(buffer_.get(), count);
         }
-        return write_all(descriptor_, buffer_.get(), count);
+        if (!write_all(descriptor_, buffer_.get(), count)) {
+            return false;
+        }
+        written_ += count;
+        return true;
     }
 
-    // Ends the progress bar's line with what was written, then reports.
-    int fail(std::string_view what, const Error *error = nullptr) {
+    // Ends the progress bar's line with what was written.
+    Failure fail(Failure failure) {
         progress_->finish();
-        return error != nullptr ? report(what, *error) : report(what);
+        return failure;
     }
 
-    int report_write_failure() {
+    Failure write_failure() {
         const int saved = errno;
-        return fail("cannot write to " + output_description(output_name_) + ": " +
-                    std::strerror(saved));
+        return fail(Failure{"cannot write to " + output_description(output_name_) + ": " +
+                                std::strerror(saved),
+                            {}});
     }
 
     // A block read failed somewhere. Read the block again sector by sector to
     // keep every byte before the failing sector and to name that sector. Nothing
     // is returned when every sector reads (the block failed for a reason that
     // did not come back, such as the memory for a large read).
-    std::optional<int> salvage(uint64_t offset, uint64_t size) {
+    std::optional<Failure> salvage(uint64_t offset, uint64_t size) {
         Error error;
         if (!image_.seek(offset, error)) {
-            return fail("cannot seek to offset " + offset_text(offset), &error);
+            return fail(describe("cannot seek to offset " + offset_text(offset), error));
         }
         const uint64_t end = offset + size;
         while (offset < end) {
@@ -191,15 +221,15 @@ class Reader {
             const auto wanted = static_cast<size_t>(std::min(sector_end, end) - offset);
             const int64_t count = image_.read(buffer_.get(), wanted, error);
             if (count < 0) {
-                const int status = fail("read failed at offset " + offset_text(offset), &error);
-                print_hints(explain_failure(image_.cue_sheet(), error).hints);
-                return status;
+                hints_ = explain_failure(image_.cue_sheet(), error).hints;
+                return fail(describe("read failed at offset " + offset_text(offset), error));
             }
             if (count == 0) {
-                return fail("the disc stream ended early, at offset " + offset_text(offset));
+                return fail(
+                    Failure{"the disc stream ended early, at offset " + offset_text(offset), {}});
             }
             if (!deliver(static_cast<size_t>(count))) {
-                return report_write_failure();
+                return write_failure();
             }
             offset += static_cast<uint64_t>(count);
             progress_->update(offset - start_);
@@ -212,14 +242,50 @@ class Reader {
     std::string output_name_;
     std::unique_ptr<unsigned char[]> buffer_;
     std::vector<std::unique_ptr<Digest>> digests_;
+    std::vector<std::string> hints_;
     ProgressBar *progress_ = nullptr;
-    uint64_t start_ = 0; // the offset where the read starts, 0 on the bar
+    uint64_t start_ = 0;   // the offset where the read starts, 0 on the bar
+    uint64_t written_ = 0; // bytes delivered to the output
 };
+
+// Gives the output its name after the read: OUT after success, a name that
+// says it is partial after a failure that left some data. Reports the
+// failure, naming where the data that was read went; returns the exit status.
+int finish_output(OutputFile &output, const std::optional<Failure> &failure, uint64_t written,
+                  const std::string &cue_sheet, const Layout &layout) {
+    if (!failure) {
+        if (output.close_as(output.final_name())) {
+            return exit_success;
+        }
+        const int saved = errno;
+        return report("cannot write to " + output.final_name() + ": " + std::strerror(saved) +
+                      (output.in_place() ? "" : "; the data is in " + output.current_name()));
+    }
+    Failure reported = *failure;
+    if (output.in_place()) {
+        output.close_as(output.final_name());
+    } else if (written == 0) {
+        output.discard();
+        reported.line += "; nothing was written";
+    } else {
+        // When the partial name is taken by a file of the image, or cannot be
+        // given, the data keeps its temporary name.
+        std::string kept = output.final_name() + ".partial";
+        if (image_file_at(kept, cue_sheet, layout) || !output.close_as(kept)) {
+            kept = output.current_name();
+            output.close_as(kept);
+        }
+        reported.line +=
+            "; the " + std::to_string(written) + " bytes read before it are in " + kept;
+    }
+    return report(reported);
+}
 
 } // namespace
 
 int run_read(int argc, char **argv) {
-    static const CommandSyntax syntax{"read", read_help, "ho:V", read_options};
+    static const CommandSyntax syntax{"read",     read_usage, read_own_options,
+                                      read_notes, "o:",       read_options};
     ReadOptions options;
     std::string cue_sheet;
     const auto handle = [&](int id, const char *argument) -> std::string {
@@ -322,22 +388,37 @@ int run_read(int argc, char **argv) {
     }
     const uint64_t size = options.size.value_or(available);
 
+    // A file of the image is refused as standard output as well as OUT: a
+    // shell that appends (>>) has not destroyed it yet.
+    OutputFile output;
     int descriptor = standard_output_descriptor();
-    if (!to_standard_output) {
-        if (is_input_file(options.output, cue_sheet, layout)) {
+    if (to_standard_output) {
+        if (const auto status = descriptor_identity(descriptor)) {
+            if (const auto input = image_file_at(*status, cue_sheet, layout)) {
+                return report("standard output is " + *input +
+                              ", a file of the image itself; refusing to write into it");
+            }
+        }
+    } else {
+        if (const auto input = image_file_at(options.output, cue_sheet, layout)) {
             return report(options.output + " is a file of the image itself; refusing to "
                                            "overwrite it");
         }
-        descriptor = create_output_file(options.output);
-        if (descriptor < 0) {
+        if (!output.create(options.output)) {
             return report("cannot create " + options.output + ": " + std::strerror(errno));
         }
+        descriptor = output.descriptor();
     }
-    const auto finish = [&](int status, auto &source) {
-        if (!to_standard_output && !close_output_file(descriptor) && status == exit_success) {
-            status = report("cannot write to " + output_description(options.output) + ": " +
-                            std::strerror(errno));
+    // OUT takes its name, or the partial one, once the data is written.
+    const auto finish = [&](const std::optional<Failure> &failure, uint64_t written,
+                            const std::vector<std::string> &hints, auto &source) {
+        int status = exit_success;
+        if (to_standard_output) {
+            status = failure ? report(*failure) : exit_success;
+        } else {
+            status = finish_output(output, failure, written, cue_sheet, layout);
         }
+        print_hints(hints);
         return status == exit_success ? source.print_digests(to_standard_output ? stderr : stdout)
                                       : status;
     };
@@ -356,12 +437,14 @@ int run_read(int argc, char **argv) {
                            options.output);
         add_digests(copier);
         ProgressBar progress(copier.size(), options.progress && ProgressBar::terminal());
-        return finish(copier.run(progress), copier);
+        const auto failure = copier.run(progress);
+        return finish(failure, copier.written(), {}, copier);
     }
     Reader reader(image, descriptor, options.output);
     add_digests(reader);
     ProgressBar progress(size, options.progress && ProgressBar::terminal());
-    return finish(reader.run(offset, size, progress), reader);
+    const auto failure = reader.run(offset, size, progress);
+    return finish(failure, reader.written(), reader.hints(), reader);
 }
 
 } // namespace kovra_tool

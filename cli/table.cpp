@@ -7,17 +7,6 @@
 
 namespace kovra_tool {
 
-namespace {
-
-// Columns on a terminal: one per UTF-8 character, not per byte.
-size_t display_width(const std::string &text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
-        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-    }));
-}
-
-} // namespace
-
 void Table::print(FILE *stream) const {
     // Cells hold names from cue sheets: they reach the terminal escaped.
     std::vector<std::vector<std::string>> rows;

@@ -1,5 +1,6 @@
 // Plain-text tables for the commands' reports: a heading row, then one row per
-// entry, columns padded to their widest cell; numbers align to the right.
+// entry, columns padded to their widest cell in terminal cells; numbers align
+// to the right.
 #pragma once
 
 #include <cstdio>

@@ -1,13 +1,12 @@
-// UTF-8 sequences and names made safe for a terminal.
+// UTF-8 and UTF-16, names made safe for a terminal, and their widths.
 #include "text.h"
 
 #include <cstdio>
 
+#include "platform.h"
+
 namespace kovra_tool {
 
-// The length of the UTF-8 sequence at the start of bytes, or 0 when it is not
-// a well-formed one (overlong forms, surrogates and values above U+10FFFF
-// included).
 size_t utf8_sequence_length(std::string_view bytes) {
     const auto byte = [&](size_t index) { return static_cast<unsigned char>(bytes[index]); };
     const unsigned char lead = byte(0);
@@ -66,6 +65,93 @@ std::string printable(std::string_view text) {
         }
     }
     return result;
+}
+
+namespace {
+
+// The code point of the well-formed UTF-8 sequence of length bytes at text.
+char32_t decode_utf8(std::string_view text, size_t length) {
+    static constexpr unsigned char lead_bits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t value = static_cast<unsigned char>(text[0]) & lead_bits[length];
+    for (size_t index = 1; index < length; index++) {
+        value = (value << 6) | (static_cast<unsigned char>(text[index]) & 0x3F);
+    }
+    return value;
+}
+
+size_t sequence_length(std::string_view text) {
+    return static_cast<unsigned char>(text[0]) < 0x80 ? 1 : utf8_sequence_length(text);
+}
+
+} // namespace
+
+std::optional<WideString> utf16_from_utf8(std::string_view text) {
+    WideString result;
+    result.reserve(text.size());
+    for (size_t index = 0; index < text.size();) {
+        const size_t length = sequence_length(text.substr(index));
+        if (length == 0) {
+            return std::nullopt;
+        }
+        const char32_t value = decode_utf8(text.substr(index), length);
+        if (value >= 0x10000) {
+            result += static_cast<kovra_wide_char_t>(0xD800 + ((value - 0x10000) >> 10));
+            result += static_cast<kovra_wide_char_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+        } else {
+            result += static_cast<kovra_wide_char_t>(value);
+        }
+        index += length;
+    }
+    return result;
+}
+
+std::string utf8_from_utf16(WideStringView text) {
+    std::string result;
+    result.reserve(text.size());
+    for (size_t index = 0; index < text.size(); index++) {
+        char32_t value = text[index];
+        if (value >= 0xD800 && value <= 0xDBFF && index + 1 < text.size() &&
+            text[index + 1] >= 0xDC00 && text[index + 1] <= 0xDFFF) {
+            value = 0x10000 + ((value - 0xD800) << 10) + (text[index + 1] - 0xDC00);
+            index++;
+        } else if (value >= 0xD800 && value <= 0xDFFF) {
+            value = 0xFFFD;
+        }
+        if (value < 0x80) {
+            result += static_cast<char>(value);
+        } else if (value < 0x800) {
+            result += static_cast<char>(0xC0 | (value >> 6));
+            result += static_cast<char>(0x80 | (value & 0x3F));
+        } else if (value < 0x10000) {
+            result += static_cast<char>(0xE0 | (value >> 12));
+            result += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+            result += static_cast<char>(0x80 | (value & 0x3F));
+        } else {
+            result += static_cast<char>(0xF0 | (value >> 18));
+            result += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+            result += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+            result += static_cast<char>(0x80 | (value & 0x3F));
+        }
+    }
+    return result;
+}
+
+size_t display_width(std::string_view text) {
+    size_t width = 0;
+    for (size_t index = 0; index < text.size();) {
+        const size_t length = sequence_length(text.substr(index));
+        if (length == 0) {
+            // Not UTF-8: shown as an escape by printable, one cell here.
+            width++;
+            index++;
+            continue;
+        }
+        const int cells = character_cells(decode_utf8(text.substr(index), length));
+        // A character that the host does not know still takes a cell.
+        width += cells < 0 ? 1 : static_cast<size_t>(cells);
+        index += length;
+    }
+    return width;
 }
 
 } // namespace kovra_tool

@@ -3,6 +3,7 @@
 
 #include <kovra.h>
 
+#include "message.h"
 #include "track_walk.h"
 
 namespace kovra_tool {
@@ -59,7 +60,7 @@ void check_track_sectors(Image &image, int index, const Track &track,
                 if (result == 0) {
                     failed(track.start_sector + first + sector, check_name(check));
                 } else if (result < 0) {
-                    failed(track.start_sector + first + sector, error.innermost());
+                    failed(track.start_sector + first + sector, cause_in_words(error));
                 }
             }
             return true;

@@ -68,15 +68,19 @@ bool TrackCopier::deliver(const unsigned char *data, size_t size) {
     for (const auto &digest : digests_) {
         digest->update(data, size);
     }
-    return write_all(descriptor_, data, size);
+    if (!write_all(descriptor_, data, size)) {
+        return false;
+    }
+    written_ += size;
+    return true;
 }
 
-int TrackCopier::fail(ProgressBar &progress, const std::string &what) {
+Failure TrackCopier::fail(ProgressBar &progress, const std::string &what) {
     progress.finish();
-    return report(what);
+    return Failure{what, {}};
 }
 
-int TrackCopier::run(ProgressBar &progress) {
+std::optional<Failure> TrackCopier::run(ProgressBar &progress) {
     for (const auto &digest : digests_) {
         if (!digest->valid()) {
             return fail(progress, "cannot set up the " + digest->name() + " digest");
@@ -84,7 +88,7 @@ int TrackCopier::run(ProgressBar &progress) {
     }
     const uint32_t stored_size = stored_sector_size(track_.type);
     const std::string track_name = "track " + std::to_string(index_ + 1);
-    uint64_t written = 0;
+    uint64_t header_size = 0;
     if (form_ == TrackForm::samples) {
         const uint64_t data_size = size() - wav_header_size;
         if (data_size > UINT32_MAX - (wav_header_size - 8)) {
@@ -96,7 +100,7 @@ int TrackCopier::run(ProgressBar &progress) {
             return fail(progress, "cannot write to " + output_description(output_) + ": " +
                                       std::strerror(saved));
         }
-        written = header.size();
+        header_size = header.size();
     }
     int write_errno = 0;
     std::string failure;
@@ -116,7 +120,7 @@ int TrackCopier::run(ProgressBar &progress) {
                       "): " + message;
             return false;
         },
-        [&](uint64_t sectors) { progress.update(written + sectors * stored_size); });
+        [&](uint64_t sectors) { progress.update(header_size + sectors * stored_size); });
     if (write_errno != 0) {
         return fail(progress, "cannot write to " + output_description(output_) + ": " +
                                   std::strerror(write_errno));
@@ -125,7 +129,7 @@ int TrackCopier::run(ProgressBar &progress) {
         return fail(progress, failure);
     }
     progress.finish();
-    return exit_success;
+    return std::nullopt;
 }
 
 } // namespace kovra_tool

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "digest.h"
 #include "image.h"
+#include "message.h"
 #include "progress.h"
 #include "track_walk.h"
 
@@ -28,13 +30,16 @@ class TrackCopier {
     // The number of bytes that run() writes.
     uint64_t size() const;
     // Writes the whole track. When a sector cannot be read, everything before
-    // it stays written and the sector is named. Returns the exit status.
-    int run(ProgressBar &progress);
+    // it stays written and the failure names the sector; the failure comes
+    // after the progress bar has ended its line.
+    std::optional<Failure> run(ProgressBar &progress);
     int print_digests(FILE *stream) { return print_digest_lines(stream, digests_, output_); }
+    // The bytes written so far.
+    uint64_t written() const { return written_; }
 
   private:
     bool deliver(const unsigned char *data, size_t size);
-    int fail(ProgressBar &progress, const std::string &what);
+    Failure fail(ProgressBar &progress, const std::string &what);
 
     Image &image_;
     int index_;
@@ -43,6 +48,7 @@ class TrackCopier {
     int descriptor_;
     std::string output_;
     std::vector<std::unique_ptr<Digest>> digests_;
+    uint64_t written_ = 0;
 };
 
 } // namespace kovra_tool

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "message.h"
+
 namespace kovra_tool {
 
 namespace {
@@ -46,7 +48,7 @@ bool TrackWalker::walk(int index, uint64_t number_of_sectors, TrackForm form, co
                 if (!on_block(sector, buffer_.get(), 1)) {
                     return false;
                 }
-            } else if (!on_failure(sector, read_count < 0 ? error.innermost() : "short read")) {
+            } else if (!on_failure(sector, read_count < 0 ? cause_in_words(error) : "short read")) {
                 return false;
             }
             on_progress(sector + 1);

@@ -21,7 +21,7 @@ class TrackWalker {
     // the walk.
     using Block = std::function<bool(uint64_t first, const unsigned char *data, uint64_t count)>;
     // Called for a sector (within the track) that cannot be read, with the
-    // library's innermost message; returns false to stop the walk.
+    // library's innermost message in words; returns false to stop the walk.
     using Failure = std::function<bool(uint64_t sector, const std::string &message)>;
     // Called after each block or failed sector with the sectors walked so far.
     using Progress = std::function<void(uint64_t sectors)>;

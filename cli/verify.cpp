@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "diagnosis.h"
 #include "image.h"
+#include "json_writer.h"
 #include "progress.h"
 #include "table.h"
 #include "text.h"
@@ -21,7 +22,7 @@ namespace kovra_tool {
 
 namespace {
 
-constexpr std::string_view verify_help = R"(Usage: kovra verify [OPTION]... SHEET.cue
+constexpr std::string_view verify_usage = R"(Usage: kovra verify [OPTION]... SHEET.cue
 Read the whole disc image without writing it anywhere and report, per track,
 whether every sector reads from its data file and converts to its 2048 bytes
 of user data, and whether every raw data sector (MODE1/2352, MODE2/2352,
@@ -29,34 +30,36 @@ MODE2/2336, CD-i) is sound: its sync pattern, header and XA sub-header, its
 EDC, and in mode 1 the P and Q parity of its ECC. A failing track names how
 many sectors fail, the first of them and what is wrong with it, and the
 sectors that fail are listed below the table.
+)";
 
-      --no-edc       check only that every sector reads and converts (the
-                     sync pattern and the sub-header), not the error codes;
-                     faster
-      --hashes       also print the size, CRC32, MD5 and SHA-1 of each
-                     track's stored bytes
-      --no-progress  do not show the progress bar
-  -h, --help         show this help
-  -V, --version      show the version
+constexpr std::string_view verify_own_options =
+    R"(      --json           print exactly one JSON object on standard output
+      --no-edc         check only that every sector reads and converts (the
+                       sync pattern and the sub-header), not the error codes;
+                       faster
+      --hashes         also print the size, CRC32, MD5 and SHA-1 of each
+                       track's stored bytes
+      --no-progress    do not show the progress bar
+)";
 
-Sector numbers count in the disc stream, from the start of the first data
-file. Warnings on standard error name what the layout leaves out of the disc
-stream: a track of 0 sectors, a data file that no track covers, trailing
-bytes of the last data file that are not a whole stored sector.
+constexpr std::string_view verify_notes =
+    R"(Sector numbers count in the disc stream. Warnings on standard error name what
+the layout leaves out of the disc stream: a track of 0 sectors, a data file
+that no track covers or that the stream reads only in part, trailing bytes of
+the last data file that are not a whole stored sector. Pregap sectors (INDEX
+00 to INDEX 01) read as their own track's: audio as zeros, data unverified.
 Exit status: 0 when every sector passes and the layout has no warning, 1
 when a sector fails, the layout has a warning or the image cannot be opened, 2
 on a usage error.
 )";
 
-enum : int { option_no_progress = 1000, option_no_edc, option_hashes };
+enum : int { option_json = 1000, option_no_progress, option_no_edc, option_hashes };
 
 constexpr option verify_options[] = {
+    {"json", no_argument, nullptr, option_json},
     {"no-edc", no_argument, nullptr, option_no_edc},
     {"hashes", no_argument, nullptr, option_hashes},
     {"no-progress", no_argument, nullptr, option_no_progress},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
 };
 
 constexpr uint64_t sectors_per_block = 2048;
@@ -80,6 +83,35 @@ struct Findings {
             first_failed = sector;
             first_message = std::move(message);
         }
+    }
+    void write_json(JsonWriter &json) const {
+        json.key("number_of_sectors");
+        json.number(sectors);
+        json.key("failed_sectors");
+        json.number(failed);
+        json.key("first_failed_sector");
+        if (failed > 0) {
+            json.number(first_failed);
+        } else {
+            json.null();
+        }
+        json.key("first_error");
+        if (failed > 0) {
+            json.string(first_message);
+        } else {
+            json.null();
+        }
+        json.key("failures");
+        json.begin_array();
+        for (const auto &[sector, message] : listed) {
+            json.begin_object();
+            json.key("sector");
+            json.number(sector);
+            json.key("error");
+            json.string(message);
+            json.end_object();
+        }
+        json.end_array();
     }
     std::string result() const {
         if (failed == 0) {
@@ -131,20 +163,26 @@ class Verifier {
         return true;
     }
 
-    // The per-track report; returns the number of failed sectors.
-    uint64_t print(FILE *stream) const {
+    uint64_t failed_sectors() const {
+        uint64_t failed = outside_.failed;
+        for (const Findings &findings : tracks_) {
+            failed += findings.failed;
+        }
+        return failed;
+    }
+
+    // The per-track report, and the failed sectors below it.
+    void print(FILE *stream) const {
         Table table({{"Track", true},
                      {"Type", false},
                      {"Start", true},
                      {"Sectors", true},
                      {"Result", false}});
-        uint64_t failed = outside_.failed;
         for (size_t index = 0; index < tracks_.size(); index++) {
             const Track &track = layout_.tracks[index];
             table.add({std::to_string(index + 1), std::string(track_type_name(track.type)),
                        std::to_string(track.start_sector), std::to_string(tracks_[index].sectors),
                        tracks_[index].result()});
-            failed += tracks_[index].failed;
         }
         if (outside_.sectors > 0) {
             table.add(
@@ -152,6 +190,43 @@ class Verifier {
         }
         table.print(stream);
         print_failed_sectors(stream);
+    }
+
+    // The per-track report as members of a JSON object, with the tracks'
+    // hashes when there are any; returns the number of failed sectors.
+    uint64_t write_json(JsonWriter &json, const std::vector<TrackHashes> &hashes) const {
+        json.key("tracks");
+        json.begin_array();
+        uint64_t failed = outside_.failed;
+        for (size_t index = 0; index < tracks_.size(); index++) {
+            const Track &track = layout_.tracks[index];
+            json.begin_object();
+            json.key("number");
+            json.number(static_cast<uint64_t>(index + 1));
+            json.key("type");
+            json.number(static_cast<uint64_t>(track.type));
+            json.key("type_name");
+            json.string(track_type_name(track.type));
+            json.key("start_sector");
+            json.number(track.start_sector);
+            tracks_[index].write_json(json);
+            if (index < hashes.size()) {
+                json.key("hashes");
+                write_track_hashes(json, hashes[index]);
+            }
+            json.end_object();
+            failed += tracks_[index].failed;
+        }
+        json.end_array();
+        // Lead-outs and gaps.
+        json.key("outside_tracks");
+        if (outside_.sectors > 0) {
+            json.begin_object();
+            outside_.write_json(json);
+            json.end_object();
+        } else {
+            json.null();
+        }
         return failed;
     }
 
@@ -167,11 +242,22 @@ class Verifier {
         return index;
     }
 
-    // Checks the raw sectors of a track; returns the disc sector after it.
+    // Checks the raw sectors of a track up to the pregap of the next track,
+    // which the disc stream reads as the next track's; returns the disc
+    // sector after them.
     uint64_t check_track(size_t index, ProgressBar &progress) {
-        const Track &track = layout_.tracks[index];
+        Track track = layout_.tracks[index];
+        if (index + 1 < layout_.tracks.size()) {
+            const Track &next = layout_.tracks[index + 1];
+            const uint64_t pregap = next.start_sector - next.pregap_sectors;
+            const uint64_t end = track.start_sector + track.number_of_sectors;
+            if (next.pregap_sectors != 0 && pregap < end &&
+                next.start_sector > track.start_sector) {
+                track.number_of_sectors = std::max(pregap, track.start_sector) - track.start_sector;
+            }
+        }
         Findings &findings = tracks_[index];
-        findings.sectors = track.number_of_sectors;
+        findings.sectors += track.number_of_sectors;
         check_track_sectors(
             image_, static_cast<int>(index), track,
             [&](uint64_t sector, std::string reason) { findings.fail(sector, std::move(reason)); },
@@ -208,12 +294,12 @@ class Verifier {
             Findings &findings = findings_of(sector);
             findings.sectors++;
             if (!image_.seek(sector * sector_size, error)) {
-                findings.fail(sector, error.innermost());
+                findings.fail(sector, cause_in_words(error));
                 continue;
             }
             const int64_t read = image_.read(buffer_.get(), sector_size, error);
             if (read != static_cast<int64_t>(sector_size)) {
-                findings.fail(sector, read < 0 ? error.innermost() : "short read");
+                findings.fail(sector, read < 0 ? cause_in_words(error) : "short read");
             }
         }
     }
@@ -241,15 +327,56 @@ class Verifier {
     std::unique_ptr<unsigned char[]> buffer_;
 };
 
+// The whole report as one JSON object; the layout is empty when the image
+// could not be opened.
+void print_json(const std::string &cue_sheet, const Layout &layout, const Verifier *verifier,
+                const std::vector<TrackHashes> &hashes, const std::vector<std::string> &warnings,
+                const std::optional<Failure> &failure) {
+    JsonWriter json;
+    json.begin_object();
+    json.key("cue_sheet");
+    json.string(cue_sheet);
+    json.key("number_of_sectors");
+    json.number(layout.media_size / sector_size);
+    uint64_t failed = 0;
+    if (verifier != nullptr) {
+        failed = verifier->write_json(json, hashes);
+    } else {
+        json.key("tracks");
+        json.begin_array();
+        json.end_array();
+        json.key("outside_tracks");
+        json.null();
+    }
+    json.key("failed_sectors");
+    json.number(failed);
+    json.key("warnings");
+    json.begin_array();
+    for (const std::string &warning : warnings) {
+        json.string(warning);
+    }
+    json.end_array();
+    json.key("ok");
+    json.boolean(verifier != nullptr && !failure && failed == 0 && warnings.empty() &&
+                 failed_hashes(hashes) == 0);
+    write_failure_members(json, failure);
+    json.end_object();
+    const std::string text = json.text();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 } // namespace
 
 int run_verify(int argc, char **argv) {
-    static const CommandSyntax syntax{"verify", verify_help, "hV", verify_options};
+    static const CommandSyntax syntax{"verify",     verify_usage, verify_own_options,
+                                      verify_notes, "",           verify_options};
     bool show_progress = true;
+    bool json = false;
     bool check_error_codes = true;
     bool hashes = false;
     std::string cue_sheet;
     const auto handle = [&](int id, const char *) {
+        json = json || id == option_json;
         show_progress = show_progress && id != option_no_progress;
         check_error_codes = check_error_codes && id != option_no_edc;
         hashes = hashes || id == option_hashes;
@@ -261,39 +388,57 @@ int run_verify(int argc, char **argv) {
 
     Image image;
     Layout layout;
-    if (const auto status = open_for_reading(cue_sheet, image, layout)) return *status;
+    Failure open_failure;
+    if (const auto status = open_for_reading(cue_sheet, image, layout, nullptr, &open_failure)) {
+        if (json) {
+            print_json(cue_sheet, Layout{}, nullptr, {}, {}, open_failure);
+        }
+        return *status;
+    }
     Error error;
     Verifier verifier(image, layout, check_error_codes);
     {
         ProgressBar progress(layout.media_size, show_progress && ProgressBar::terminal());
         if (!verifier.run(progress, error)) {
             progress.finish();
-            return report("cannot walk the disc stream of " + cue_sheet, error);
+            const Failure failure = describe("cannot walk the disc stream of " + cue_sheet, error);
+            if (json) {
+                print_json(cue_sheet, layout, nullptr, {}, {}, failure);
+            }
+            return report(failure);
         }
-    }
-    const uint64_t total = layout.media_size / sector_size;
-    std::printf("Verified %s: %llu sectors\n", printable(cue_sheet).c_str(),
-                static_cast<unsigned long long>(total));
-    const uint64_t failed = verifier.print(stdout);
-    if (failed == 0) {
-        std::printf(check_error_codes
-                        ? "Every sector reads and converts, and every raw data sector is sound.\n"
-                        : "Every sector reads and converts.\n");
-    } else {
-        std::printf("%llu of %llu sectors failed.\n", static_cast<unsigned long long>(failed),
-                    static_cast<unsigned long long>(total));
-    }
-    size_t unhashed = 0;
-    if (hashes) {
-        std::fflush(stdout);
-        const std::vector<TrackHashes> track_hashes = hash_tracks(image, layout, show_progress);
-        print_track_hashes(stdout, layout, track_hashes);
-        unhashed = failed_hashes(track_hashes);
     }
     // A warning about the layout is a finding as well; the warnings came
     // before the walk.
-    const size_t warnings = layout_warnings(layout).size();
-    if (failed == 0 && warnings == 0 && unhashed == 0) {
+    const std::vector<std::string> warnings = layout_warnings(layout);
+    std::vector<TrackHashes> track_hashes;
+    if (hashes) {
+        std::fflush(stdout);
+        track_hashes = hash_tracks(image, layout, show_progress);
+    }
+    const size_t unhashed = failed_hashes(track_hashes);
+    const uint64_t total = layout.media_size / sector_size;
+    const uint64_t failed = verifier.failed_sectors();
+    if (json) {
+        print_json(cue_sheet, layout, &verifier, track_hashes, warnings, std::nullopt);
+    } else {
+        std::printf("Verified %s: %llu sectors\n", printable(cue_sheet).c_str(),
+                    static_cast<unsigned long long>(total));
+        verifier.print(stdout);
+        if (failed == 0) {
+            std::printf(check_error_codes
+                            ? "Every sector reads and converts, and every raw data sector is "
+                              "sound.\n"
+                            : "Every sector reads and converts.\n");
+        } else {
+            std::printf("%llu of %llu sectors failed.\n", static_cast<unsigned long long>(failed),
+                        static_cast<unsigned long long>(total));
+        }
+        if (hashes) {
+            print_track_hashes(stdout, layout, track_hashes);
+        }
+    }
+    if (failed == 0 && warnings.empty() && unhashed == 0) {
         return exit_success;
     }
     std::fflush(stdout);
@@ -307,9 +452,10 @@ int run_verify(int argc, char **argv) {
                (unhashed == 1 ? " track" : " tracks") + " of " + cue_sheet +
                " cannot be read for their hashes");
     }
-    if (warnings > 0) {
-        report("the layout of " + cue_sheet + " has " + std::to_string(warnings) +
-               (warnings == 1 ? " warning" : " warnings") + ", see above");
+    if (!warnings.empty()) {
+        report("the layout of " + cue_sheet + " has " + std::to_string(warnings.size()) +
+               (warnings.size() == 1 ? " warning" : " warnings") +
+               (settings().quiet ? "" : ", see above"));
     }
     return exit_failure;
 }

@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the whole read path: the first line of the input
-// and what follows up to a 0 byte are the cue sheet, the rest is the one data
-// file. Both are read through IO handles over memory, so that any read
-// outside the image or the caller's buffers is caught. The stream is read in
-// requests of varying sizes and at positions taken from the input, then each
-// track as stored and as audio samples, and every raw sector is checked.
+// and what follows up to a 0 byte are the cue sheet, the rest is the image,
+// cut into one data file per FILE statement (up to eight) at whole raw
+// sectors, so that sheets with several data files are laid out to fit them.
+// All are read through IO handles over memory, so that any read outside the
+// image or the caller's buffers is caught. The stream is read in requests of
+// varying sizes and at positions taken from the input, then each track as
+// stored and as audio samples, and every raw sector is checked.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -67,30 +69,53 @@ vorrel_handle *memory_handle(memory_source &source) {
 
 } // namespace
 
+constexpr int maximum_data_files = 8;
+constexpr size_t raw_sector_size = 2352;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t *split = static_cast<const uint8_t *>(std::memchr(data, 0, size));
     const size_t cue_size = split != nullptr ? static_cast<size_t>(split - data) : size;
     memory_source sheet;
     sheet.data.assign(data, data + cue_size);
-    memory_source image;
-    if (split != nullptr) image.data.assign(split + 1, data + size);
+    std::vector<uint8_t> image;
+    if (split != nullptr) image.assign(split + 1, data + size);
 
     kovra_handle_t *handle = nullptr;
     vorrel_handle *toc = memory_handle(sheet);
+    if (kovra_handle_initialize(&handle, nullptr) != 1 || toc == nullptr) return 0;
+    int number_of_data_files = 1;
     vorrel_pool *pool = nullptr;
-    if (kovra_handle_initialize(&handle, nullptr) != 1 || toc == nullptr ||
-        vorrel_pool_initialize(&pool, 1, 0, nullptr) != 1 ||
-        vorrel_pool_set_handle(pool, 0, memory_handle(image), 1, nullptr) != 1) {
+    std::vector<memory_source> data_files;
+    if (kovra_handle_open_file_io_handle(handle, toc, KOVRA_ACCESS_FLAG_READ, nullptr) != 1 ||
+        kovra_handle_get_number_of_data_files(handle, &number_of_data_files, nullptr) != 1 ||
+        number_of_data_files < 1 || number_of_data_files > maximum_data_files) {
+        number_of_data_files = 1;
+    }
+    const size_t sectors = image.size() / raw_sector_size;
+    data_files.resize(static_cast<size_t>(number_of_data_files));
+    for (size_t file = 0; file < data_files.size(); file++) {
+        const size_t first = file * sectors / data_files.size() * raw_sector_size;
+        const size_t last = file + 1 == data_files.size()
+                                ? image.size()
+                                : (file + 1) * sectors / data_files.size() * raw_sector_size;
+        data_files[file].data.assign(image.begin() + static_cast<std::ptrdiff_t>(first),
+                                     image.begin() + static_cast<std::ptrdiff_t>(last));
+    }
+    if (vorrel_pool_initialize(&pool, number_of_data_files, 0, nullptr) != 1) {
+        kovra_handle_free(&handle, nullptr);
+        vorrel_handle_free(&toc, nullptr);
         return 0;
     }
-    if (kovra_handle_open_file_io_handle(handle, toc, KOVRA_ACCESS_FLAG_READ, nullptr) == 1 &&
-        kovra_handle_open_data_files_file_io_pool(handle, pool, nullptr) == 1) {
+    for (int file = 0; file < number_of_data_files; file++) {
+        vorrel_pool_set_handle(pool, file, memory_handle(data_files[static_cast<size_t>(file)]), 1,
+                               nullptr);
+    }
+    if (kovra_handle_open_data_files_file_io_pool(handle, pool, nullptr) == 1) {
         // Request sizes and positions come from the image's first bytes.
         const size_t sizes[] = {1, 100, 2047, 2048, 4097, 65536};
         std::vector<uint8_t> buffer(65536);
         for (size_t request = 0; request < 64; request++) {
-            const uint8_t selector =
-                image.data.empty() ? 0 : image.data[request % image.data.size()];
+            const uint8_t selector = image.empty() ? 0 : image[request % image.size()];
             const size_t length = sizes[selector % 6];
             if (selector >= 0xf0) {
                 kovra_handle_seek_offset(handle, static_cast<int64_t>(selector) * 977, SEEK_SET,
@@ -122,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             kovra_handle_read_track_samples(handle, track, 1, buffer.data(), buffer.size(),
                                             nullptr);
         }
-        kovra_handle_close(handle, nullptr);
     }
+    kovra_handle_close(handle, nullptr);
     kovra_handle_free(&handle, nullptr);
     vorrel_pool_free(&pool, nullptr);
     vorrel_handle_free(&toc, nullptr);

@@ -1,10 +1,19 @@
 /* kovra: read access to optical disc images kept as a cue sheet plus RAW data
  * files, presented as one stream of 2048-byte sectors, and beside it the
- * tracks' stored sectors, audio samples and the check of raw sectors.
+ * tracks' pregaps, stored sectors, audio samples and the check of raw
+ * sectors.
  *
  * Every function takes an error out-parameter last (may be null) and returns
  * 1 on success, 0 where a query finds nothing and -1 on error, unless its
- * comment says otherwise. */
+ * comment says otherwise.
+ *
+ * Threads: the library takes no locks and starts no threads. A handle, and
+ * the data file objects and IO handles that belong to it, is used by one
+ * thread at a time; separate handles may be opened, read and closed on
+ * separate threads at once. The only call into a handle that another thread
+ * is using is kovra_handle_signal_abort. The library-wide codepage and the
+ * notify settings (kovra/support.h) are process-wide: set them before other
+ * threads use the library. */
 #ifndef KOVRA_H
 #define KOVRA_H
 
@@ -16,6 +25,7 @@
 #include <kovra/data_file.h>
 #include <kovra/error.h>
 #include <kovra/handle.h>
+#include <kovra/pregap.h>
 #include <kovra/raw.h>
 #include <kovra/support.h>
 

@@ -1,6 +1,7 @@
 // The handle's creation and release, its settings, and the sessions, lead-outs
 // and tracks of its disc layout.
 #include <kovra/access.h>
+#include <kovra/pregap.h>
 
 #include "kovra/kovra_handle.h"
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 #include "kovra/kovra_data_file_descriptor.h"
+#include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_record_owner.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
@@ -196,6 +198,7 @@ int kovra_handle_free(kovra_handle_t **handle, kovra_error_t **error_out) {
     free_part(mossel_array_free(&record->tracks_array, kovra_track_value_free, error),
               "%s: unable to free tracks array.");
     tesk_memory_free(record->basename);
+    tesk_memory_free(record->toc_file_data);
     free_part(kovra_io_handle_free(&record->io_handle, error), "%s: unable to free IO handle.");
     tesk_memory_delete(record);
     return result;
@@ -366,11 +369,34 @@ int kovra_handle_get_track(kovra_handle_t *handle, int32_t track_index, uint64_t
     return 1;
 }
 
+int kovra_handle_get_track_pregap(kovra_handle_t *handle, int32_t track_index,
+                                  uint64_t *number_of_sectors, kovra_error_t **error_out) {
+    static constexpr char function[] = "kovra_handle_get_track_pregap";
+    tesk_error **error = tesk_error_unwrap(error_out);
+    if (check_handle(handle, function, error) != 1) return -1;
+    kovra_track_value *track = nullptr;
+    if (kovra_handle_fetch_track(handle, track_index, &track, function, error) != 1) return -1;
+    if (number_of_sectors == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid number of sectors.", function);
+    }
+    *number_of_sectors = track->pregap_sectors;
+    return 1;
+}
+
 int kovra_handle_append_track(kovra_handle_t *handle, uint64_t start_sector,
                               uint64_t number_of_sectors, uint8_t type, int32_t data_file_index,
-                              uint64_t data_file_start_sector, kovra_error_t **error_out) {
+                              uint64_t data_file_start_sector, kovra_error_t **error) {
+    return kovra_handle_append_track_with_pregap(handle, start_sector, number_of_sectors, type,
+                                                 data_file_index, data_file_start_sector, 0,
+                                                 tesk_error_unwrap(error));
+}
+
+int kovra_handle_append_track_with_pregap(kovra_handle *handle, uint64_t start_sector,
+                                          uint64_t number_of_sectors, uint8_t type,
+                                          int32_t data_file_index, uint64_t data_file_start_sector,
+                                          uint64_t pregap_sectors, tesk_error **error) {
+    // One operation under two names: its messages are those of the export.
     static constexpr char function[] = "kovra_handle_append_track";
-    tesk_error **error = tesk_error_unwrap(error_out);
     if (check_handle(handle, function, error) != 1) return -1;
     kovra_track_value *created = nullptr;
     if (kovra_track_value_initialize(&created, error) != 1) {
@@ -384,6 +410,12 @@ int kovra_handle_append_track(kovra_handle_t *handle, uint64_t start_sector,
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
                                 "%s: unable to set track value.", function);
     }
+    if (pregap_sectors > data_file_start_sector) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
+                                TESK_RUNTIME_ERROR_VALUE_OUT_OF_BOUNDS,
+                                "%s: pregap value out of bounds.", function);
+    }
+    track->pregap_sectors = pregap_sectors;
     int32_t index = 0;
     if (mossel_array_append_entry(handle->tracks_array, &index, track.get(), error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_APPEND_FAILED,

@@ -13,6 +13,7 @@
 
 #include "kovra/kovra_io_handle.h"
 #include "mossel/mossel_array.h"
+#include "tesk/tesk_error.h"
 
 struct vorrel_handle;
 struct vorrel_pool;
@@ -37,4 +38,15 @@ struct kovra_handle {
     uint8_t opened_toc_file_io_handle;         // 1 when the handle opened it
     vorrel_pool *data_file_io_pool;            // the data files' IO pool, or null
     uint8_t owns_data_file_io_pool;            // 1 when the handle created the pool
+    uint8_t *toc_file_data;    // a cue sheet with several FILEs, with its two zero bytes,
+                               // kept from its open until the data files are laid out; or null
+    size_t toc_file_data_size; // bytes of toc_file_data
 };
+
+// As kovra_handle_append_track, and the track reads the pregap_sectors before
+// its start as its own; they must be stored in its data file, so at most
+// data_file_start_sector.
+int kovra_handle_append_track_with_pregap(kovra_handle *handle, uint64_t start_sector,
+                                          uint64_t number_of_sectors, uint8_t type,
+                                          int32_t data_file_index, uint64_t data_file_start_sector,
+                                          uint64_t pregap_sectors, tesk_error **error);

@@ -1,16 +1,18 @@
 // The media values: the size of the disc stream, derived from the last data
 // file, and the lengths of the last track and the last session when the cue
-// sheet left them open.
+// sheet left them open. The first computation lays a sheet with several data
+// files out to fit them.
 //
 // With a single data file the whole stream is stored in it with the last
-// track's sector size. With several, the last data file is taken to hold the
-// last track from its first byte, so the stream ends after the last track's
-// start sector plus the whole sectors of that file.
+// track's sector size. With several, the stream ends where the whole stored
+// sectors of the last data file end: at the disc sector where it begins (that
+// of the last track, less the track's start inside it) plus those sectors.
 #include "kovra/kovra_handle_media_values.h"
 
 #include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
+#include "kovra/kovra_handle_layout.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
 #include "mossel/mossel_array.h"
@@ -56,6 +58,11 @@ int kovra_handle_set_media_values(kovra_handle *handle, tesk_error **error) {
                                               function, error) != 1) {
         return -1;
     }
+    // Only the first computation lays the sheet out, before anything is read.
+    if (handle->media_size == 0 && kovra_handle_fit_layout(handle, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
+                                "%s: unable to fit the layout to the data files.", function);
+    }
     int32_t number_of_tracks = 0;
     if (mossel_array_get_number_of_entries(handle->tracks_array, &number_of_tracks, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
@@ -74,8 +81,12 @@ int kovra_handle_set_media_values(kovra_handle *handle, tesk_error **error) {
     }
     if (handle->media_size == 0) {
         uint64_t total = 0;
-        if (number_of_data_files > 1)
-            total = last_track->bytes_per_sector * last_track->start_sector;
+        if (number_of_data_files > 1) {
+            uint64_t first_sector = last_track->start_sector;
+            if (last_track->data_file_index == number_of_data_files - 1)
+                first_sector -= last_track->data_file_start_sector;
+            total = last_track->bytes_per_sector * first_sector;
+        }
         total += last_data_file_size;
         handle->number_of_sectors = total / last_track->bytes_per_sector;
         handle->media_size = handle->number_of_sectors * handle->io_handle->bytes_per_sector;

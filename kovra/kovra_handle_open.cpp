@@ -277,7 +277,22 @@ int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle,
                        "%s: unable to parse file data.", function);
     }
     handle->io_handle->abort.store(0);
-    return result == 1 ? 1 : -1;
+    if (result != 1) return -1;
+
+    // A sheet with several FILEs is parsed again once the sizes of its data
+    // files are known; the parse leaves the text as it found it.
+    int32_t number_of_data_files = 0;
+    if (mossel_array_get_number_of_entries(handle->data_file_descriptors_array,
+                                           &number_of_data_files, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to retrieve number of data file descriptors.",
+                                function);
+    }
+    if (number_of_data_files > 1) {
+        handle->toc_file_data = buffer.release();
+        handle->toc_file_data_size = size + 2;
+    }
+    return 1;
 }
 
 int kovra_handle_set_basename(kovra_handle *handle, const char *basename, size_t basename_length,

@@ -11,7 +11,9 @@ struct kovra_handle;
 struct vorrel_handle;
 
 // Empties the disc layout, reads the whole TOC file from file_io_handle and
-// parses it into the layout. Returns 1 or -1.
+// parses it into the layout. The text of a sheet with several FILEs is kept in
+// the handle, to be laid out again when the data files are opened. Returns 1
+// or -1.
 int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle, tesk_error **error);
 
 // Sets the basename from the first basename_length bytes of a narrow string

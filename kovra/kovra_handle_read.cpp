@@ -12,8 +12,14 @@
 // Lead-outs and gap sectors are stored after the sectors of the track before
 // them, in that track's data file; when they lie past the end of the file
 // they read as zeros. A track's sectors must all be present.
+//
+// A track's pregap, the sectors just before its start, lies in the track
+// before it or in the gap before it, but is read as the pregap's own track:
+// zeros for audio, otherwise the stored sectors before the track's start in
+// its data file, delivered without verification as gap sectors are.
 #include <kovra/access.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "kovra/kovra_data_file_area.h"
@@ -185,6 +191,56 @@ int check_sector_offset(uint32_t sector_offset, uint32_t bytes_per_sector, const
     return 1;
 }
 
+// The track at index, when there is one: 1 with *track set, 0 when index lies
+// past the last track, -1 on error.
+int fetch_track_if_any(kovra_handle *handle, int32_t index, kovra_track_value **track,
+                       const char *function, tesk_error **error) {
+    int32_t number_of_tracks = 0;
+    if (mossel_array_get_number_of_entries(handle->tracks_array, &number_of_tracks, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to retrieve number of elements in tracks array.",
+                                function);
+    }
+    if (index >= number_of_tracks) return 0;
+    return kovra_handle_fetch_track(handle, index, track, function, error);
+}
+
+// The first sector of a track's pregap.
+uint64_t pregap_start(const kovra_track_value *track) {
+    return track->start_sector - track->pregap_sectors;
+}
+
+// Sectors sector .. end - 1 of the pregap of track: zeros for audio,
+// otherwise its stored sectors before the track's start, unverified, or zeros
+// where the data file lacks them.
+int64_t read_pregap(kovra_handle *handle, const kovra_track_value *track, uint64_t sector,
+                    uint32_t sector_offset, uint64_t end, uint8_t *buffer, uint64_t buffer_size,
+                    const char *function, tesk_error **error) {
+    const uint32_t bytes_per_sector = handle->io_handle->bytes_per_sector;
+    uint64_t sector_count = sectors_for(buffer_size, bytes_per_sector);
+    if (sector_count > end - sector) sector_count = end - sector;
+    const uint64_t zeros = sector_count * bytes_per_sector - sector_offset;
+    static constexpr char zeros_failed[] = "%s: unable to copy pregap data to buffer.";
+    if (track->type == KOVRA_TRACK_TYPE_AUDIO) {
+        return deliver_zeros(buffer, buffer_size, zeros, zeros_failed, function, error);
+    }
+    const uint64_t before_start = track->start_sector - sector;
+    uint64_t stored_sectors = 0;
+    if (stored_sectors_in_file(handle, track, &stored_sectors, function, error) != 1) return -1;
+    if (stored_sectors < track->data_file_start_sector - before_start + sector_count) {
+        return deliver_zeros(buffer, buffer_size, zeros, zeros_failed, function, error);
+    }
+    const stored_request request = {
+        track->data_file_index,
+        track->data_file_offset - before_start * track->bytes_per_sector,
+        sector_count,
+        track->bytes_per_sector,
+        KOVRA_TRACK_TYPE_UNDEFINED,
+        sector_offset,
+    };
+    return read_stored_sectors(handle, request, buffer, buffer_size, function, error);
+}
+
 // Adds delivered bytes to the position and the total; recomputes the sector.
 int advance(kovra_handle *handle, int64_t delivered, uint64_t *total, uint64_t *sector,
             const char *function, tesk_error **error) {
@@ -208,9 +264,27 @@ int64_t kovra_handle_read_buffer_from_track(kovra_handle *handle, uint8_t *buffe
     if (sector < track->start_sector || sector >= track->end_sector) {
         return sector_out_of_bounds(function, error);
     }
+    // The part of the next track's pregap that lies in this track is the
+    // next track's to read.
+    const int32_t next_index = handle->current_track_index + 1;
+    kovra_track_value *next = nullptr;
+    const int has_next = fetch_track_if_any(handle, next_index, &next, function, error);
+    if (has_next == -1) return -1;
+    uint64_t own_end = track->end_sector;
+    if (has_next == 1 && next->pregap_sectors != 0) {
+        const uint64_t begin = std::max(pregap_start(next), track->start_sector);
+        const uint64_t end = std::min(next->start_sector, track->end_sector);
+        if (begin < end && sector >= begin && sector < end) {
+            if (kovra_handle_fetch_stored_track(handle, next_index, &next, function, error) != 1)
+                return -1;
+            return read_pregap(handle, next, sector, sector_offset, end, buffer, buffer_size,
+                               function, error);
+        }
+        if (begin < end && sector < begin) own_end = begin;
+    }
     const uint32_t bytes_per_sector = handle->io_handle->bytes_per_sector;
     uint64_t sector_count = sectors_for(buffer_size, bytes_per_sector);
-    if (sector_count > track->end_sector - sector) sector_count = track->end_sector - sector;
+    if (sector_count > own_end - sector) sector_count = own_end - sector;
 
     if (track->bytes_per_sector != bytes_per_sector) {
         switch (track->type) {
@@ -296,6 +370,19 @@ int64_t kovra_handle_read_buffer_from_unspecified_sector(kovra_handle *handle, u
     if (check_sector_offset(sector_offset, bytes_per_sector, function, error) != 1) return -1;
     // A gap lies after its track; a sector before the track's end is no gap sector.
     if (sector < track->end_sector) return sector_out_of_bounds(function, error);
+    // A gap sector in the pregap of the track after the gap is that track's.
+    kovra_track_value *next = nullptr;
+    const int has_next =
+        fetch_track_if_any(handle, handle->current_track_index, &next, function, error);
+    if (has_next == -1) return -1;
+    if (has_next == 1 && sector >= pregap_start(next) && sector < next->start_sector) {
+        if (kovra_handle_fetch_stored_track(handle, handle->current_track_index, &next, function,
+                                            error) != 1) {
+            return -1;
+        }
+        return read_pregap(handle, next, sector, sector_offset, sector + 1, buffer, buffer_size,
+                           function, error);
+    }
 
     uint64_t stored_sectors = 0;
     if (stored_sectors_in_file(handle, track, &stored_sectors, function, error) != 1) return -1;

@@ -1,7 +1,9 @@
 // A track value: a track's run of disc sectors and where and how its sectors
 // are stored in a data file. The stored bytes of disc sector s lie at byte
 // data_file_offset + (s - start_sector) * bytes_per_sector of data file
-// data_file_index.
+// data_file_index. A track's pregap, the sectors just before start_sector, is
+// counted in the area before the track but read as this track's, from the
+// stored sectors before data_file_offset.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,8 @@ struct kovra_track_value {
     int32_t data_file_index;         // index of the data file descriptor holding the track
     uint64_t data_file_start_sector; // start inside the data file, in stored sectors
     uint64_t data_file_offset;       // data_file_start_sector * bytes_per_sector
+    uint64_t pregap_sectors;         // sectors before start_sector read as this track's; at
+                                     // most data_file_start_sector
 };
 
 // The stored sector size that a track type implies; 0 for

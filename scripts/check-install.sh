@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs a built kovra into a temporary prefix and checks what a user of the
-# installation gets: the files and SONAME links, the tool, and two small C
-# programs built against the installation twice, through pkg-config and
-# through find_package(kovra).
+# installation gets: the files and SONAME links, the tool with its RUNPATH,
+# manual page and bash completion, the licence, and two small C programs built
+# against the installation twice, through pkg-config and through
+# find_package(kovra).
 #
 #     scripts/check-install.sh [BUILD_DIRECTORY]     (default: build)
 set -euo pipefail
@@ -16,7 +17,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(dirname "$(find "$prefix" -name libkovra.so -print -quit)")
 [ -n "$libdir" ] && [ "$libdir" != . ] || { echo "libkovra.so not installed"; exit 1; }
 
-for file in include/kovra.h include/vorrel/vorrel_handle.h bin/kovra; do
+for file in include/kovra.h include/vorrel/vorrel_handle.h bin/kovra share/man/man1/kovra.1 \
+  share/bash-completion/completions/kovra share/doc/kovra/LICENSE share/doc/kovra/CHANGELOG.md; do
   [ -e "$prefix/$file" ] || { echo "missing in the installation: $file"; exit 1; }
 done
 for file in libkovra_vorrel.a pkgconfig/kovra.pc cmake/kovra/kovraConfig.cmake; do
@@ -30,9 +32,19 @@ soname=$(readelf -d "$libdir/libkovra.so" | sed -n 's/.*Library soname: \[\(.*\)
 [ -f "$(readlink -f "$libdir/libkovra.so")" ] || { echo "dangling libkovra.so link"; exit 1; }
 echo "installed: $(cd "$libdir" && echo libkovra.so*)"
 
-# The installed tool finds the installed library by itself.
+# The installed tool finds the installed library by itself, through a RUNPATH
+# relative to itself that keeps nothing of the build directory.
+runpath=$(readelf -d "$prefix/bin/kovra" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+[ "$runpath" = "\$ORIGIN/../$(basename "$libdir")" ] ||
+  { echo "the installed tool's RUNPATH is '$runpath'"; exit 1; }
+if grep -q -F "$(cd "$build" && pwd)" "$prefix/bin/kovra"; then
+  echo "the installed tool holds the path of the build directory"; exit 1
+fi
 "$prefix/bin/kovra" --version
 "$prefix/bin/kovra" info examples/sample.cue >/dev/null
+grep -q '^License: MIT$' "$libdir/pkgconfig/kovra.pc" || { echo "kovra.pc names no licence"; exit 1; }
+MANPAGER=cat man -l "$prefix/share/man/man1/kovra.1" | grep -q 'OPTIONS OF EVERY COMMAND' ||
+  { echo "the installed manual page does not show"; exit 1; }
 
 echo "== C consumers through pkg-config"
 export PKG_CONFIG_PATH="$libdir/pkgconfig"

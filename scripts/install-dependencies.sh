@@ -4,7 +4,8 @@
 # (mingw-w64 with the posix thread model and its zlib, Wine, GoogleTest's
 # sources).
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libgtest-dev flex bison pkg-config python3 libssl-dev zlib1g-dev libclang-rt-14-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ clang libgtest-dev flex bison pkg-config python3 libssl-dev zlib1g-dev
+  libclang-rt-14-dev libbenchmark-dev scdoc bash-completion man-db git)
 windows_packages=()
 if [ "${1:-}" = "--windows" ]; then
   windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest)

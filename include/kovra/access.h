@@ -21,32 +21,57 @@ struct vorrel_pool;
 
 /* Opens the cue sheet at filename (narrow: in the library-wide codepage) for
  * reading. access_flags must hold KOVRA_ACCESS_FLAG_READ and not
- * KOVRA_ACCESS_FLAG_WRITE. The cue sheet's directory becomes the directory in
- * which the data files are looked for. A syntax error in the cue sheet is
- * reported on standard error as well, in one line that shows the offending
- * token with control characters and bytes that are not UTF-8 as \xHH. Only
- * regular files and block devices are opened, as cue sheet and as data files:
- * a FIFO, socket or character device is refused without blocking.
- * @return 1 on success, -1 on error. */
+ * KOVRA_ACCESS_FLAG_WRITE. The whole cue sheet is read into memory and parsed;
+ * the names in it are decoded with the library-wide codepage. The cue sheet's
+ * directory becomes the directory in which the data files are looked for.
+ * Only regular files and block devices are opened, as cue sheet and as data
+ * files: a FIFO, socket or character device is refused without blocking.
+ *
+ * A syntax error in the cue sheet is also written to standard error, as one
+ * line that names the token where parsing stopped (control characters and
+ * bytes that are not UTF-8 as \xHH), its offset and its size ("syntax error
+ * at token: ...").
+ *
+ * The open of a handle that is already open is refused and changes nothing.
+ * Any other failed open leaves the handle not open, with the layout as far as
+ * it was appended before the failure: after a syntax error or a name that
+ * cannot be decoded, the data files, sessions, lead-outs and tracks of the
+ * statements before it. The next open empties the layout first;
+ * kovra_handle_free releases it. @return 1 on success, -1 on error. */
 KOVRA_EXTERN int kovra_handle_open(kovra_handle_t *handle, const char *filename, int access_flags,
                                    kovra_error_t **error);
+
+/* As kovra_handle_open, with a UTF-16 filename; the library-wide codepage
+ * then decodes only the names in the cue sheet. */
 KOVRA_EXTERN int kovra_handle_open_wide(kovra_handle_t *handle, const kovra_wide_char_t *filename,
                                         int access_flags, kovra_error_t **error);
 
-/* Opens the cue sheet read through file_io_handle, which stays the caller's:
- * an IO handle passed open stays open after close; one passed closed is
- * opened by the handle and closed again at close. Data file names are then
- * resolved against the current directory. @return 1 or -1. */
+/* Opens the cue sheet read through file_io_handle, which stays the caller's
+ * (the caller frees it, after the handle's close): an IO handle passed open
+ * stays open after close; one passed closed is opened by the handle and
+ * closed again at close. Data file names are then resolved against the
+ * current directory. Syntax errors reach standard error and a failure leaves
+ * the handle as kovra_handle_open says; an IO handle that this call opened
+ * stays open after a failure, and the caller closes it. @return 1 or -1. */
 KOVRA_EXTERN int kovra_handle_open_file_io_handle(kovra_handle_t *handle,
                                                   struct vorrel_handle *file_io_handle,
                                                   int access_flags, kovra_error_t **error);
 
 /* Opens every data file the cue sheet names and computes the size of the
- * disc stream. @return 1 or -1. */
+ * disc stream. Under a limit of open data files (set before, see below) each
+ * is opened in turn and the least recently used one closed, so that no more
+ * than the limit stay open (one more for a moment while the next opens). A
+ * cue sheet with several FILEs is laid out to fit the sizes of the data
+ * files: its positions counted from the start of the first data file when
+ * every data file but the last holds exactly the sectors that they place in
+ * it, else counted from the start of each FILE's own data file when every
+ * position lies inside it, else as parsed. The stream ends where the whole
+ * stored sectors of the last data file end. @return 1 or -1. */
 KOVRA_EXTERN int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error);
 
-/* Uses the caller's pool (entry i = data file i) instead; the pool stays the
- * caller's and must outlive the handle's close. @return 1 or -1. */
+/* Uses the caller's pool (entry i = data file i) instead, laid out in the
+ * same way when it has one entry per data file; the pool stays the caller's
+ * and must outlive the handle's close. @return 1 or -1. */
 KOVRA_EXTERN int kovra_handle_open_data_files_file_io_pool(kovra_handle_t *handle,
                                                            struct vorrel_pool *file_io_pool,
                                                            kovra_error_t **error);
@@ -64,10 +89,16 @@ KOVRA_EXTERN int kovra_handle_set_maximum_number_of_open_handles(kovra_handle_t 
 KOVRA_EXTERN int64_t kovra_handle_read_buffer(kovra_handle_t *handle, void *buffer,
                                               uint64_t buffer_size, kovra_error_t **error);
 
-/* Seeks to offset (from the start), then reads. @return as kovra_handle_read_buffer. */
+/* Seeks to offset (from the start), then reads: the offset moves, to the end
+ * of what was read, as with kovra_handle_seek_offset and
+ * kovra_handle_read_buffer. @return as kovra_handle_read_buffer. */
 KOVRA_EXTERN int64_t kovra_handle_read_buffer_at_offset(kovra_handle_t *handle, void *buffer,
                                                         uint64_t buffer_size, int64_t offset,
                                                         kovra_error_t **error);
+
+/* The same as kovra_handle_read_buffer_at_offset, the current offset moved
+ * included: it is no positioned read that leaves the offset alone, and no
+ * two threads may call it on one handle at once. */
 KOVRA_EXTERN int64_t kovra_handle_read_random(kovra_handle_t *handle, void *buffer,
                                               uint64_t buffer_size, int64_t offset,
                                               kovra_error_t **error);

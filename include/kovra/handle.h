@@ -4,7 +4,13 @@
  * error is not null) receives a backtrace that the caller frees with
  * kovra_error_free. Indexes and counts are 32-bit, sector numbers and counts
  * 64-bit. Sector numbers are disc-wide: sector 0 is the first 2048-byte sector
- * of the disc stream. */
+ * of the disc stream.
+ *
+ * Until the data files are opened the handle holds the layout as parsed from
+ * the cue sheet, its positions counted from the start of the first data file.
+ * Opening them lays a cue sheet with several FILEs out to fit the sizes of its
+ * data files (see kovra_handle_open_data_files); the getters then give that
+ * layout. */
 #ifndef KOVRA_HANDLE_H
 #define KOVRA_HANDLE_H
 
@@ -18,7 +24,9 @@ extern "C" {
 #endif
 
 /* Creates an empty handle in *handle, which must hold null; the caller owns it
- * and releases it with kovra_handle_free. On error *handle stays null. */
+ * and releases it with kovra_handle_free. On error *handle stays null. A
+ * handle is used by one thread at a time; separate handles work in parallel
+ * on separate threads. */
 KOVRA_EXTERN int kovra_handle_initialize(kovra_handle_t **handle, kovra_error_t **error);
 
 /* Frees the handle with its disc layout and sets *handle to null; a *handle
@@ -27,8 +35,9 @@ KOVRA_EXTERN int kovra_handle_initialize(kovra_handle_t **handle, kovra_error_t 
 KOVRA_EXTERN int kovra_handle_free(kovra_handle_t **handle, kovra_error_t **error);
 
 /* Asks a read that runs on another thread to stop at the end of its current
- * pass. The only function that may be called while another thread uses the
- * handle. */
+ * pass; the read returns the bytes that it delivered so far. The only
+ * function that may be called while another thread uses the handle. The
+ * next open of a cue sheet clears the request. */
 KOVRA_EXTERN int kovra_handle_signal_abort(kovra_handle_t *handle, kovra_error_t **error);
 
 /* The codepage that the caller keeps with the handle for its narrow strings:
@@ -83,7 +92,9 @@ KOVRA_EXTERN int kovra_handle_append_lead_out(kovra_handle_t *handle, uint64_t s
 /* Tracks: as sessions, plus the track type (KOVRA_TRACK_TYPE_*, at most
  * KOVRA_TRACK_TYPE_CDI_2352), the index of the data file that holds the track
  * (0 or more) and the sector, counted in the track's stored sectors, at which
- * the track starts inside that data file (at most the start sector). */
+ * the track starts inside that data file (at most the start sector). The
+ * pregap of a track from a cue sheet, its INDEX 00 to its INDEX 01, is counted
+ * in the track or gap before it but read as this track's sectors. */
 KOVRA_EXTERN int kovra_handle_get_number_of_tracks(kovra_handle_t *handle,
                                                    int32_t *number_of_tracks,
                                                    kovra_error_t **error);

@@ -12,7 +12,12 @@
 extern "C" {
 #endif
 
-/* @return the constant version string "20150105". */
+/* @return the constant version string "20150105" (KOVRA_VERSION_STRING): the
+ * version of the interface, the date on which its functions and their
+ * contracts were fixed. It stays the same as long as they do. The package
+ * version (1.0.0: the shared library's SONAME 1, pkg-config's and CMake's
+ * version) numbers the releases of this library, which change while the
+ * interface stays; compare it to know which release is installed. */
 KOVRA_EXTERN const char *kovra_get_version(void);
 
 /* @return the access flags for reading (1), writing (2) and both (3). */

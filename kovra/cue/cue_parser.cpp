@@ -86,11 +86,23 @@ struct scanner_owner {
 } // namespace
 
 int cue_parser_lex(cue_token_value *value, cue_parser_state *state) {
-    return cue_scanner_lex(value, state->scanner);
+    if (state->end_of_text != 0) return 0;
+    const int token = cue_scanner_lex(value, state->scanner);
+    if (token != 0) {
+        state->line_open = token == CUE_END_OF_LINE ? 0 : 1;
+        return token;
+    }
+    state->end_of_text = 1;
+    // A last statement without its line end is taken as though it had one.
+    if (state->line_open == 0) return 0;
+    state->line_open = 0;
+    *value = cue_token_value{};
+    return CUE_END_OF_LINE;
 }
 
 void cue_parser_error(cue_parser_state *state, const char *message) {
-    if (state->suppress_error != 0) return;
+    // A sheet parsed again was reported on by its first parse.
+    if (state->suppress_error != 0 || state->placement != nullptr) return;
 
     // The offset of the current token's first byte. At the end of the text
     // the current token is the end marker, which stands for the first of the
@@ -114,8 +126,13 @@ void cue_parser_error(cue_parser_state *state, const char *message) {
                  escaped != nullptr ? escaped.get() : "", offset_text, length_text);
 }
 
-int cue_parser_parse_buffer(kovra_handle *handle, uint8_t *buffer, size_t size,
-                            tesk_error **error) {
+namespace {
+
+// The parse entry of both readings; placement is null for absolute positions.
+// Returns 1 when the sheet was parsed, 0 on a misfit of the placement, -1 on
+// failure.
+int parse_buffer(kovra_handle *handle, uint8_t *buffer, size_t size,
+                 const cue_data_file_placement *placement, tesk_error **error) {
     static constexpr char function[] = "cue_parser";
     if (handle == nullptr) {
         return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
@@ -153,9 +170,40 @@ int cue_parser_parse_buffer(kovra_handle *handle, uint8_t *buffer, size_t size,
 
     cue_parser_state state;
     cue_parser_state_initialize(&state, handle, owner.scanner, error);
-    int result = cue_parser_parse(&state) == 0 ? 1 : -1;
+    state.placement = placement;
+    const int parsed = cue_parser_parse(&state);
     cue_scanner__delete_buffer(buffer_state, owner.scanner);
 
+    // A misfit leaves nothing worth completing.
+    if (placement != nullptr && state.misfit != 0) return 0;
+    int result = parsed == 0 ? 1 : -1;
     if (cue_parser_state_append_pending(&state) != 1) result = -1;
-    return result;
+    if (placement == nullptr) return result;
+    if (result != 1) {
+        // The text parsed once already: what fails now is memory.
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
+                                "%s: unable to parse the positions per data file.", function);
+    }
+    // Every data file must hold a track of its own.
+    if (state.track_data_file_index != state.last_data_file_index ||
+        state.last_data_file_index + 1 != placement->number_of_data_files) {
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+int cue_parser_parse_buffer(kovra_handle *handle, uint8_t *buffer, size_t size,
+                            tesk_error **error) {
+    return parse_buffer(handle, buffer, size, nullptr, error);
+}
+
+int cue_parser_parse_buffer_per_file(kovra_handle *handle, uint8_t *buffer, size_t size,
+                                     const cue_data_file_placement *placement, tesk_error **error) {
+    static constexpr char function[] = "cue_parser";
+    if (placement == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid placement.", function);
+    }
+    return parse_buffer(handle, buffer, size, placement, error);
 }

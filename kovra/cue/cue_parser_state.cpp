@@ -6,14 +6,26 @@
 //
 // Positions are absolute disc sectors counted from the start of the first data
 // file. A data file named by a later FILE statement is taken to begin at the
-// INDEX 01 position of the next track appended after it.
+// first index, 00 or 01, of the next track appended after it; the track before
+// ends there, and the new track's pregap is stored in the new file. A track's
+// pregap, from its INDEX 00 to its INDEX 01, stays counted in the area before
+// the track but is read as the track's own.
+//
+// Parsed again with a placement of the data files, each FILE statement's
+// positions count from the start of its own data file instead, and a data file
+// begins where the placement puts it. A position outside its data file, or one
+// before the start it is measured from, then ends the parse as a misfit, with
+// no error: that reading does not fit the data files.
 #include "kovra/cue/cue_parser_state.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string_view>
 
 #include <kovra.h>
+
+#include "kovra/kovra_handle.h"
 
 namespace {
 
@@ -141,14 +153,35 @@ int raise_not_sequential(cue_parser_state *state, const char *format) {
                             TESK_RUNTIME_ERROR_UNSUPPORTED_VALUE, format, function);
 }
 
+int misfit(cue_parser_state *state) {
+    state->misfit = 1;
+    return -1;
+}
+
 // *length = position - start, unless the position lies before the start.
 int measure_from(cue_parser_state *state, uint64_t position, uint64_t start, uint64_t *length,
                  const char *precedes_format) {
     if (position < start) {
+        if (state->placement != nullptr) return misfit(state);
         return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_RUNTIME,
                                 TESK_RUNTIME_ERROR_VALUE_OUT_OF_BOUNDS, precedes_format, function);
     }
     *length = position - start;
+    return 1;
+}
+
+// With a placement, a position of the latest FILE statement counts from the
+// start of its data file: it must lie inside the file (a lead-out or run-out
+// may also lie at its end) and becomes a disc sector.
+int place_position(cue_parser_state *state, uint64_t *sector, bool may_end_data_file) {
+    const cue_data_file_placement *placement = state->placement;
+    if (placement == nullptr) return 1;
+    const auto file = static_cast<size_t>(state->last_data_file_index);
+    const uint64_t stored_sectors = placement->stored_sectors[file];
+    if (*sector > stored_sectors || (*sector == stored_sectors && !may_end_data_file)) {
+        return misfit(state);
+    }
+    *sector += placement->first_sectors[file];
     return 1;
 }
 
@@ -178,9 +211,9 @@ int append_lead_out(cue_parser_state *state, uint64_t number_of_sectors) {
 
 int append_track(cue_parser_state *state, uint64_t start_sector, uint64_t number_of_sectors,
                  uint8_t type, int32_t data_file_index, uint64_t data_file_start_sector) {
-    if (kovra_handle_append_track(state->handle, start_sector, number_of_sectors, type,
-                                  data_file_index, data_file_start_sector,
-                                  exported_error(state)) != 1) {
+    if (kovra_handle_append_track_with_pregap(state->handle, start_sector, number_of_sectors, type,
+                                              data_file_index, data_file_start_sector,
+                                              state->track_pregap_sectors, state->error) != 1) {
         return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_RUNTIME,
                                 TESK_RUNTIME_ERROR_APPEND_FAILED, "%s: unable to append track.",
                                 function);
@@ -198,6 +231,7 @@ void cue_parser_state_initialize(cue_parser_state *state, kovra_handle *handle, 
     state->current_data_file_index = -1;
     state->last_data_file_index = -1;
     state->scanner = scanner;
+    state->track_data_file_index = -1;
 }
 
 int cue_parser_state_apply_file(cue_parser_state *state, const cue_token_value *name,
@@ -214,12 +248,24 @@ int cue_parser_state_apply_file(cue_parser_state *state, const cue_token_value *
     }
     state->file_type = type_of_keyword(file_types, *type);
 
+    // Parsed again, the sheet's data files are those of its first parse.
+    if (state->placement != nullptr) {
+        if (state->last_data_file_index + 1 >= state->placement->number_of_data_files) {
+            return misfit(state);
+        }
+        state->last_data_file_index += 1;
+        return 1;
+    }
     // The append converts the name together with the byte after it. That
     // byte is the closing quote or a blank before the type keyword, which the
-    // scanner has long passed, so the name is terminated in place.
+    // scanner has long passed, so the name is terminated in place for the
+    // append; the byte is put back, so that the text can be parsed again.
+    const char following = name->data[name->length];
     name->data[name->length] = 0;
-    if (kovra_handle_append_data_file(state->handle, name->data, name->length, state->file_type,
-                                      exported_error(state)) != 1) {
+    const int appended = kovra_handle_append_data_file(state->handle, name->data, name->length,
+                                                       state->file_type, exported_error(state));
+    name->data[name->length] = following;
+    if (appended != 1) {
         return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_RUNTIME,
                                 TESK_RUNTIME_ERROR_APPEND_FAILED, "%s: unable to append data file.",
                                 function);
@@ -250,6 +296,13 @@ int cue_parser_state_apply_track(cue_parser_state *state, const cue_token_value 
     state->previous_index_number = 0;
     state->current_index_number = 0;
     state->current_track_type = type_of_keyword(track_types, *type);
+    state->has_index_00 = 0;
+    // A data file without a track of its own cannot be placed per file.
+    if (state->placement != nullptr &&
+        state->last_data_file_index > state->track_data_file_index + 1) {
+        return misfit(state);
+    }
+    state->track_data_file_index = state->last_data_file_index;
     return 1;
 }
 
@@ -271,6 +324,7 @@ int cue_parser_state_apply_session(cue_parser_state *state, const cue_token_valu
 int cue_parser_state_apply_lead_out(cue_parser_state *state, const cue_token_value *position) {
     uint64_t sector = 0;
     if (read_position_value(state, position, &sector) != 1) return -1;
+    if (place_position(state, &sector, true) != 1) return -1;
 
     state->lead_out_start_sector = sector;
     if (state->track_number_of_sectors == 0 &&
@@ -286,6 +340,7 @@ int cue_parser_state_apply_lead_out(cue_parser_state *state, const cue_token_val
 int cue_parser_state_apply_run_out(cue_parser_state *state, const cue_token_value *position) {
     uint64_t sector = 0;
     if (read_position_value(state, position, &sector) != 1) return -1;
+    if (place_position(state, &sector, true) != 1) return -1;
 
     // A run-out only ends the pending track; nothing is appended for it.
     state->current_sector = sector;
@@ -306,6 +361,7 @@ int cue_parser_state_apply_index(cue_parser_state *state, const cue_token_value 
     }
     uint64_t sector = 0;
     if (read_position_value(state, position, &sector) != 1) return -1;
+    if (place_position(state, &sector, false) != 1) return -1;
 
     state->previous_index_number = state->current_index_number;
     state->current_index_number = index_number;
@@ -332,12 +388,36 @@ int cue_parser_state_apply_index(cue_parser_state *state, const cue_token_value 
             return -1;
         }
     }
-    if (sector != 0 && index_number == 1 && state->track_number_of_sectors == 0 &&
-        measure_from(state, sector, state->track_start_sector, &state->track_number_of_sectors,
-                     "%s: invalid track start sector value preceeds previous.") != 1) {
-        return -1;
+    if (index_number == 0) {
+        state->has_index_00 = 1;
+        state->index_00_sector = sector;
     }
     if (index_number != 1) return 1;
+
+    // The first track always starts at sector 0 and runs on past its own
+    // INDEX 01; each later INDEX 01 completes the track before it, which ends
+    // here, or where the data file begins when this track begins one.
+    const bool completes_track = state->current_track_number > 1;
+    const int32_t previous_data_file_index =
+        state->current_data_file_index < 0 ? 0 : state->current_data_file_index;
+    const bool begins_data_file =
+        completes_track && previous_data_file_index < state->last_data_file_index;
+    const uint64_t first_index = state->has_index_00 != 0 && state->index_00_sector <= sector
+                                     ? state->index_00_sector
+                                     : sector;
+    uint64_t data_file_first_sector = first_index;
+    if (begins_data_file && state->placement != nullptr) {
+        data_file_first_sector =
+            state->placement->first_sectors[static_cast<size_t>(previous_data_file_index) + 1];
+    }
+    if (completes_track && state->track_number_of_sectors == 0) {
+        const uint64_t end = begins_data_file ? data_file_first_sector : sector;
+        if (end != 0 &&
+            measure_from(state, end, state->track_start_sector, &state->track_number_of_sectors,
+                         "%s: invalid track start sector value preceeds previous.") != 1) {
+            return -1;
+        }
+    }
 
     if (state->current_session_number > 1) {
         if (append_session(state, state->session_number_of_sectors) != 1) return -1;
@@ -349,27 +429,31 @@ int cue_parser_state_apply_index(cue_parser_state *state, const cue_token_value 
         state->lead_out_number_of_sectors = 0;
         state->number_of_appended_lead_outs = state->number_of_lead_outs;
     }
-    // The first track always starts at sector 0; each later INDEX 01
-    // completes the track before it.
-    if (state->current_track_number > 1) {
-        if (state->current_data_file_index < 0) {
-            state->data_file_first_sector = state->track_start_sector;
-            state->current_data_file_index += 1;
-        }
-        state->track_data_file_start_sector =
-            state->track_start_sector - state->data_file_first_sector;
-        if (append_track(state, state->track_start_sector, state->track_number_of_sectors,
-                         state->previous_track_type, state->current_data_file_index,
-                         state->track_data_file_start_sector) != 1) {
-            return -1;
-        }
-        if (state->current_data_file_index < state->last_data_file_index) {
-            state->data_file_first_sector = sector;
-            state->current_data_file_index += 1;
-        }
-        state->track_number_of_sectors = 0;
-        state->track_start_sector = sector;
+    if (!completes_track) return 1;
+
+    if (state->current_data_file_index < 0) {
+        state->data_file_first_sector = state->track_start_sector;
+        state->current_data_file_index += 1;
     }
+    state->track_data_file_start_sector = state->track_start_sector - state->data_file_first_sector;
+    if (append_track(state, state->track_start_sector, state->track_number_of_sectors,
+                     state->previous_track_type, state->current_data_file_index,
+                     state->track_data_file_start_sector) != 1) {
+        return -1;
+    }
+    if (begins_data_file) {
+        state->data_file_first_sector = data_file_first_sector;
+        state->current_data_file_index += 1;
+    }
+    // The pregap begins at the first index of a track in the same data file,
+    // at the start of a data file that the track begins; it never reaches
+    // back past the start of the track before or of the data file.
+    uint64_t pregap_start = begins_data_file ? data_file_first_sector : first_index;
+    pregap_start =
+        std::max({pregap_start, state->track_start_sector, state->data_file_first_sector});
+    state->track_pregap_sectors = sector > pregap_start ? sector - pregap_start : 0;
+    state->track_number_of_sectors = 0;
+    state->track_start_sector = sector;
     return 1;
 }
 

@@ -10,6 +10,15 @@
 #include "kovra/cue/cue_token_value.h"
 #include "tesk/tesk_error.h"
 
+// Where the data files of a sheet lie on the disc when each FILE's positions
+// count from the start of its own data file: data file i begins at disc
+// sector first_sectors[i] and holds stored_sectors[i] whole stored sectors.
+struct cue_data_file_placement {
+    const uint64_t *first_sectors;
+    const uint64_t *stored_sectors;
+    int32_t number_of_data_files;
+};
+
 struct cue_parser_state {
     kovra_handle *handle; // receives the disc layout
     tesk_error **error;   // where actions report failures
@@ -40,7 +49,15 @@ struct cue_parser_state {
     int32_t previous_index_number;        // index number before the latest index statement
     int32_t current_index_number;         // number of the latest index statement
     void *scanner;                        // the scanner object of this parse
-    int32_t suppress_error; // not 0 while an unknown remark is skipped: no error lines
+    int32_t suppress_error;        // not 0 while an unknown remark is skipped: no error lines
+    uint8_t line_open;             // 1 when the latest token began or continued a statement
+    uint8_t end_of_text;           // 1 once the scanner has reached the end of the text
+    uint8_t has_index_00;          // 1 when the latest track has an INDEX 00
+    uint64_t index_00_sector;      // position of that INDEX 00
+    uint64_t track_pregap_sectors; // pregap of the track not yet appended
+    int32_t track_data_file_index; // the FILE statement of the latest track; -1 before one
+    const cue_data_file_placement *placement; // null when positions are absolute
+    uint8_t misfit; // 1 when a position does not fit the placement of its data file
 };
 
 // Sets the initial values of a parse that fills handle and reports to error.

@@ -99,6 +99,43 @@ TEST(AccessCallerIo, CueSheetThroughTheCallersIoHandle) {
     }
 }
 
+TEST(AccessCallerIo, FailedOpenLeavesTheLayoutSoFarAndTheCallersIoHandleOpen) {
+    // A syntax error after the second track: the layout holds what the
+    // statements before it appended, the IO handle that the open opened stays
+    // open and the caller's, and the handle is not open.
+    memory_source source;
+    source.data = bytes_of("FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+                           "TRACK 02 AUDIO\nINDEX 01 00:00:05\nTRACK\n");
+    vorrel_handle *toc = memory_handle(source);
+    handle_owner owner;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kovra_handle_open_file_io_handle(owner.handle, toc, KOVRA_ACCESS_FLAG_READ, nullptr),
+              -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("syntax error"), std::string::npos);
+    int32_t data_files = 0;
+    int32_t tracks = 0;
+    EXPECT_EQ(kovra_handle_get_number_of_data_files(owner.handle, &data_files, nullptr), 1);
+    EXPECT_EQ(kovra_handle_get_number_of_tracks(owner.handle, &tracks, nullptr), 1);
+    EXPECT_EQ(data_files, 1);
+    EXPECT_EQ(tracks, 2);
+    EXPECT_EQ(source.open, 1);
+    EXPECT_EQ(kovra_handle_close(owner.handle, nullptr), -1);
+
+    // The next open empties the layout first.
+    memory_source good;
+    good.data = bytes_of(one_track_sheet);
+    vorrel_handle *next = memory_handle(good);
+    ASSERT_EQ(kovra_handle_open_file_io_handle(owner.handle, next, KOVRA_ACCESS_FLAG_READ, nullptr),
+              1);
+    EXPECT_EQ(kovra_handle_get_number_of_tracks(owner.handle, &tracks, nullptr), 1);
+    EXPECT_EQ(tracks, 1);
+    EXPECT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
+    EXPECT_EQ(source.open, 1);
+    EXPECT_EQ(vorrel_handle_close(toc, nullptr), 0);
+    EXPECT_EQ(vorrel_handle_free(&toc, nullptr), 1);
+    EXPECT_EQ(vorrel_handle_free(&next, nullptr), 1);
+}
+
 TEST(AccessCallerIo, CallersPoolStaysValidAfterClose) {
     memory_source sheet;
     sheet.data = bytes_of(one_track_sheet);

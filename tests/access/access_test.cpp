@@ -691,4 +691,44 @@ TEST_F(Access, AbortFromAnotherThreadEndsAReadEarly) {
               400 * 2048);
 }
 
+TEST(AccessThreads, SeparateHandlesOpenAndReadInParallel) {
+    // Each thread opens its own image on its own handle, again and again:
+    // the cue sheets are parsed and the streams read at the same time.
+    constexpr size_t threads = 6;
+    constexpr int rounds = 20;
+    temporary_directory directory;
+    std::vector<std::string> sheets;
+    for (size_t index = 0; index < threads; index++) {
+        const std::string name = "disc" + std::to_string(index);
+        directory.write(name + ".bin", stored_sectors(sector_kind::mode1_2352, 100 * index, 50));
+        sheets.push_back(directory
+                             .write(name + ".cue", "FILE \"" + name +
+                                                       ".bin\" BINARY\nTRACK 01 MODE1/2352\n"
+                                                       "INDEX 01 00:00:00\n")
+                             .string());
+    }
+    std::vector<int> good_rounds(threads, 0);
+    std::vector<std::thread> workers;
+    for (size_t index = 0; index < threads; index++) {
+        workers.emplace_back([&, index] {
+            const auto expected = expected_stream(sector_kind::mode1_2352, 100 * index, 50);
+            for (int round = 0; round < rounds; round++) {
+                handle_owner owner;
+                scoped_error error;
+                if (kovra_handle_open(owner.handle, sheets[index].c_str(), KOVRA_ACCESS_FLAG_READ,
+                                      out(error)) != 1 ||
+                    kovra_handle_open_data_files(owner.handle, out(error)) != 1) {
+                    ADD_FAILURE() << error_backtrace(error.get());
+                    return;
+                }
+                good_rounds[index] += read_all(owner.handle, 7000, error) == expected;
+            }
+        });
+    }
+    for (std::thread &worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(good_rounds, std::vector<int>(threads, rounds));
+}
+
 } // namespace

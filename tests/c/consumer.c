@@ -1,7 +1,7 @@
 /* A C11 caller of the public interface: checks the version, the codepage
  * refusal with its backtrace, and a handle with a track and a data file, the
- * track's stored sector size and the check of a raw sector. Exits 0 when all
- * checks hold. */
+ * track's stored sector size and pregap, and the check of a raw sector.
+ * Exits 0 when all checks hold. */
 #include <stdio.h>
 #include <string.h>
 
@@ -56,6 +56,12 @@ int main(void) {
                                      &failed_check, NULL) == 0 &&
                       failed_check == KOVRA_SECTOR_CHECK_SYNC,
                   "sector check");
+        }
+        {
+            /* <kovra/pregap.h>: an appended track has no pregap. */
+            uint64_t pregap = 1;
+            check(kovra_handle_get_track_pregap(handle, 0, &pregap, NULL) == 1 && pregap == 0,
+                  "no pregap");
         }
         check(kovra_handle_append_data_file(handle, "a.bin", 5, KOVRA_FILE_TYPE_BINARY, NULL) == 1,
               "data file appended");

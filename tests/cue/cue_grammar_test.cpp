@@ -80,6 +80,11 @@ TEST(CueGrammar, AcceptedSheets) {
         "FILE a BINARY\r\nTRACK 01 AUDIO | INDEX 01 00:00:00\rREM x |\n",
         // A remark gap alone: the remark is empty.
         "FILE a BINARY\nREM \n",
+        // The last statement without its line end, also a skipped remark.
+        "FILE a BINARY",
+        "FILE a BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00",
+        "FILE a BINARY\nREM COMMENT",
+        "FILE a BINARY\nTRACK 01 AUDIO ; comment",
     };
     for (const char *text : cases) {
         const parse_outcome outcome = parse(text);
@@ -95,7 +100,10 @@ TEST(CueGrammar, RefusedSheetsPrintOneSyntaxErrorLine) {
     } cases[] = {
         {"", "syntax error at token:  (offset: -1 size: 1)\n"},
         {"TRACK 01 AUDIO\n", "syntax error at token: TRACK (offset: 0 size: 5)\n"},
-        {"FILE a BINARY", "syntax error at token:  (offset: 12 size: 1)\n"},
+        // A statement that the text ends inside is refused as though its
+        // line end followed.
+        {"FILE a BINARY\nTRACK 01", "syntax error at token:  (offset: 21 size: 1)\n"},
+        {"FILE a", "syntax error at token:  (offset: 5 size: 1)\n"},
         {"CATALOG 123\n", "syntax error at token: 123 (offset: 8 size: 3)\n"},
         {"FILE a BINARY\nTRACK 01 AUDIO\nINDEX 1 00:00:00\n",
          "syntax error at token: 1 (offset: 35 size: 1)\n"},
@@ -170,8 +178,6 @@ TEST(CueGrammar, UnknownRemarksAreSkippedSilently) {
     } cases[] = {
         {"REM COMMENT \"x\" TRACK 01 INDEX FILE\nFILE a BINARY\n", 0},
         {"REM GENRE Jazz\nREM DATE 1999\nFILE a BINARY\nREM\tDISCID 0A0B0C0D\n", 0},
-        // The text ends inside the remark.
-        {"FILE a BINARY\nREM COMMENT", 1},
         // An error among the first two tokens after a skipped remark prints nothing.
         {"FILE a BINARY\nREM X\nTITLE ABC\n", 1},
     };
@@ -185,8 +191,8 @@ TEST(CueGrammar, UnknownRemarksAreSkippedSilently) {
               "syntax error at token: ABC (offset: 30 size: 3)\n");
 }
 
-TEST(CueGrammar, ParseEndingInsideARemarkLeavesTheNextParseReporting) {
-    EXPECT_EQ(parse("FILE a BINARY\nREM COMMENT").errors, "");
+TEST(CueGrammar, ParseEndingSilentlyLeavesTheNextParseReporting) {
+    EXPECT_EQ(parse("FILE a BINARY\nREM COMMENT\nTITLE ABC").errors, "");
     EXPECT_EQ(parse("TRACK 01 AUDIO\n").errors,
               "syntax error at token: TRACK (offset: 0 size: 5)\n");
 }

@@ -12,6 +12,7 @@
 #include <kovra.h>
 
 #include "kovra/cue/cue_parser.h"
+#include "kovra/cue/cue_parser_state.h"
 #include "support/error_text.h"
 #include "support/handle_owner.h"
 #include "tesk/tesk_memory.h"
@@ -172,13 +173,24 @@ TEST(CueParser, SheetsGiveTheirLayouts) {
         {single_session_sheet, single_session_layout},
         {two_session_sheet, two_session_layout},
         {"FILE a.bin BINARY\n", {{{"a.bin", binary}}, {}, {}, {}}},
-        // A later data file begins at the INDEX 01 of its first track.
+        // A later data file begins at the first index of its first track,
+        // where the track before ends.
         {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
          "FILE \"b.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 10:02:00\n",
          {{{"a.bin", binary}, {"b.bin", binary}},
           {},
           {},
           {{0, 45150, audio, 0, 0}, {45150, 0, audio, 1, 0}}}},
+        {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+         "FILE \"b.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 00 10:00:00\nINDEX 01 10:02:00\n",
+         {{{"a.bin", binary}, {"b.bin", binary}},
+          {},
+          {},
+          {{0, 45000, audio, 0, 0}, {45150, 0, audio, 1, 150}}}},
+        // The first track runs past its own INDEX 01 up to the next track.
+        {"FILE a BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:02:00\n"
+         "TRACK 02 AUDIO\nINDEX 01 01:00:00\n",
+         {{{"a", binary}}, {}, {}, {{0, 4500, audio, 0, 0}, {4500, 0, audio, 0, 4500}}}},
         // Types that the tables lack are undefined, without an error.
         {"FILE a.ogg OGG\nTRACK 01 MODE3/2352\n",
          {{{"a.ogg", KOVRA_FILE_TYPE_UNDEFINED}}, {}, {}, {{0, 0, 0, 0, 0}}}},
@@ -205,6 +217,79 @@ TEST(CueParser, SheetsGiveTheirLayouts) {
         EXPECT_EQ(outcome.result, 1) << each.text;
         EXPECT_EQ(outcome.backtrace, "") << each.text;
         EXPECT_EQ(outcome.disc, each.expected) << each.text;
+    }
+}
+
+TEST(CueParser, ParseLeavesTheTextAsItFoundIt) {
+    // Parsed again once the data files are open, the text must be intact.
+    const std::string text = std::string(two_session_sheet) + "FILE 'c d.bin' WAVE\n" +
+                             "TRACK 04 AUDIO\nINDEX 01 12:00:00\nREM LEAD-OUT 13:00:00";
+    std::vector<uint8_t> buffer(text.begin(), text.end());
+    buffer.resize(text.size() + 2, 0);
+    const std::vector<uint8_t> before = buffer;
+    handle_owner owner;
+    ASSERT_EQ(cue_parser_parse_buffer(owner.handle, buffer.data(), buffer.size(), nullptr), 1);
+    EXPECT_EQ(buffer, before);
+}
+
+TEST(CueParser, PositionsPerDataFile) {
+    constexpr uint8_t mode1 = KOVRA_TRACK_TYPE_MODE1_2352;
+    const std::string two_files = "FILE a BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                  "FILE b BINARY\nTRACK 02 AUDIO\nINDEX 00 00:00:00\n"
+                                  "INDEX 01 00:00:02\n";
+    const struct {
+        std::string text;
+        std::vector<uint64_t> first_sectors;
+        std::vector<uint64_t> stored_sectors;
+        int result;
+        layout expected; // when the placement fits
+    } cases[] = {
+        // Every position counts from its own data file's start; a lead-out
+        // may lie at the end of its file.
+        {two_files + "REM LEAD-OUT 00:00:06\n",
+         {0, 10},
+         {10, 6},
+         1,
+         {{}, {}, {{16, 0}}, {{0, 10, audio, 0, 0}, {12, 0, audio, 1, 2}}}},
+        {"REM SESSION 01\nFILE a BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+         "REM SESSION 02\nFILE b BINARY\nTRACK 02 MODE1/2352\nINDEX 01 00:00:00\n",
+         {0, 30},
+         {30, 20},
+         1,
+         {{}, {{0, 30}, {30, 0}}, {}, {{0, 30, audio, 0, 0}, {30, 0, mode1, 1, 0}}}},
+        // An index at the end of its data file, or beyond it.
+        {two_files, {0, 10}, {10, 2}, 0, {}},
+        {two_files, {0, 10}, {10, 1}, 0, {}},
+        {"FILE a BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nREM RUN-OUT 00:00:11\n"
+         "FILE b BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n",
+         {0, 10},
+         {10, 5},
+         0,
+         {}},
+        // A data file without a track of its own.
+        {"FILE a BINARY\nFILE b BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         {0, 10},
+         {10, 5},
+         0,
+         {}},
+    };
+    for (const auto &each : cases) {
+        std::vector<uint8_t> buffer(each.text.begin(), each.text.end());
+        buffer.resize(each.text.size() + 2, 0);
+        const cue_data_file_placement placement = {each.first_sectors.data(),
+                                                   each.stored_sectors.data(),
+                                                   static_cast<int32_t>(each.first_sectors.size())};
+        handle_owner owner;
+        scoped_error error;
+        testing::internal::CaptureStderr();
+        const int result = cue_parser_parse_buffer_per_file(owner.handle, buffer.data(),
+                                                            buffer.size(), &placement, &error);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << each.text;
+        EXPECT_EQ(result, each.result) << each.text;
+        EXPECT_EQ(error.get(), nullptr) << each.text;
+        if (each.result == 1) {
+            EXPECT_EQ(layout_of(owner.handle), each.expected) << each.text;
+        }
     }
 }
 

@@ -16,11 +16,15 @@ import json
 import os
 import pty
 import re
+import resource
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
+import unicodedata
 import unittest
 import wave
 import zlib
@@ -32,6 +36,8 @@ SECTOR = 2048
 KOVRA = None
 LIBRARY = None
 SANITIZED = False
+MANUAL = None  # the built manual page, when the build makes one
+COMPLETION = None  # the bash completion script
 
 
 def user_data(sector):
@@ -124,6 +130,39 @@ class ToolTest(unittest.TestCase):
             "    INDEX 01 00:00:30\n",
         )
         return cue, expected + bytes(20 * SECTOR)
+
+    def per_file_image(self):
+        """A MODE1/2352 track of 30 sectors in track1.bin and an AUDIO track
+        after a pregap of 150 sectors in track2.bin, each FILE's positions
+        counting from the start of its data file; returns the cue sheet and
+        the disc stream."""
+        raw, expected = mode1_track(0, 30)
+        self.write("track1.bin", raw)
+        self.write("track2.bin", image.audio_sectors(170))
+        cue = self.write(
+            "per-file.cue",
+            'FILE "track1.bin" BINARY\n'
+            "  TRACK 01 MODE1/2352\n"
+            "    INDEX 01 00:00:00\n"
+            'FILE "track2.bin" BINARY\n'
+            "  TRACK 02 AUDIO\n"
+            "    INDEX 00 00:00:00\n"
+            "    INDEX 01 00:02:00\n",
+        )
+        return cue, expected + bytes(170 * SECTOR)
+
+    def merged_image(self):
+        """One BIN holding a MODE1/2352 track of 30 sectors and three AUDIO
+        tracks of 20 sectors, each after a pregap of 150 sectors; returns the
+        cue sheet and the disc stream."""
+        raw, expected = mode1_track(0, 30)
+        self.write("merged.bin", raw + image.audio_sectors(3 * 170))
+        lines = ['FILE "merged.bin" BINARY\n', "  TRACK 01 MODE1/2352\n", "    INDEX 01 00:00:00\n"]
+        for number in range(3):
+            start = 30 + number * 170
+            lines += ["  TRACK %02d AUDIO\n" % (number + 2), "    INDEX 00 %s\n" % image.msf(start),
+                      "    INDEX 01 %s\n" % image.msf(start + 150)]
+        return self.write("merged.cue", "".join(lines)), expected + bytes(3 * 170 * SECTOR)
 
     def two_track_image(self, size):
         """One BIN holding the first size bytes of two MODE1/2352 tracks of 20
@@ -246,8 +285,34 @@ class InfoTest(ToolTest):
         result = run("info", cue)
         self.assertEqual(result.returncode, 0, result.stderr)
         text = result.stdout.decode()
+        self.assertIn("\nPositions: absolute, from the start of the first data file\n", text)
         self.assertRegex(text, r"\n +3 +MODE1/2352 +40 +8 +00:00:40 +0 +40\n")
         self.assertIn("Disc stream: 48 sectors of 2048 bytes, 98304 bytes", text)
+
+    def test_positions_name_the_reading(self):
+        per_file, _ = self.per_file_image()
+        absolute, _ = self.split_image()
+        cases = [
+            ("per data file", per_file, [], "per-file", "per data file, from the start of each FILE's data file",
+             [[0, 30, 0, 0], [180, 20, 1, 150]]),
+            ("absolute", absolute, [], "absolute", "absolute, from the start of the first data file",
+             [[0, 30, 0, 0], [30, 20, 1, 0]]),
+            # The layout as parsed: the second data file begins at the INDEX 00 of its track.
+            ("without the data files", per_file, ["--no-data-files"], "absolute",
+             "absolute, from the start of the first data file", [[0, 0, 0, 0], [150, 0, 1, 150]]),
+        ]
+        fields = ("start_sector", "number_of_sectors", "data_file_index", "data_file_start_sector")
+        for label, cue, options, key, line, tracks in cases:
+            with self.subTest(label):
+                result = run("info", "--json", *options, cue)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                info = json.loads(result.stdout)
+                self.assertEqual(info["positions"], key)
+                self.assertEqual([[t[field] for field in fields] for t in info["tracks"]], tracks)
+                self.assertEqual(info["warnings"], [])
+                text = run("info", *options, cue)
+                self.assertEqual(text.returncode, 0, text.stderr)
+                self.assertIn("\nPositions: %s\n" % line, text.stdout.decode())
 
     def test_names_are_utf8_and_escaped(self):
         # The cue sheet's name keeps its directory part; the library looks for
@@ -279,6 +344,28 @@ class InfoTest(ToolTest):
             self.assertIn(escaped, stream)
             self.assertIsNone(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", stream), stream)
 
+    def test_columns_are_padded_by_terminal_cells(self):
+        # Wide characters take two cells and a combining mark none, under a
+        # UTF-8 locale or the C locale alike.
+        names = ["\u30c7\u30a3\u30b9\u30af.bin", "e\u0301t\u00e9.bin", "plain.bin"]
+        sheet = ""
+        for index, name in enumerate(names):
+            self.write(name, mode1_track(10 * index, 10)[0])
+            sheet += 'FILE "%s" BINARY\n  TRACK %02d MODE1/2352\n    INDEX 01 00:00:%02d\n' % (name, index + 1, 10 * index)
+        cue = self.write("wide.cue", sheet)
+        for locale in ("C", "C.UTF-8"):
+            with self.subTest(locale=locale):
+                result = subprocess.run([KOVRA, "info", cue], capture_output=True, check=False,
+                                        env=dict(os.environ, LC_ALL=locale))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                lines = result.stdout.decode().splitlines()
+                heading = next(index for index, line in enumerate(lines) if line.startswith("  Index"))
+                path_column = terminal_cells(lines[heading][: lines[heading].index("Path")])
+                for row, name in zip(lines[heading + 1 : heading + 4], names):
+                    # The path starts in the column of its heading.
+                    self.assertTrue(row.endswith(self.path(name)), row)
+                    self.assertEqual(terminal_cells(row[: row.index(self.directory)]), path_column, row)
+
     def test_missing_data_file_still_shows_the_layout(self):
         cue = self.write("gone.cue", 'FILE "gone.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
         result = run("info", "--json", cue)
@@ -288,7 +375,8 @@ class InfoTest(ToolTest):
         self.assertIsNone(info["data_files"][0]["size"])
         self.assertEqual(len(info["tracks"]), 1)
         self.assertIn("gone.bin", info["error"])
-        self.assertIn(b"cannot open the data files", result.stderr)
+        self.assertEqual(info["message"], "cannot open the data file %s: No such file or directory"
+                         % self.path("gone.bin"))
         text = run("info", cue)
         self.assertEqual(text.returncode, 1)
         self.assertIn(b"MODE1/2352", text.stdout)
@@ -318,6 +406,8 @@ class InfoTest(ToolTest):
 class ReadTest(ToolTest):
     def test_output_is_the_user_data(self):
         cue, stream = self.split_image()
+        per_file, per_file_stream = self.per_file_image()
+        merged, merged_stream = self.merged_image()
         sample = os.path.join(os.path.dirname(image.__file__), "sample.cue")
         _, sample_bin = image.sample_image()
         sample_stream = b"".join(
@@ -331,6 +421,8 @@ class ReadTest(ToolTest):
             ("across the tracks", cue, ["--offset=%d" % (29 * SECTOR + 7), "--size=4096"],
              stream[29 * SECTOR + 7 : 29 * SECTOR + 7 + 4096]),
             ("audio track", cue, ["--track=2"], bytes(20 * SECTOR)),
+            ("positions per data file", per_file, [], per_file_stream),
+            ("data and audio with pregaps in one file", merged, [], merged_stream),
             ("from an offset to the end", cue, ["--offset", str(len(stream) - 10)], stream[-10:]),
             ("at the end", cue, ["--offset", str(len(stream))], b""),
         ]
@@ -383,19 +475,68 @@ class ReadTest(ToolTest):
         self.assertLess(bar, seen.index(b"kovra: read failed at offset 20480"), seen)
         self.assertIn(b"\n", seen[bar : seen.index(b"kovra: read failed")])
 
-    def test_truncated_data_file_keeps_what_was_read(self):
+    def test_failed_read_keeps_what_was_read_as_partial(self):
+        # OUT never holds a part of the stream; the part before the failing
+        # sector is kept under a name that says so, and named.
         cue, stream = self.split_image()
         with open(self.path("data.bin"), "r+b") as data:
             data.truncate(10 * image.RAW_SECTOR_SIZE + 100)
         output = self.path("out.iso")
-        for options in ([], ["--offset", "3000"]):
+        cases = [([], 0), (["--offset", "3000"], 3000), (["--offset", str(10 * SECTOR)], None)]
+        for options, start in cases:
             with self.subTest(options=options):
                 result = run("read", cue, "-o", output, *options)
                 self.assertEqual(result.returncode, 1)
-                self.assertRegex(result.stderr.decode(), r"read failed at offset %d\b" % (10 * SECTOR))
-                start = int(options[1]) if options else 0
-                with open(output, "rb") as produced:
+                stderr = result.stderr.decode()
+                self.assertRegex(stderr, r"^kovra: read failed at offset %d\b" % (10 * SECTOR))
+                self.assertEqual(stderr.count("\n"), 1, stderr)
+                if start is None:
+                    self.assertIn("; nothing was written", stderr)
+                    self.assertEqual(sorted(os.listdir(self.directory)), ["audio.bin", "data.bin", "split.cue"])
+                    continue
+                self.assertIn("bytes read before it are in %s.partial\n" % output, stderr)
+                self.assertFalse(os.path.exists(output))
+                with open(output + ".partial", "rb") as produced:
                     self.assertEqual(produced.read(), stream[start : 10 * SECTOR])
+                os.remove(output + ".partial")
+
+    def test_output_replaces_the_file_it_names(self):
+        # An existing OUT keeps its mode; a symbolic link keeps pointing at
+        # the file that now holds the stream; no temporary file stays behind.
+        cue, stream = self.split_image()
+        output = self.write("old.iso", b"old contents")
+        os.chmod(output, 0o640)
+        os.symlink("old.iso", self.path("link.iso"))
+        for name in ("old.iso", "link.iso"):
+            with self.subTest(name):
+                result = run("read", cue, "-o", self.path(name))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(os.path.islink(self.path("link.iso")))
+                with open(output, "rb") as produced:
+                    self.assertEqual(produced.read(), stream)
+                self.assertEqual(os.stat(output).st_mode & 0o777, 0o640)
+                self.assertEqual(sorted(os.listdir(self.directory)),
+                                 ["audio.bin", "data.bin", "link.iso", "old.iso", "split.cue"])
+
+    def test_signal_removes_the_temporary_output(self):
+        # A disc stream of 1 GiB, sparse on disk, takes long enough to read
+        # for the signal to arrive while the temporary file is written.
+        with open(self.path("big.bin"), "wb") as data:
+            data.truncate(1 << 30)
+        cue = self.write("big.cue", 'FILE "big.bin" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n')
+        output = self.path("out.iso")
+        for signal_number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=signal_number.name):
+                process = subprocess.Popen([KOVRA, "read", cue, "-o", output], stderr=subprocess.PIPE)
+                deadline = time.monotonic() + 60
+                while not any(name.startswith("out.iso.") for name in os.listdir(self.directory)):
+                    self.assertIsNone(process.poll(), "kovra ended before it made its temporary file")
+                    self.assertLess(time.monotonic(), deadline)
+                    time.sleep(0.001)
+                process.send_signal(signal_number)
+                _, stderr = process.communicate(timeout=60)
+                self.assertEqual(process.returncode, -signal_number, stderr)
+                self.assertEqual(sorted(os.listdir(self.directory)), ["big.bin", "big.cue"])
 
     def test_refusals(self):
         cue, stream = self.split_image()
@@ -416,6 +557,75 @@ class ReadTest(ToolTest):
         with open(self.path("data.bin"), "rb") as data:
             self.assertEqual(data.read(), original)
 
+    def test_standard_output_that_is_a_file_of_the_image(self):
+        cue, _ = self.split_image()
+        for name in ("data.bin", "audio.bin", "split.cue"):
+            with self.subTest(name):
+                with open(self.path(name), "rb") as data:
+                    original = data.read()
+                with open(self.path(name), "ab") as appended:
+                    result = run("read", cue, stdout=appended)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(
+                    result.stderr.decode(),
+                    "kovra: standard output is %s, a file of the image itself; refusing to write into it\n"
+                    % self.path(name),
+                )
+                with open(self.path(name), "rb") as data:
+                    self.assertEqual(data.read(), original)
+
+    def test_max_open_files_limits_the_open_data_files(self):
+        # Ten data files of one track each; the open ones are counted in
+        # /proc/PID/fd while kovra waits for its reader.
+        expected = b""
+        sheet = ""
+        for index in range(10):
+            self.write("f%d.bin" % index, b"".join(user_data(40 * index + s) for s in range(40)))
+            expected += b"".join(user_data(40 * index + s) for s in range(40))
+            start = 40 * index
+            sheet += 'FILE "f%d.bin" BINARY\n  TRACK %02d MODE1/2048\n    INDEX 01 00:%02d:%02d\n' % (
+                index, index + 1, start // 75, start % 75)
+        cue = self.write("ten.cue", sheet)
+        data_files = {self.path("f%d.bin" % index) for index in range(10)}
+        for options, most in ((["--max-open-files", "2"], 2), (["--max-open-files=1"], 1), ([], 10)):
+            with self.subTest(options=options):
+                process = subprocess.Popen([KOVRA, "read", *options, cue], stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                produced, seen = b"", 0
+                while True:
+                    open_files = 0
+                    for descriptor in os.listdir("/proc/%d/fd" % process.pid):
+                        try:
+                            target = os.readlink("/proc/%d/fd/%s" % (process.pid, descriptor))
+                        except OSError:
+                            continue
+                        open_files += target in data_files
+                    seen = max(seen, open_files)
+                    chunk = process.stdout.read(16384)
+                    if not chunk:
+                        break
+                    produced += chunk
+                _, stderr = process.communicate(timeout=60)
+                self.assertEqual(process.returncode, 0, stderr)
+                self.assertEqual(produced, expected)
+                if most < 10:
+                    self.assertLessEqual(seen, most)
+                else:
+                    self.assertEqual(seen, 10)
+        result = run("info", "--max-open-files", "x", cue)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"invalid number of files 'x' for --max-open-files", result.stderr)
+
+        # Without the limit ten data files do not fit in nine descriptors;
+        # the message points at the option.
+        crowded = run_limited("info", cue, limit=resource.RLIMIT_NOFILE, value=9)
+        self.assertEqual(crowded.returncode, 1)
+        self.assertEqual(crowded.stderr.decode(),
+                         "kovra: cannot open the data files of %s: Too many open files; --max-open-files N "
+                         "keeps at most N data files open at once\n" % cue)
+        limited = run_limited("info", "--max-open-files", "2", cue, limit=resource.RLIMIT_NOFILE, value=9)
+        self.assertEqual(limited.returncode, 0, limited.stderr)
+
 
 class VerifyTest(ToolTest):
     def test_reports_each_track(self):
@@ -435,6 +645,61 @@ class VerifyTest(ToolTest):
             r"\n +1 +MODE1/2352 +0 +30 +3 sectors failed, first 5: .*synchronisation.*\n +2 +AUDIO +30 +20 +ok\n",
         )
         self.assertIn(b"3 sectors of", result.stderr)
+
+    def test_json_report(self):
+        cue, _ = self.split_image()
+
+        def damaged():
+            with open(self.path("data.bin"), "r+b") as data:
+                for sector in (5, 6, 20):
+                    data.seek(sector * image.RAW_SECTOR_SIZE + 3)
+                    data.write(b"\x00")
+
+        sound = run("verify", "--json", cue)
+        self.assertEqual(sound.returncode, 0, sound.stderr)
+        report = json.loads(sound.stdout)
+        self.assertEqual(
+            [(t["number"], t["type_name"], t["start_sector"], t["number_of_sectors"], t["failed_sectors"],
+              t["first_failed_sector"], t["first_error"]) for t in report["tracks"]],
+            [(1, "MODE1/2352", 0, 30, 0, None, None), (2, "AUDIO", 30, 20, 0, None, None)],
+        )
+        self.assertEqual((report["number_of_sectors"], report["failed_sectors"], report["ok"]), (50, 0, True))
+        self.assertEqual((report["outside_tracks"], report["warnings"], report["message"], report["error"]),
+                         (None, [], None, None))
+
+        damaged()
+        result = run("verify", "--json", cue)
+        self.assertEqual(result.returncode, 1)
+        report = json.loads(result.stdout)
+        first = report["tracks"][0]
+        self.assertEqual((first["failed_sectors"], first["first_failed_sector"]), (3, 5))
+        self.assertIn("synchronisation", first["first_error"])
+        self.assertEqual([failure["sector"] for failure in first["failures"]], [5, 6, 20])
+        self.assertEqual(first["failures"][0]["error"], first["first_error"])
+        self.assertEqual((report["failed_sectors"], report["ok"]), (3, False))
+        self.assertIn(b"3 sectors of", result.stderr)
+
+        missing = run("verify", "--json", self.path("missing.cue"))
+        self.assertEqual(missing.returncode, 1)
+        report = json.loads(missing.stdout)
+        self.assertEqual((report["tracks"], report["ok"]), ([], False))
+        self.assertEqual(report["message"], "cannot open %s: No such file or directory" % self.path("missing.cue"))
+
+
+    def test_pregaps_read_as_their_own_tracks(self):
+        cue, _ = self.merged_image()
+        result = run("verify", cue)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # Each track keeps the pregap of the next in its sectors.
+        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +180 +ok\n +2 +AUDIO +180 +170 +ok\n")
+        self.assertIn("Every sector reads and converts", result.stdout.decode())
+
+        with open(self.path("merged.bin"), "r+b") as data:
+            data.seek(12 * image.RAW_SECTOR_SIZE + 3)
+            data.write(b"\x00")
+        result = run("verify", cue)
+        self.assertEqual(result.returncode, 1)
+        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +180 +1 sector failed, first 12: ")
 
 
 class ErrorCodeTest(ToolTest):
@@ -625,32 +890,36 @@ class TrackOutputTest(ToolTest):
         result = run("read", "--track", "1", "--raw", "-o", output, cue)
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"read failed at sector 10 of track 1 (disc sector 10)", result.stderr)
-        with open(output, "rb") as produced:
+        self.assertIn(b"bytes read before it are in %s.partial\n" % output.encode(), result.stderr)
+        self.assertFalse(os.path.exists(output))
+        with open(output + ".partial", "rb") as produced:
             self.assertEqual(produced.read(), stored[: 10 * image.RAW_SECTOR_SIZE])
 
 
 class DamagedImageTest(ToolTest):
     def test_data_files_that_cannot_be_opened_are_explained(self):
+        # The explanation is the cause on the one failure line; the library's
+        # words come only under --verbose.
         raw, _ = mode1_track(0, 10)
         cases = [
             # A BIN cut inside track 1 of 2: the library sizes nothing.
             ("cut inside a track that is not the last",
              lambda: self.two_track_image(15 * image.RAW_SECTOR_SIZE + 100)[0],
-             ["kovra_handle_set_media_values: number of sectors value out of bounds.",
-              "the data file two.bin is too short: its data ends at byte 35380, inside stored "
-              "sector 15 (2352 bytes each) in track 1, but track 2 starts beyond it, at stored "
-              "sector 20 (byte 47040)"],
+             "kovra_handle_set_media_values: number of sectors value out of bounds.",
+             "the data file two.bin is too short: its data ends at byte 35380, inside stored "
+             "sector 15 (2352 bytes each) in track 1, but track 2 starts beyond it, at stored "
+             "sector 20 (byte 47040)",
              "read failed at offset 30720 (sector 15), where the data of two.bin ends"),
             ("a track type that kovra does not know",
              lambda: (self.write("unknown.bin", raw), self.write(
                  "unknown.cue",
                  'FILE "unknown.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n'
                  "  TRACK 02 MODE3/2352\n    INDEX 01 00:00:05\n"))[1],
-             ["kovra_handle_set_media_values: invalid track value: 1 - missing bytes per sector.",
-              "track 2 has the type MODE3/2352, which kovra does not know"],
+             "kovra_handle_set_media_values: invalid track value: 1 - missing bytes per sector.",
+             "track 2 has the type MODE3/2352, which kovra does not know",
              None),
         ]
-        for label, make, messages, read_message in cases:
+        for label, make, library_message, explanation, read_message in cases:
             cue = make()
             output = self.path("out.iso")
             for command in (["info"], ["info", "--json"], ["verify"], ["read", "-o", output]):
@@ -658,8 +927,10 @@ class DamagedImageTest(ToolTest):
                     result = run(*command, cue)
                     self.assertEqual(result.returncode, 1)
                     stderr = result.stderr.decode()
-                    for message in messages:
-                        self.assertIn(message, stderr)
+                    self.assertTrue(stderr.startswith("kovra: cannot open the data files of %s: %s"
+                                                      % (cue, explanation)), stderr)
+                    self.assertNotIn(library_message, stderr)
+                    self.assertIn(library_message, run(command[0], "-v", *command[1:], cue).stderr.decode())
                     if command[0] == "read":
                         self.assertFalse(os.path.exists(output))
                         if read_message:
@@ -671,16 +942,38 @@ class DamagedImageTest(ToolTest):
         raw_a, stream_a = mode1_track(0, 10)
         raw_b, stream_b = mode1_track(0, 8)
 
-        def restarting():
+        def per_file():
             self.write("a.bin", raw_a)
             self.write("b.bin", raw_b)
             cue = self.write(
-                "restart.cue",
+                "per-file.cue",
                 'FILE "a.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n'
                 'FILE "b.bin" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n',
             )
-            # Positions count from a.bin: track 2 starts at 0 and reads b.bin.
-            return cue, stream_b
+            return cue, stream_a + stream_b
+
+        def restarting():
+            # Track 3 starts beyond the end of c.bin, so the positions fit no
+            # reading: counted from a.bin, track 2 starts at 0 and reads b.bin
+            # up to sector 6, where c.bin begins.
+            raw_c, stream_c = mode1_track(20, 5)
+            self.write("a.bin", raw_a)
+            self.write("b.bin", raw_b)
+            self.write("c.bin", raw_c)
+            cue = self.write(
+                "restart.cue",
+                'FILE "a.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n'
+                'FILE "b.bin" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n'
+                'FILE "c.bin" BINARY\n  TRACK 03 MODE1/2352\n    INDEX 01 00:00:06\n',
+            )
+            return cue, stream_b[: 6 * SECTOR] + stream_c
+
+        def partly_in_the_stream():
+            # data.bin holds 40 sectors, but track 2 of audio.bin starts at 30.
+            cue, stream = self.split_image()
+            raw, _ = mode1_track(0, 40)
+            self.write("data.bin", raw)
+            return cue, stream
 
         def cut_inside_the_last_track():
             cue, stream = self.two_track_image(25 * image.RAW_SECTOR_SIZE + 100)
@@ -688,7 +981,11 @@ class DamagedImageTest(ToolTest):
 
         cases = [
             ("positions restart in each FILE", restarting,
-             ["track 1 has 0 sectors", "the data file a.bin holds no sector of any track", restart]),
+             ["track 1 has 0 sectors", "the data file a.bin holds no sector of any track",
+              "only 6 of the 8 stored sectors of the data file b.bin are in the disc stream", restart]),
+            ("positions per data file", per_file, []),
+            ("a data file partly in the stream", partly_in_the_stream,
+             ["only 30 of the 40 stored sectors of the data file data.bin are in the disc stream"]),
             ("cut inside the last track", cut_inside_the_last_track,
              ["the last 100 bytes of the data file two.bin are not a whole stored sector (2352 bytes) and are not read"]),
             ("a sound image", lambda: self.split_image(), []),
@@ -712,6 +1009,168 @@ class DamagedImageTest(ToolTest):
                 self.assertTrue(verify.stderr.decode().startswith(expected))
                 if warnings:
                     self.assertIn("has %d warning" % len(warnings), verify.stderr.decode())
+
+    def test_quiet_leaves_out_warnings_and_progress(self):
+        cue, _ = self.two_track_image(25 * image.RAW_SECTOR_SIZE + 100)
+        output = self.path("out.iso")
+        for quiet in ("-q", "--quiet"):
+            with self.subTest(quiet):
+                info = run("info", quiet, cue)
+                self.assertEqual((info.returncode, info.stderr), (0, b""))
+                status, seen = run_on_terminal("read", quiet, cue, "-o", output)
+                self.assertEqual((status, seen), (0, b""))
+                verify = run("verify", quiet, cue)
+                self.assertEqual(verify.returncode, 1)
+                self.assertEqual(verify.stderr.decode(), "kovra: the layout of %s has 1 warning\n" % cue)
+        # Failures are still reported.
+        self.assertEqual(run("info", "-q", self.path("missing.cue")).stderr.decode(),
+                         "kovra: cannot open %s: No such file or directory\n" % self.path("missing.cue"))
+
+
+def terminal_cells(text):
+    """The cells that text takes on a terminal: two for wide characters, none
+    for combining marks."""
+    return sum(0 if unicodedata.combining(c) else 2 if unicodedata.east_asian_width(c) in "WF" else 1
+               for c in text)
+
+
+def run_limited(*arguments, limit, value):
+    """Runs kovra with the resource limit (resource.RLIMIT_*) set to value."""
+    def set_limit():
+        resource.setrlimit(limit, (value, resource.getrlimit(limit)[1]))
+    return subprocess.run([KOVRA, *arguments], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          preexec_fn=set_limit, timeout=120, check=False)
+
+
+class MessageTest(ToolTest):
+    def test_one_plain_line_per_failure(self):
+        # Every command gives the same line for a cue sheet or data file that
+        # cannot be opened, and info --json the same in "message".
+        raw, _ = mode1_track(0, 4)
+
+        def disc_image_beside_its_sheet():
+            self.write("disc.cue", 'FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
+            return self.write("disc.bin", raw)
+
+        def fifo():
+            os.mkfifo(self.path("fifo.cue"))
+            return self.path("fifo.cue")
+
+        def large_sheet():
+            return self.write("large.cue", "REM COMMENT padding\n" * (4 * 1024 * 1024 // 20 + 1))
+
+        cases = [
+            ("missing cue sheet", lambda: self.path("missing.cue"),
+             "cannot open {0}: No such file or directory"),
+            ("missing data file",
+             lambda: self.write("gone.cue", 'FILE "gone.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n'),
+             "cannot open the data file %s: No such file or directory" % self.path("gone.bin")),
+            ("BIN given as the cue sheet", disc_image_beside_its_sheet,
+             "{0} looks like a disc image, not a cue sheet; did you mean %s?" % self.path("disc.cue")),
+            ("ISO without a cue sheet", lambda: self.write("lonely.iso", bytes(4096)),
+             "{0} looks like a disc image, not a cue sheet"),
+            ("directory", lambda: (os.mkdir(self.path("dir.cue")), self.path("dir.cue"))[1],
+             "cannot open {0}: Is a directory"),
+            ("FIFO", fifo, "{0} is not a regular file, so it cannot be a cue sheet"),
+            ("UTF-16 text", lambda: self.write("wide.cue", 'FILE "a.bin" BINARY\n'.encode("utf-16")),
+             "{0} is UTF-16 text; kovra reads cue sheets written in UTF-8 or in the codepage that --codepage names"),
+            ("larger than a cue sheet", large_sheet,
+             "{0} is 4194320 bytes long, too large for a cue sheet (at most 4 MiB); give the cue sheet "
+             "that names the image's data files"),
+            ("cp1252 names without --codepage",
+             lambda: self.write("cp1252.cue", 'FILE "caf\u00e9.bin" BINARY\n  TRACK 01 AUDIO\n'.encode("cp1252")),
+             "cannot open {0}: a name in it is not UTF-8 (invalid 2nd UTF-8 character byte: 0x2e); for a "
+             "cue sheet written on Windows try --codepage 1252"),
+        ]
+        for label, make, line in cases:
+            cue = make()
+            expected = "kovra: %s\n" % line.format(cue)
+            for command in (["info"], ["read", "-o", os.devnull], ["verify"]):
+                with self.subTest(label, command=command[0]):
+                    result = run(*command, cue)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stderr.decode(), expected)
+            with self.subTest(label, command="info --json"):
+                info = json.loads(run("info", "--json", cue).stdout)
+                self.assertEqual(info["message"], expected[len("kovra: ") : -1])
+                self.assertTrue(info["error"])
+
+    def test_disc_image_is_refused_before_it_is_read(self):
+        # 5 GiB, sparse on disk: reading it whole would need 5 GiB of memory.
+        with open(self.path("huge.bin"), "wb") as data:
+            data.truncate(5 << 30)
+        self.write("huge.cue", "")
+        expected = "kovra: %s looks like a disc image, not a cue sheet; did you mean %s?\n" % (
+            self.path("huge.bin"), self.path("huge.cue"))
+        # The sanitizers reserve more address space than any limit allows.
+        result = run("info", self.path("huge.bin")) if SANITIZED else run_limited(
+            "info", self.path("huge.bin"), limit=resource.RLIMIT_AS, value=512 << 20)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(), expected)
+
+    def test_syntax_error_keeps_the_library_line(self):
+        cue = self.write("bad.cue", "TRACK 01 AUDIO\n")
+        result = run("info", cue)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(),
+                         "syntax error at token: TRACK (offset: 0 size: 5)\n"
+                         "kovra: cannot open %s: syntax error, at the token named above\n" % cue)
+
+    def test_verbose_adds_the_library_backtrace(self):
+        cue = self.write("gone.cue", 'FILE "gone.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
+        line = "kovra: cannot open the data file %s: No such file or directory" % self.path("gone.bin")
+        for options in (["-v"], ["--verbose"], ["--verb"]):
+            with self.subTest(options=options):
+                result = run("verify", *options, cue)
+                self.assertEqual(result.returncode, 1)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(lines[0], line)
+                self.assertGreater(len(lines), 2)
+                self.assertTrue(all(entry.startswith("  ") for entry in lines[1:]), lines)
+                self.assertIn("  fennic_file_open_wide_with_error_code: no such file: %s." % self.path("gone.bin"),
+                              lines)
+                self.assertTrue(lines[-1].startswith("  kovra_handle_open_data_files: "), lines)
+        self.assertEqual(run("verify", cue).stderr.decode(), line + "\n")
+
+
+class CodepageTest(ToolTest):
+    def codepage_image(self, sheet_name, name, codepage):
+        """A cue sheet written in codepage naming one data file; the data file
+        itself is named in UTF-8, as on a Linux file system."""
+        raw, stream = mode1_track(0, 4)
+        self.write(name, raw)
+        sheet = 'FILE "%s" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n' % name
+        return self.write(sheet_name, sheet.encode(codepage)), stream
+
+    def test_names_decoded_from_the_codepage(self):
+        # The cue sheet's own name stays UTF-8 whatever the codepage of its
+        # contents.
+        western, western_stream = self.codepage_image("disque \u00e9t\u00e9.cue", "caf\u00e9 \u00fc.bin", "cp1252")
+        cyrillic, cyrillic_stream = self.codepage_image("\u0434\u0438\u0441\u043a.cue", "\u0434\u0438\u0441\u043a.bin", "cp1251")
+        cases = [
+            (western, "1252", "caf\u00e9 \u00fc.bin", western_stream),
+            (western, "cp1252", "caf\u00e9 \u00fc.bin", western_stream),
+            (western, "WINDOWS-1252", "caf\u00e9 \u00fc.bin", western_stream),
+            (cyrillic, "1251", "\u0434\u0438\u0441\u043a.bin", cyrillic_stream),
+            (cyrillic, "windows-1251", "\u0434\u0438\u0441\u043a.bin", cyrillic_stream),
+        ]
+        for cue, codepage, name, stream in cases:
+            with self.subTest(codepage=codepage, name=name):
+                info = run("info", "--json", "--codepage", codepage, cue)
+                self.assertEqual(info.returncode, 0, info.stderr)
+                data_file = json.loads(info.stdout)["data_files"][0]
+                self.assertEqual((data_file["name"], data_file["size"]), (name, 4 * image.RAW_SECTOR_SIZE))
+                self.assertEqual(run("read", "--codepage=%s" % codepage, cue).stdout, stream)
+        result = run("info", cyrillic)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"try --codepage 1252", result.stderr)
+
+    def test_unsupported_codepage_is_a_usage_error(self):
+        for codepage in ("1255", "klingon", "cp", "iso-8859-12", "99999999"):
+            with self.subTest(codepage=codepage):
+                result = run("info", "--codepage", codepage, "x.cue")
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("kovra info: unsupported codepage '%s'" % codepage, result.stderr.decode())
 
 
 class CommandLineTest(ToolTest):
@@ -760,14 +1219,73 @@ class CommandLineTest(ToolTest):
                 self.assertIn(b"kovra: cannot write to standard output", result.stderr)
 
 
+def long_options(command):
+    """The long options that `kovra COMMAND --help` lists."""
+    text = run(command, "--help").stdout.decode()
+    return set(re.findall(r"^ +(?:-\w, )?--([a-z0-9-]+)", text, re.MULTILINE))
+
+
+class DocumentationTest(unittest.TestCase):
+    COMMANDS = ("info", "read", "verify")
+
+    def test_manual_page_shows_every_command_and_option(self):
+        if MANUAL is None:
+            self.skipTest("the build makes no manual page")
+        if shutil.which("man") is None:
+            self.skipTest("man is not installed")
+        # Wide enough that no option is hyphenated at the end of a line.
+        result = subprocess.run(["man", "-l", MANUAL], capture_output=True, check=False,
+                                env=dict(os.environ, MANPAGER="cat", MANWIDTH="250", LC_ALL="C.UTF-8"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        page = re.sub(".\b", "", result.stdout.decode())
+        self.assertIn("kovra - inspect, read and verify disc images", page)
+        commands = page[page.index("\nCOMMANDS\n") : page.index("\nOPTIONS OF EVERY COMMAND\n")]
+        for command in self.COMMANDS:
+            with self.subTest(command):
+                self.assertRegex(commands, r"\n +%s \[OPTION\]\.\.\. SHEET\.cue\n" % command)
+                for option in long_options(command):
+                    self.assertIn("--" + option, page, command)
+
+    def complete(self, *words, directory=None):
+        """What the completion offers for the last of words."""
+        script = 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _kovra; printf "%s\\n" "${COMPREPLY[@]}"'
+        result = subprocess.run(["bash", "--norc", "--noprofile", "-c", script, "bash", COMPLETION, "kovra", *words],
+                                capture_output=True, check=False, cwd=directory)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        return set(result.stdout.decode().split())
+
+    def test_bash_completion(self):
+        if shutil.which("bash") is None:
+            self.skipTest("bash is not installed")
+        self.assertEqual(self.complete(""), {"info", "read", "verify", "--help", "--version"})
+        self.assertEqual(self.complete("ve"), {"verify"})
+        for command in self.COMMANDS:
+            with self.subTest(command):
+                offered = {option.rstrip("=")[2:] for option in self.complete(command, "--")}
+                self.assertEqual(offered, long_options(command))
+        self.assertIn("1252", self.complete("info", "--codepage", "125"))
+        self.assertIn("1251", self.complete("info", "--codepage", "=", "125"))
+        with tempfile.TemporaryDirectory() as directory:
+            for name in ("a.cue", "b.CUE", "c.bin"):
+                open(os.path.join(directory, name), "w").close()
+            os.mkdir(os.path.join(directory, "images"))
+            self.assertEqual(self.complete("read", "", directory=directory), {"a.cue", "b.CUE", "images"})
+            self.assertEqual(self.complete("read", "-o", "", directory=directory),
+                             {"a.cue", "b.CUE", "c.bin", "images"})
+
+
 def main():
-    global KOVRA, LIBRARY, SANITIZED
+    global KOVRA, LIBRARY, SANITIZED, MANUAL, COMPLETION
     parser = argparse.ArgumentParser()
     parser.add_argument("--kovra", required=True)
     parser.add_argument("--library", required=True)
     parser.add_argument("--sanitized", action="store_true")
+    parser.add_argument("--manual")
+    parser.add_argument("--completion", required=True)
     options, rest = parser.parse_known_args()
     KOVRA, LIBRARY, SANITIZED = os.path.abspath(options.kovra), options.library, options.sanitized
+    MANUAL, COMPLETION = options.manual, os.path.abspath(options.completion)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 

@@ -1,0 +1,129 @@
+// Failures, hints and warnings on standard error.
+#include "message.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "json_writer.h"
+#include "settings.h"
+#include "text.h"
+
+namespace kovra_tool {
+
+namespace {
+
+// The library names its messages' function first: "kovra_handle_open: ...".
+std::string_view without_function_name(std::string_view message) {
+    const size_t colon = message.find(": ");
+    if (colon == std::string_view::npos || colon == 0) {
+        return message;
+    }
+    for (const char letter : message.substr(0, colon)) {
+        if (!((letter >= 'a' && letter <= 'z') || (letter >= '0' && letter <= '9') ||
+              letter == '_')) {
+            return message;
+        }
+    }
+    return message.substr(colon + 2);
+}
+
+std::string_view without_final_stop(std::string_view text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string cause_in_words(const Error &error) {
+    const std::string innermost = error.innermost();
+    const std::string_view message = without_function_name(innermost);
+    static constexpr std::string_view system_joint = " with error: ";
+    if (const size_t joint = message.find(system_joint); joint != std::string_view::npos) {
+        return std::string(without_final_stop(message.substr(joint + system_joint.size())));
+    }
+    // The platform file words these two without the system's text.
+    if (message.starts_with("no such file: ")) {
+        return std::strerror(ENOENT);
+    }
+    if (message.starts_with("access denied to file: ")) {
+        return std::strerror(EACCES);
+    }
+    return std::string(without_final_stop(message));
+}
+
+Failure describe(std::string_view what, std::string_view cause, const Error &error) {
+    Failure failure{std::string(what), error.backtrace()};
+    if (!cause.empty()) {
+        failure.line += ": ";
+        failure.line += cause;
+    }
+    return failure;
+}
+
+Failure describe(std::string_view what, const Error &error) {
+    return describe(what, cause_in_words(error), error);
+}
+
+int report(const Failure &failure) {
+    std::fprintf(stderr, "kovra: %s\n", printable(failure.line).c_str());
+    if (!settings().verbose) {
+        return exit_failure;
+    }
+    const std::string_view backtrace = failure.backtrace;
+    size_t start = 0;
+    while (start < backtrace.size()) {
+        size_t end = backtrace.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = backtrace.size();
+        }
+        std::fprintf(stderr, "  %s\n", printable(backtrace.substr(start, end - start)).c_str());
+        start = end + 1;
+    }
+    return exit_failure;
+}
+
+int report(std::string_view what, const Error &error) {
+    return report(describe(what, error));
+}
+
+int report(std::string_view what) {
+    return report(Failure{std::string(what), {}});
+}
+
+void write_failure_members(JsonWriter &json, const std::optional<Failure> &failure) {
+    json.key("message");
+    if (failure) {
+        json.string(failure->line);
+    } else {
+        json.null();
+    }
+    json.key("error");
+    if (failure && !failure->backtrace.empty()) {
+        json.string(failure->backtrace);
+    } else if (failure) {
+        // A failure that the tool found itself has no library messages.
+        json.string(failure->line);
+    } else {
+        json.null();
+    }
+}
+
+void print_hints(const std::vector<std::string> &hints) {
+    for (const std::string &hint : hints) {
+        std::fprintf(stderr, "kovra: %s\n", printable(hint).c_str());
+    }
+}
+
+void print_warnings(const std::vector<std::string> &warnings) {
+    if (settings().quiet) {
+        return;
+    }
+    for (const std::string &warning : warnings) {
+        std::fprintf(stderr, "kovra: warning: %s\n", printable(warning).c_str());
+    }
+}
+
+} // namespace kovra_tool

@@ -1,0 +1,101 @@
+// Opening an image, and its failures in plain words.
+#include "open_image.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform.h"
+#include "sheet_check.h"
+
+namespace kovra_tool {
+
+namespace {
+
+// The first data file that cannot be opened for reading, as a failure line;
+// the library says only that one of them failed, the system says why.
+std::optional<std::string> unopenable_data_file(const Layout &layout) {
+    for (const DataFile &data_file : layout.data_files) {
+        const int reason = ProbedFile(data_file.path).error();
+        // Out of descriptors, every probe fails alike: that says nothing of
+        // the file.
+        if (reason == EMFILE || reason == ENFILE) {
+            return std::nullopt;
+        }
+        if (reason != 0) {
+            return "cannot open the data file " + data_file.path + ": " + std::strerror(reason);
+        }
+    }
+    return std::nullopt;
+}
+
+Failure data_files_failure(const std::string &cue_sheet, const Layout &layout,
+                           Explanation &explanation, const Error &error) {
+    explanation = explain_failure(cue_sheet, error);
+    const std::string what = "cannot open the data files of " + cue_sheet;
+    if (!explanation.hints.empty()) {
+        // The first explanation is the cause; the others follow as hints.
+        Failure failure = describe(what, explanation.hints.front(), error);
+        explanation.hints.erase(explanation.hints.begin());
+        return failure;
+    }
+    if (const auto line = unopenable_data_file(layout)) {
+        return Failure{*line, error.backtrace()};
+    }
+    Failure failure = describe(what, error);
+    const std::string cause = cause_in_words(error);
+    if (cause == std::strerror(EMFILE) || cause == std::strerror(ENFILE)) {
+        failure.line += "; --max-open-files N keeps at most N data files open at once";
+    }
+    return failure;
+}
+
+} // namespace
+
+Opening open_image(const std::string &cue_sheet, bool data_files, Image &image, Layout &layout) {
+    Opening opening;
+    if (const auto refusal = refuse_as_cue_sheet(cue_sheet)) {
+        opening.failure = Failure{*refusal, {}};
+        return opening;
+    }
+    Error error;
+    if (!image.open(cue_sheet, error)) {
+        const auto explanation = explain_cue_sheet_failure(error);
+        const std::string what = "cannot open " + cue_sheet;
+        opening.failure = explanation ? describe(what, *explanation, error) : describe(what, error);
+        return opening;
+    }
+    opening.cue_sheet_open = true;
+    const bool data_files_failed = data_files && !image.open_data_files(error);
+    // Without the data files the layout is still what the cue sheet gives.
+    Error layout_error;
+    if (!image.read_layout(layout, layout_error)) {
+        opening.cue_sheet_open = false;
+        opening.failure = describe("cannot read the layout of " + cue_sheet, layout_error);
+    }
+    if (data_files_failed) {
+        opening.failure = data_files_failure(cue_sheet, layout, opening.explanation, error);
+    } else {
+        opening.data_files_open = data_files && opening.cue_sheet_open;
+    }
+    return opening;
+}
+
+std::optional<int> open_for_reading(const std::string &cue_sheet, Image &image, Layout &layout,
+                                    Explanation *explanation, Failure *failure) {
+    Opening opening = open_image(cue_sheet, true, image, layout);
+    if (opening.failure) {
+        report(*opening.failure);
+        print_hints(opening.explanation.hints);
+        if (explanation != nullptr) {
+            *explanation = std::move(opening.explanation);
+        }
+        if (failure != nullptr) {
+            *failure = std::move(*opening.failure);
+        }
+        return exit_failure;
+    }
+    print_warnings(layout_warnings(layout));
+    return std::nullopt;
+}
+
+} // namespace kovra_tool

@@ -1,0 +1,47 @@
+// The output of read -o: a temporary file beside OUT that takes OUT's name
+// only when everything was written, so that OUT is never a part of the disc
+// stream that looks whole. A signal that ends the tool removes the temporary
+// file; a failure keeps it under a name that says it is partial. An OUT that
+// is not a regular file (a device, a pipe) is written in place.
+#pragma once
+
+#include <string>
+
+namespace kovra_tool {
+
+class OutputFile {
+  public:
+    OutputFile() = default;
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+    // Removes the temporary file unless it was given a name.
+    ~OutputFile();
+
+    // Creates the temporary file beside path, with the mode that path has or
+    // that a new file gets; false with errno set.
+    bool create(const std::string &path);
+    int descriptor() const { return descriptor_; }
+    // Whether the data goes straight to the named file.
+    bool in_place() const { return in_place_; }
+
+    // Closes the file and renames it to name (the final name or a partial
+    // one); false with errno set, the data then kept under current_name().
+    bool close_as(const std::string &name);
+    // Closes and removes the temporary file.
+    void discard();
+    // The name that the data is written under now.
+    const std::string &current_name() const { return in_place_ ? final_ : temporary_; }
+    // The name given to create, with a symbolic link resolved.
+    const std::string &final_name() const { return final_; }
+
+  private:
+    bool close_descriptor();
+
+    std::string final_;
+    std::string temporary_; // empty when there is none
+    int descriptor_ = -1;
+    bool in_place_ = false;
+    bool kept_ = false; // the temporary file stays after a failed rename
+};
+
+} // namespace kovra_tool

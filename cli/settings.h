@@ -1,0 +1,19 @@
+// The options that every command takes. parse_command_line fills them in
+// before a command runs; the messages, the progress bars and the opening of
+// data files follow them.
+#pragma once
+
+#include <string>
+
+namespace kovra_tool {
+
+struct Settings {
+    bool quiet = false;     // no progress bar, no warnings
+    bool verbose = false;   // the library's messages after every failure
+    int max_open_files = 0; // data files open at once, 0 for no limit
+    std::string codepage;   // of the names in the cue sheet as --codepage gives it; empty for UTF-8
+};
+
+Settings &settings();
+
+} // namespace kovra_tool
