@@ -103,9 +103,9 @@ bool OutputFile::create(const std::string &path) {
         return false;
     }
     // A device (NUL, CON, a pipe) is written in place.
-    const HANDLE existing = CreateFileW(name->c_str(), GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE existing =
+        CreateFileW(name->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing != INVALID_HANDLE_VALUE) {
         if (GetFileType(existing) != FILE_TYPE_DISK) {
             in_place_ = true;
@@ -122,9 +122,9 @@ bool OutputFile::create(const std::string &path) {
         const auto temporary_name = utf16_from_utf8(temporary);
         // No console event between the file's creation and its watch.
         const std::lock_guard lock(watch_lock);
-        const HANDLE handle = CreateFileW(
-            temporary_name->c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = CreateFileW(temporary_name->c_str(), GENERIC_WRITE | DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS) {
                 continue;

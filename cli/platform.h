@@ -26,11 +26,17 @@ bool is_terminal(FILE *stream);
 int standard_output_descriptor();
 
 // What tells a file apart from every other: its device and inode on POSIX
-// hosts, its volume and file index on Windows.
+// hosts, its volume and file index on Windows. A volume that the system
+// cannot tell (Wine's standard handles over a host's file) leaves the index
+// alone to decide.
 struct FileIdentity {
     uint64_t volume = 0;
     uint64_t index = 0;
-    bool operator==(const FileIdentity &) const = default;
+    bool volume_known = true;
+    bool operator==(const FileIdentity &other) const {
+        return index == other.index &&
+               (!volume_known || !other.volume_known || volume == other.volume);
+    }
 };
 
 // The identity of the existing file at path (UTF-8), or of the file that a

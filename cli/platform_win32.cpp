@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -102,13 +103,24 @@ int standard_output_descriptor() {
 namespace {
 
 std::optional<FileIdentity> identity_of(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION information = {};
-    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &information) == 0) {
+    if (handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
-    return FileIdentity{information.dwVolumeSerialNumber,
-                        (static_cast<uint64_t>(information.nFileIndexHigh) << 32) |
-                            information.nFileIndexLow};
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (GetFileInformationByHandle(handle, &information) != 0) {
+        return FileIdentity{information.dwVolumeSerialNumber,
+                            (static_cast<uint64_t>(information.nFileIndexHigh) << 32) |
+                                information.nFileIndexLow};
+    }
+    // Wine answers only this query for a standard handle over a host's file,
+    // and without its volume.
+    FILE_ID_INFO id = {};
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof(id)) == 0) {
+        return std::nullopt;
+    }
+    uint64_t index = 0;
+    std::memcpy(&index, id.FileId.Identifier, sizeof(index));
+    return FileIdentity{id.VolumeSerialNumber, index, id.VolumeSerialNumber != 0};
 }
 
 } // namespace

@@ -52,7 +52,8 @@ export WINEPATH="Z:$(echo "$PWD/$build" | tr / '\\')"
 stop_wine() { wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
 mkdir -p "$WINEPREFIX"
-wineserver -p
+# A server left running for this prefix serves as well.
+wineserver -p 2>/dev/null || true
 echo "== Wine prefix"
 wineboot -i >"$build/wineboot.log" 2>&1 </dev/null
 wine cmd /c exit >>"$build/wineboot.log" 2>&1 </dev/null
@@ -100,6 +101,15 @@ same_as_linux() {
   same_as_linux info --json=x sample.cue
   same_as_linux read sample.cue --track 3
   same_as_linux read sample.cue -o
+)
+
+# A damaged sector: both keep what was read before it under OUT.partial.
+cp examples/sample.bin "$checks/image/damaged.bin"
+printf '\125' | dd of="$checks/image/damaged.bin" bs=1 seek=$((2352 * 10 + 3)) conv=notrunc 2>/dev/null
+sed 's|"sample.bin"|"damaged.bin"|' examples/sample.cue >"$checks/image/damaged.cue"
+(
+  cd "$checks/image"
+  same_as_linux read damaged.cue --sha256 -o damaged.iso
 )
 
 # A cue sheet written elsewhere names its data file by another drive's path:

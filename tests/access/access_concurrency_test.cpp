@@ -145,7 +145,8 @@ TEST(AccessConcurrency, WholeReadsOnSeveralThreadsEachWithItsOwnHandle) {
             bool succeeded =
                 kovra_handle_initialize(&handle, &error) == 1 &&
                 kovra_handle_set_maximum_number_of_open_handles(handle, thread % 2, &error) == 1 &&
-                kovra_handle_open(handle, sheet.string().c_str(), KOVRA_ACCESS_FLAG_READ, &error) == 1 &&
+                kovra_handle_open(handle, sheet.string().c_str(), KOVRA_ACCESS_FLAG_READ, &error) ==
+                    1 &&
                 kovra_handle_open_data_files(handle, &error) == 1;
             std::vector<uint8_t> buffer(5 * 2048 + 300);
             for (int64_t count = 1; succeeded && count > 0;) {

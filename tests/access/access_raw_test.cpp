@@ -54,7 +54,8 @@ class AccessRaw : public ::testing::Test {
     void open(const std::string &cue_sheet, bool data_files = true) {
         const auto path = directory.write("disc.cue", cue_sheet);
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(owner.handle, path.string().c_str(), KOVRA_ACCESS_FLAG_READ, out(error)),
+        ASSERT_EQ(kovra_handle_open(owner.handle, path.string().c_str(), KOVRA_ACCESS_FLAG_READ,
+                                    out(error)),
                   1)
             << error_backtrace(error.get());
         if (data_files) {
@@ -65,8 +66,9 @@ class AccessRaw : public ::testing::Test {
     // The first message of a failed open of the data files.
     std::string open_failure(const std::string &cue_sheet) {
         const auto path = directory.write("disc.cue", cue_sheet);
-        EXPECT_EQ(kovra_handle_open(owner.handle, path.string().c_str(), KOVRA_ACCESS_FLAG_READ, nullptr),
-                  1);
+        EXPECT_EQ(
+            kovra_handle_open(owner.handle, path.string().c_str(), KOVRA_ACCESS_FLAG_READ, nullptr),
+            1);
         scoped_error error;
         EXPECT_EQ(kovra_handle_open_data_files(owner.handle, out(error)), -1);
         return error_message(error.get(), 0);

@@ -349,7 +349,8 @@ TEST_F(Access, DataFileThatShrinksAfterOpeningIsAShortRead) {
         own.write("b.bin", stored_sectors(sector_kind::mode1_2352, 10, 10));
         const auto sheet = own.write("d.cue", test.cue);
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(local.handle, sheet.string().c_str(), 1, out(error)), 1) << test.name;
+        ASSERT_EQ(kovra_handle_open(local.handle, sheet.string().c_str(), 1, out(error)), 1)
+            << test.name;
         ASSERT_EQ(kovra_handle_open_data_files(local.handle, out(error)), 1)
             << test.name << error_backtrace(error.get());
         // Read once whole, so that the file sizes the reads rely on are known

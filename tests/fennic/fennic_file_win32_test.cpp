@@ -70,8 +70,8 @@ TEST(FennicFileWin32, PipesAndCharacterDevicesAreRefused) {
     // A pipe with an instance waiting for a client, so that the open connects.
     const std::wstring pipe_name =
         L"\\\\.\\pipe\\kovra-fennic-test-" + std::to_wstring(GetCurrentProcessId());
-    const HANDLE server = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
-                                           1, 512, 512, 0, nullptr);
+    const HANDLE server = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1,
+                                           512, 512, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     const struct {
         std::wstring name;
