@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing kovra needs.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libgtest-dev flex bison pkg-config python3 libssl-dev zlib1g-dev
-  libclang-rt-14-dev libbenchmark-dev scdoc bash-completion man-db git)
+  libclang-rt-14-dev llvm-14 libbenchmark-dev scdoc bash-completion man-db git)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -1,0 +1,138 @@
+// Feeds arbitrary bytes to the whole read path through real files: the cue
+// sheet and its data files (see read_path_input.h) are written to a temporary
+// directory under the names the sheet gives them, and opened and read as a
+// caller of kovra_handle_open would. The options byte replaces the last data
+// file by a FIFO (bit 0) or a directory (bit 1), cuts the first data file to
+// half its size once the data files are open (bit 2), and gives every data
+// file its full path as its name before they are opened (bit 3).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <kovra.h>
+
+#include "read_path_input.h"
+
+namespace {
+
+// This process's directory, removed at exit.
+class scratch_directory {
+  public:
+    scratch_directory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kovra-fuzz-XXXXXX");
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~scratch_directory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    scratch_directory(const scratch_directory &) = delete;
+    scratch_directory &operator=(const scratch_directory &) = delete;
+
+    const std::filesystem::path &path() const { return path_; }
+
+    // Empties the directory for the next input.
+    void clear() const {
+        std::error_code ignored;
+        for (const auto &entry : std::filesystem::directory_iterator(path_, ignored)) {
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// Names data file index by its full path, as a caller of
+// kovra_data_file_set_filename would.
+void set_full_name(kovra_handle_t *handle, int32_t index, const std::filesystem::path &path) {
+    kovra_data_file_t *data_file = nullptr;
+    if (kovra_handle_get_data_file(handle, index, &data_file, nullptr) != 1) return;
+    kovra_data_file_set_filename(data_file, path.c_str(), path.native().size(), nullptr);
+    kovra_data_file_free(&data_file, nullptr);
+}
+
+// The name under which the library looks for a data file: the final
+// component of the sheet's name for it, or empty when that names no plain
+// entry of the directory.
+std::string directory_entry(kovra_handle_t *handle, int32_t index) {
+    kovra_data_file_t *data_file = nullptr;
+    if (kovra_handle_get_data_file(handle, index, &data_file, nullptr) != 1) return {};
+    size_t size = 0;
+    std::string name;
+    if (kovra_data_file_get_filename_size(data_file, &size, nullptr) == 1 && size > 1) {
+        std::string full(size, '\0');
+        if (kovra_data_file_get_filename(data_file, full.data(), size, nullptr) == 1) {
+            full.resize(full.find('\0'));
+            name = full.substr(full.find_last_of("/\\") + 1);
+        }
+    }
+    kovra_data_file_free(&data_file, nullptr);
+    if (name == "." || name == ".." || name.size() > 200) return {};
+    return name;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static const scratch_directory directory;
+    directory.clear();
+    const read_path_input input = read_path_split(data, size);
+    const std::filesystem::path sheet = directory.path() / "disc.cue";
+    write_file(sheet, std::vector<uint8_t>(input.sheet.begin(), input.sheet.end()));
+
+    kovra_handle_t *handle = nullptr;
+    if (kovra_handle_initialize(&handle, nullptr) != 1) return 0;
+    read_path_begin(input);
+    kovra_error_t *error = nullptr;
+    kovra_handle_set_maximum_number_of_open_handles(handle, input.limit, &error);
+    kovra_error_free(&error);
+    int number_of_data_files = 0;
+    if (kovra_handle_open(handle, sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error) == 1 &&
+        kovra_handle_get_number_of_data_files(handle, &number_of_data_files, nullptr) == 1) {
+        const std::vector<std::vector<uint8_t>> contents =
+            read_path_data_files(input, static_cast<size_t>(number_of_data_files));
+        std::filesystem::path first;
+        for (int32_t file = 0; file < number_of_data_files; file++) {
+            const std::string name = directory_entry(handle, file);
+            if (name.empty() || name == "disc.cue") continue;
+            const std::filesystem::path path = directory.path() / name;
+            if (first.empty()) first = path;
+            if ((input.options & 8) != 0) set_full_name(handle, file, path);
+            const bool last = file + 1 == number_of_data_files;
+            if (last && (input.options & 1) != 0) {
+                mkfifo(path.c_str(), 0600);
+            } else if (last && (input.options & 2) != 0) {
+                mkdir(path.c_str(), 0700);
+            } else {
+                write_file(path, contents[static_cast<size_t>(file)]);
+            }
+        }
+        if (kovra_handle_open_data_files(handle, &error) == 1) {
+            if ((input.options & 4) != 0 && !first.empty()) {
+                std::error_code ignored;
+                const auto size_now = std::filesystem::file_size(first, ignored);
+                if (!ignored) std::filesystem::resize_file(first, size_now / 2, ignored);
+            }
+            read_path_exercise(handle, input);
+        }
+    }
+    kovra_error_free(&error);
+    kovra_handle_close(handle, nullptr);
+    kovra_handle_free(&handle, nullptr);
+    read_path_end();
+    return 0;
+}
