@@ -1,23 +1,28 @@
 // Feeds arbitrary bytes to the whole read path through real files: the cue
 // sheet and its data files (see read_path_input.h) are written to a temporary
 // directory under the names the sheet gives them, and opened and read as a
-// caller of kovra_handle_open would. The options byte replaces the last data
-// file by a FIFO (bit 0) or a directory (bit 1), cuts the first data file to
-// half its size once the data files are open (bit 2), and gives every data
-// file its full path as its name before they are opened (bit 3).
+// caller of kovra_handle_open would. The files are written through the
+// library's own file IO handle, in pieces of a size that the first read
+// step gives. The options byte replaces the last data file by a FIFO (bit 0)
+// or a directory (bit 1), cuts the first data file to half its size once the
+// data files are open (bit 2), gives every data file its full path as its name
+// before they are opened (bit 3), and opens the cue sheet by its wide name
+// (bit 4).
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <kovra.h>
 
 #include "read_path_input.h"
+#include "tesk/tesk_error.h"
+#include "vorrel/vorrel_file_io_handle.h"
 
 namespace {
 
@@ -50,10 +55,104 @@ class scratch_directory {
     std::filesystem::path path_;
 };
 
-void write_file(const std::filesystem::path &path, const std::vector<uint8_t> &bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char *>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+// Formats and frees an error, so that every message's arguments are used.
+void consume(tesk_error *&error) {
+    if (error == nullptr) return;
+    char text[512];
+    tesk_error_sprint(error, text, sizeof(text));
+    tesk_error_free(&error);
+}
+
+// Writes bytes to path through a file IO handle, piece bytes at a time, then
+// reads the file's size and its first bytes back, and checks that it exists.
+// With misuse, the operations are also called in states and with arguments
+// that they refuse.
+void write_file(const std::filesystem::path &path, const std::vector<uint8_t> &bytes, size_t piece,
+                bool misuse) {
+    tesk_error *error = nullptr;
+    vorrel_file_io_handle *file = nullptr;
+    if (vorrel_file_io_handle_initialize(&file, &error) != 1) {
+        consume(error);
+        return;
+    }
+    const std::string &name = path.native();
+    if (misuse) {
+        vorrel_file_io_handle_set_name(file, name.c_str(), 0, &error);
+        consume(error);
+        vorrel_file_open(file, VORREL_ACCESS_FLAG_READ, &error); // no name yet
+        consume(error);
+    }
+    if (vorrel_file_io_handle_set_name(file, name.c_str(), name.size(), &error) == 1) {
+        vorrel_file_exists(file, &error);
+        consume(error);
+        const int flags =
+            VORREL_ACCESS_FLAG_READ | VORREL_ACCESS_FLAG_WRITE | VORREL_ACCESS_FLAG_TRUNCATE;
+        if (vorrel_file_open(file, flags, &error) == 1) {
+            for (size_t at = 0; at < bytes.size(); at += piece) {
+                const size_t size = std::min(piece, bytes.size() - at);
+                if (vorrel_file_write(file, bytes.data() + at, size, &error) !=
+                    static_cast<ssize_t>(size)) {
+                    break;
+                }
+            }
+            consume(error);
+            uint64_t size = 0;
+            vorrel_file_get_size(file, &size, &error);
+            uint8_t start[16];
+            if (vorrel_file_seek_offset(file, 0, SEEK_SET, &error) == 0) {
+                vorrel_file_read(file, start, sizeof(start), &error);
+            }
+            consume(error);
+            vorrel_file_seek_offset(file, -1, SEEK_END, &error);
+            consume(error);
+            vorrel_file_seek_offset(file, 0, SEEK_CUR, &error);
+            consume(error);
+            if (misuse) {
+                vorrel_file_io_handle_set_name(file, name.c_str(), name.size(), &error);
+                consume(error);
+                vorrel_file_open(file, flags, &error);
+                consume(error);
+                vorrel_file_seek_offset(file, 0, 7, &error);
+                consume(error);
+                vorrel_file_seek_offset(file, -1, SEEK_SET, &error);
+                consume(error);
+                vorrel_file_write(file, nullptr, 1, &error);
+                consume(error);
+                vorrel_file_read(file, nullptr, 1, &error);
+                consume(error);
+                vorrel_file_get_size(file, nullptr, &error);
+                consume(error);
+            }
+            vorrel_file_is_open(file, &error);
+            consume(error);
+            vorrel_file_close(file, &error);
+        }
+        consume(error);
+        vorrel_file_exists(file, &error);
+        consume(error);
+        if (misuse) {
+            uint8_t byte = 0;
+            vorrel_file_read(file, &byte, 1, &error);
+            consume(error);
+            vorrel_file_write(file, &byte, 1, &error);
+            consume(error);
+            vorrel_file_seek_offset(file, 0, SEEK_SET, &error);
+            consume(error);
+            vorrel_file_io_handle *copy = nullptr;
+            if (vorrel_file_io_handle_clone(&copy, file, &error) == 1) {
+                vorrel_file_io_handle_clone(&copy, file, &error); // the destination is taken
+                consume(error);
+                uint64_t size = 0;
+                if (vorrel_file_open(copy, VORREL_ACCESS_FLAG_READ, &error) == 1) {
+                    vorrel_file_get_size(copy, &size, &error);
+                }
+            }
+            consume(error);
+            vorrel_file_io_handle_free(&copy, nullptr);
+        }
+    }
+    consume(error);
+    vorrel_file_io_handle_free(&file, nullptr);
 }
 
 // Names data file index by its full path, as a caller of
@@ -92,16 +191,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     directory.clear();
     const read_path_input input = read_path_split(data, size);
     const std::filesystem::path sheet = directory.path() / "disc.cue";
-    write_file(sheet, std::vector<uint8_t>(input.sheet.begin(), input.sheet.end()));
-
     kovra_handle_t *handle = nullptr;
     if (kovra_handle_initialize(&handle, nullptr) != 1) return 0;
     read_path_begin(input);
+    // The first step's position gives the size of the pieces written, from
+    // 1031 bytes (so that pieces end inside sectors) to 16 times that.
+    const size_t piece = (input.steps[1] % 16 + 1) * size_t{1031};
+    write_file(sheet, std::vector<uint8_t>(input.sheet.begin(), input.sheet.end()), piece,
+               input.misuse);
     kovra_error_t *error = nullptr;
     kovra_handle_set_maximum_number_of_open_handles(handle, input.limit, &error);
     kovra_error_free(&error);
     int number_of_data_files = 0;
-    if (kovra_handle_open(handle, sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error) == 1 &&
+    const std::basic_string<kovra_wide_char_t> wide_sheet(sheet.native().begin(),
+                                                          sheet.native().end());
+    const int opened =
+        (input.options & 16) != 0
+            ? kovra_handle_open_wide(handle, wide_sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error)
+            : kovra_handle_open(handle, sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error);
+    if (opened == 1 &&
         kovra_handle_get_number_of_data_files(handle, &number_of_data_files, nullptr) == 1) {
         const std::vector<std::vector<uint8_t>> contents =
             read_path_data_files(input, static_cast<size_t>(number_of_data_files));
@@ -118,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             } else if (last && (input.options & 2) != 0) {
                 mkdir(path.c_str(), 0700);
             } else {
-                write_file(path, contents[static_cast<size_t>(file)]);
+                write_file(path, contents[static_cast<size_t>(file)], piece, input.misuse);
             }
         }
         if (kovra_handle_open_data_files(handle, &error) == 1) {
