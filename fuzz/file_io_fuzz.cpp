@@ -7,7 +7,7 @@
 // or a directory (bit 1), cuts the first data file to half its size once the
 // data files are open (bit 2), gives every data file its full path as its name
 // before they are opened (bit 3), and opens the cue sheet by its wide name
-// (bit 4).
+// (bit 4) or by its path relative to the working directory (bit 5).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,10 +205,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int number_of_data_files = 0;
     const std::basic_string<kovra_wide_char_t> wide_sheet(sheet.native().begin(),
                                                           sheet.native().end());
-    const int opened =
-        (input.options & 16) != 0
-            ? kovra_handle_open_wide(handle, wide_sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error)
-            : kovra_handle_open(handle, sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error);
+    std::error_code ignored;
+    const std::string relative_sheet = std::filesystem::relative(sheet, ignored).native();
+    int opened = -1;
+    if ((input.options & 16) != 0) {
+        opened = kovra_handle_open_wide(handle, wide_sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error);
+    } else if ((input.options & 32) != 0 && !relative_sheet.empty()) {
+        opened = kovra_handle_open(handle, relative_sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error);
+    } else {
+        opened = kovra_handle_open(handle, sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error);
+    }
     if (opened == 1 &&
         kovra_handle_get_number_of_data_files(handle, &number_of_data_files, nullptr) == 1) {
         const std::vector<std::vector<uint8_t>> contents =
@@ -231,7 +237,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         if (kovra_handle_open_data_files(handle, &error) == 1) {
             if ((input.options & 4) != 0 && !first.empty()) {
-                std::error_code ignored;
                 const auto size_now = std::filesystem::file_size(first, ignored);
                 if (!ignored) std::filesystem::resize_file(first, size_now / 2, ignored);
             }

@@ -215,6 +215,51 @@ class exerciser {
         kovra_data_file_free(&data_file, nullptr);
     }
 
+    // The data file calls with arguments out of range, and data files
+    // appended and renamed after the open.
+    void misuse_data_file(int32_t index) {
+        kovra_error_t *error = nullptr;
+        kovra_data_file_t *data_file = nullptr;
+        if (kovra_handle_get_data_file(handle_, index, &data_file, &error) != 1) {
+            consume(error);
+            return;
+        }
+        size_t size = 0;
+        if (kovra_data_file_get_filename_size(data_file, &size, &error) == 1 && size > 1) {
+            std::vector<char> name(size);
+            kovra_data_file_get_filename(data_file, name.data(), size - 1, &error);
+            consume(error);
+            kovra_data_file_get_filename(data_file, nullptr, size, &error);
+            consume(error);
+            if (kovra_data_file_get_filename(data_file, name.data(), size, &error) == 1) {
+                kovra_data_file_set_filename(data_file, name.data(), size - 1, &error);
+                consume(error);
+                kovra_handle_append_data_file(handle_, name.data(), size - 1,
+                                              KOVRA_FILE_TYPE_BINARY, &error);
+            }
+        }
+        consume(error);
+        if (kovra_data_file_get_filename_size_wide(data_file, &size, &error) == 1 && size > 1) {
+            std::vector<kovra_wide_char_t> name(size);
+            kovra_data_file_get_filename_wide(data_file, name.data(), size - 1, &error);
+            consume(error);
+            if (kovra_data_file_get_filename_wide(data_file, name.data(), size, &error) == 1) {
+                kovra_data_file_set_filename_wide(data_file, name.data(), size - 1, &error);
+                consume(error);
+                kovra_handle_append_data_file_wide(handle_, name.data(), size - 1,
+                                                   KOVRA_FILE_TYPE_WAVE, &error);
+            }
+        }
+        consume(error);
+        kovra_data_file_set_filename(data_file, nullptr, 1, &error);
+        consume(error);
+        kovra_data_file_set_filename(data_file, "", 0, &error);
+        consume(error);
+        kovra_data_file_get_type(data_file, nullptr, &error);
+        consume(error);
+        kovra_data_file_free(&data_file, nullptr);
+    }
+
     // The calls with arguments out of range, each refused.
     void misuse() {
         kovra_error_t *error = nullptr;
@@ -259,6 +304,9 @@ class exerciser {
             refused(kovra_handle_get_data_file_area(handle_, data_file, &value, &value, &error));
             kovra_data_file_t *entry = nullptr;
             refused(kovra_handle_get_data_file(handle_, data_file, &entry, &error));
+        }
+        for (int32_t data_file = 0; data_file < data_files; data_file++) {
+            misuse_data_file(data_file);
         }
         int check = 0;
         refused(
