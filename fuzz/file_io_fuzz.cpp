@@ -6,9 +6,12 @@
 // step gives. The options byte replaces the last data file by a FIFO (bit 0)
 // or a directory (bit 1), cuts the first data file to half its size once the
 // data files are open (bit 2), gives every data file its full path as its name
-// before they are opened (bit 3), and opens the cue sheet by its wide name
-// (bit 4) or by its path relative to the working directory (bit 5).
+// before they are opened (bit 3), opens the cue sheet by its wide name (bit 4)
+// or by its path relative to the working directory (bit 5), and replaces the
+// last data file by a socket (bit 6) or a link to a character device (bit 7).
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,6 +158,18 @@ void write_file(const std::filesystem::path &path, const std::vector<uint8_t> &b
     vorrel_file_io_handle_free(&file, nullptr);
 }
 
+// A socket bound at path, which stays there after the socket is closed.
+void make_socket(const std::filesystem::path &path) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof(address.sun_path)) return;
+    path.native().copy(address.sun_path, path.native().size());
+    const int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (descriptor == -1) return;
+    bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+    close(descriptor);
+}
+
 // Names data file index by its full path, as a caller of
 // kovra_data_file_set_filename would.
 void set_full_name(kovra_handle_t *handle, int32_t index, const std::filesystem::path &path) {
@@ -231,6 +246,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 mkfifo(path.c_str(), 0600);
             } else if (last && (input.options & 2) != 0) {
                 mkdir(path.c_str(), 0700);
+            } else if (last && (input.options & 64) != 0) {
+                make_socket(path);
+            } else if (last && (input.options & 128) != 0) {
+                symlink("/dev/null", path.c_str());
             } else {
                 write_file(path, contents[static_cast<size_t>(file)], piece, input.misuse);
             }

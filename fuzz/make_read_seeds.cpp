@@ -120,6 +120,8 @@ std::vector<seed> seeds() {
     all.push_back({"per_file_full_names", per_file, per_file_data, 0, 8, 1 | 8});
     all.push_back({"per_file_wide_sheet", per_file, per_file_data, 0, 16, 2});
     all.push_back({"per_file_relative_sheet", per_file, per_file_data, 0, 32, 8});
+    all.push_back({"per_file_socket", per_file, per_file_data, 0, 64});
+    all.push_back({"per_file_character_device", per_file, per_file_data, 0, 128});
     // Every other stored sector size, a data file each.
     all.push_back({"types",
                    "FILE \"g.bin\" BINARY\nTRACK 01 CDG\nINDEX 01 00:00:00\n"

@@ -277,6 +277,10 @@ class exerciser {
         refused(kovra_handle_read_buffer(handle_, nullptr, 1, &error));
         refused(kovra_handle_read_buffer_at_offset(handle_, buffer_.data(), 1, -1, &error));
         refused(kovra_handle_set_maximum_number_of_open_handles(handle_, -1, &error));
+        refused(kovra_handle_set_maximum_number_of_open_handles(nullptr, 1, &error));
+        // The data files are open already.
+        refused(kovra_handle_open_data_files(handle_, &error));
+        refused(kovra_handle_open_data_files_file_io_pool(handle_, nullptr, &error));
         refused(kovra_handle_set_bytes_per_sector(handle_, 2352, &error));
         uint32_t sector_size = 0;
         uint64_t value = 0;
