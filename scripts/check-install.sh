@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs a built kovra into a temporary prefix and checks what a user of the
 # installation gets: the files and SONAME links, the tool with its RUNPATH,
-# manual page and bash completion, the licence, and two small C programs built
+# manual page and bash completion, the licence, two small C programs built
 # against the installation twice, through pkg-config and through
-# find_package(kovra).
+# find_package(kovra), the Python package as installed and as
+# `pip install ./python` installs it, and the API reference when it was built.
 #
 #     scripts/check-install.sh [BUILD_DIRECTORY]     (default: build)
 set -euo pipefail
@@ -62,5 +63,36 @@ cmake -S tests/install -B "$work/consumer-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$
 cmake --build "$work/consumer-cmake" >/dev/null
 "$work/consumer-cmake/consumer"
 "$work/consumer-cmake/vorrel_consumer"
+
+echo "== the Python package"
+# Debian's interpreter, with the pip, setuptools and wheel that
+# scripts/install-dependencies.sh installs.
+python=/usr/bin/python3
+site=$(find "$prefix" -type d -name site-packages -print -quit)
+[ -f "$site/kovra/__init__.py" ] && [ -f "$site/kovra/_installed.py" ] ||
+  { echo "the Python package is not installed in the prefix's site-packages"; exit 1; }
+read_sample='
+import os, sys, kovra
+from kovra import _library
+with kovra.open("examples/sample.cue") as image:
+    data = image.stream().read()
+assert [t.type_name for t in image.tracks] == ["MODE1/2352", "AUDIO"] and len(data) == image.media_size
+print("kovra", kovra.__version__, "read the sample through", _library.load()._name)
+assert _library.load()._name.startswith(sys.argv[1]), "not the library of this installation"
+'
+# The installed package finds the installed library by itself.
+env -u KOVRA_LIBRARY PYTHONPATH="$site" "$python" -c "$read_sample" "$prefix/"
+# pip builds in the source tree: it gets a copy.
+cp -r python "$work/python-source"
+"$python" -m pip install --quiet --root-user-action=ignore --no-build-isolation --no-deps \
+  --no-index --target "$work/pip" "$work/python-source"
+[ ! -e "$work/pip/kovra/_installed.py" ] || { echo "pip installed the CMake location module"; exit 1; }
+# Found by the loader's search: the one in LD_LIBRARY_PATH.
+env -u KOVRA_LIBRARY PYTHONPATH="$work/pip" LD_LIBRARY_PATH="$libdir" "$python" -c "$read_sample" ""
+
+if [ -f "$build/docs/html/index.html" ]; then
+  [ -f "$prefix/share/doc/kovra/html/index.html" ] || { echo "the API reference is not installed"; exit 1; }
+  echo "installed: the API reference"
+fi
 
 echo "installation checks passed"

@@ -2,12 +2,16 @@
 #ifndef KOVRA_DEFINITIONS_H
 #define KOVRA_DEFINITIONS_H
 
+/* The version of the interface: the date (yyyymmdd) on which its functions
+ * and their contracts were fixed. */
 #define KOVRA_VERSION 20150105
+/* The same version as the string that kovra_get_version returns. */
 #define KOVRA_VERSION_STRING "20150105"
 
 /* Access flags; only read access is supported. */
 enum KOVRA_ACCESS_FLAGS { KOVRA_ACCESS_FLAG_READ = 0x01, KOVRA_ACCESS_FLAG_WRITE = 0x02 };
 
+/* The access flags of kovra_handle_open for reading. */
 #define KOVRA_OPEN_READ (KOVRA_ACCESS_FLAG_READ)
 
 /* Track types as the cue sheet's TRACK statement names them. */

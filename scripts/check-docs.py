@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Checks the API reference against the shared library: every function that
+libkovra.so exports has its documented entry in the reference, and the
+reference documents no function that the library does not export.
+
+    scripts/check-docs.py [BUILD_DIRECTORY]     (default: build)
+
+Run it after `cmake --build BUILD_DIRECTORY --target docs`; it reads the XML
+that Doxygen writes beside the HTML (BUILD_DIRECTORY/docs/xml).
+"""
+
+import glob
+import os
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+
+def exported_functions(library):
+    symbols = subprocess.run(
+        ["nm", "-D", "--defined-only", library], check=True, capture_output=True, text=True
+    ).stdout
+    return {fields[-1] for fields in map(str.split, symbols.splitlines()) if fields}
+
+
+def documented_functions(xml_directory):
+    """The functions of the reference, each with whether it has a text."""
+    functions = {}
+    for path in glob.glob(os.path.join(xml_directory, "*.xml")):
+        for member in ElementTree.parse(path).iter("memberdef"):
+            if member.get("kind") != "function":
+                continue
+            text = "".join(
+                "".join(member.find(part).itertext()) if member.find(part) is not None else ""
+                for part in ("briefdescription", "detaileddescription")
+            )
+            name = member.findtext("name")
+            functions[name] = functions.get(name, False) or bool(text.strip())
+    return functions
+
+
+def main(arguments):
+    build = arguments[1] if len(arguments) > 1 else "build"
+    xml_directory = os.path.join(build, "docs", "xml")
+    if not os.path.isdir(xml_directory):
+        print("no reference in %s: build the docs target first" % xml_directory)
+        return 1
+    exported = {name for name in exported_functions(os.path.join(build, "libkovra.so")) if name.startswith("kovra_")}
+    documented = documented_functions(xml_directory)
+    problems = ["exported without an entry in the reference: %s" % name for name in sorted(exported - set(documented))]
+    problems += ["in the reference without a text: %s" % name for name in sorted(exported) if documented.get(name) is False]
+    problems += ["in the reference but not exported: %s" % name for name in sorted(set(documented) - exported)]
+    for problem in problems:
+        print(problem)
+    if problems:
+        return 1
+    print("the reference documents the %d exported functions" % len(exported))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
