@@ -10,6 +10,7 @@
 #include <kovra.h>
 
 #include "codepage.h"
+#include "platform.h"
 
 namespace kovra_tool {
 
@@ -142,7 +143,9 @@ std::string option_error(const option *long_options, int id, std::string_view wr
     const std::string shown = selected != nullptr
                                   ? std::string("--") + selected->name
                                   : std::string(written.substr(0, written.find('=')));
-    if (id == ':') {
+    // The getopt_long of some hosts (mingw-w64's) reports an argument given
+    // to an option that takes none as a missing argument, ':'.
+    if (id == ':' && (selected == nullptr || selected->has_arg != no_argument)) {
         return "option '" + shown + "' requires an argument";
     }
     if (candidates.size() > 1) {
@@ -205,7 +208,7 @@ std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, cha
     if (operands.size() > 1) {
         return usage_error(syntax, "extra operand '" + operands[1] + "'");
     }
-    cue_sheet = operands[0];
+    cue_sheet = native_path(operands[0]);
     return std::nullopt;
 }
 

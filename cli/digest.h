@@ -1,5 +1,6 @@
-// Message digests of the data that a command reads, computed by OpenSSL's
-// libcrypto.
+// Message digests of the data that a command reads, computed by the host's
+// cryptography: OpenSSL's libcrypto on POSIX hosts (digest_posix.cpp), the
+// CNG functions of bcrypt.dll on Windows (digest_win32.cpp).
 #pragma once
 
 #include <cstddef>
@@ -8,8 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <openssl/evp.h>
 
 namespace kovra_tool {
 
@@ -21,17 +20,22 @@ class Digest {
     Digest &operator=(const Digest &) = delete;
     ~Digest();
 
-    // False when libcrypto could not set the digest up.
+    // False when the host could not set the digest up.
     bool valid() const { return context_ != nullptr; }
     const std::string &name() const { return name_; }
     void update(const void *data, size_t size);
-    // The digest in lower-case hexadecimal; empty when libcrypto failed at any
+    // The digest in lower-case hexadecimal; empty when the host failed at any
     // step.
     std::string hex();
 
   private:
+    static constexpr size_t maximum_size = 64;
+    struct Context; // the host's state of the digest
+    // Stores the digest's bytes in value; false when the host failed.
+    bool finish(unsigned char (&value)[maximum_size], size_t &size);
+
     std::string name_;
-    EVP_MD_CTX *context_ = nullptr;
+    std::unique_ptr<Context> context_;
     bool failed_ = false;
 };
 

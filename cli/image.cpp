@@ -3,9 +3,8 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <sys/stat.h>
 
+#include "platform.h"
 #include "settings.h"
 #include "text.h"
 
@@ -15,16 +14,20 @@ std::string Error::backtrace() const {
     if (error_ == nullptr) {
         return {};
     }
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *stream = open_memstream(&text, &size);
-    if (stream == nullptr) {
-        return "(the error text could not be captured)";
+    const std::string captured =
+        capture_stream([this](FILE *stream) { kovra_error_backtrace_fprint(error_, stream); });
+    // The system's text on Windows ends in a line break of its own (CR LF):
+    // every line of the result holds one message.
+    std::string result;
+    for (size_t index = 0; index < captured.size(); index++) {
+        const char character = captured[index];
+        const bool line_break_follows = index + 1 < captured.size() && captured[index + 1] == '\n';
+        if ((character == '\r' && line_break_follows) ||
+            (character == '\n' && (result.empty() || result.back() == '\n'))) {
+            continue;
+        }
+        result += character;
     }
-    kovra_error_backtrace_fprint(error_, stream);
-    std::fclose(stream);
-    std::string result(text, size);
-    std::free(text);
     while (!result.empty() && result.back() == '\n') {
         result.pop_back();
     }
@@ -80,10 +83,10 @@ bool read_data_files(kovra_handle_t *handle, const std::string &cue_sheet,
         size_t name_size = 0;
         bool ok = kovra_data_file_get_filename_size_wide(data_file, &name_size, error.out()) == 1;
         if (ok) {
-            std::u16string name(name_size == 0 ? 1 : name_size, u'\0');
+            WideString name(name_size == 0 ? 1 : name_size, 0);
             ok = kovra_data_file_get_filename_wide(data_file, name.data(), name.size(),
                                                    error.out()) == 1;
-            entry.name = utf8_from_utf16(std::u16string_view(name.c_str()));
+            entry.name = utf8_from_utf16(WideStringView(name.c_str()));
         }
         ok = ok && kovra_data_file_get_type(data_file, &entry.type, error.out()) == 1;
         kovra_data_file_free(&data_file, nullptr);
@@ -98,10 +101,7 @@ bool read_data_files(kovra_handle_t *handle, const std::string &cue_sheet,
             entry.sector_bytes = area_size;
         }
         entry.path = data_file_path(cue_sheet, entry.name);
-        struct stat status {};
-        if (stat(entry.path.c_str(), &status) == 0) {
-            entry.size = static_cast<uint64_t>(status.st_size);
-        }
+        entry.size = file_size(entry.path);
         data_files.push_back(std::move(entry));
     }
     return true;
@@ -215,9 +215,9 @@ std::string_view file_type_name(uint8_t type) {
 }
 
 std::string data_file_path(std::string_view cue_sheet, std::string_view name) {
-    const size_t cut = name.find_last_of("/\\");
+    const size_t cut = name.find_last_of(data_file_name_separators);
     const std::string_view component = cut == std::string_view::npos ? name : name.substr(cut + 1);
-    const size_t slash = cue_sheet.rfind('/');
+    const size_t slash = cue_sheet.find_last_of(cue_sheet_separators);
     std::string path(slash == std::string_view::npos ? std::string_view{}
                                                      : cue_sheet.substr(0, slash + 1));
     path += component;

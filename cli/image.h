@@ -105,7 +105,8 @@ std::string_view file_type_name(uint8_t type);
 uint32_t stored_sector_size(uint8_t type);
 
 // Where the library looks for a data file named in a cue sheet: the name's
-// last component (after '/' or '\') in the cue sheet's directory.
+// last component (after '/' or '\', on Windows after '\' only) in the cue
+// sheet's directory.
 std::string data_file_path(std::string_view cue_sheet, std::string_view name);
 
 // A sector number as minutes:seconds:frames of 75 sectors per second.

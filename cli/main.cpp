@@ -8,6 +8,7 @@
 #include <kovra.h>
 
 #include "command_line.h"
+#include "platform.h"
 #include "text.h"
 
 namespace {
@@ -59,6 +60,7 @@ int usage_error(const char *format, std::string_view word) {
 } // namespace
 
 int main(int argc, char **argv) {
+    kovra_tool::prepare_process(argc, argv);
     kovra_tool::use_utf8_character_types();
     // Names in cue sheets are UTF-8 unless --codepage says otherwise.
     kovra_tool::Error error;

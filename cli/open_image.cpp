@@ -4,10 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "platform.h"
 #include "sheet_check.h"
 
 namespace kovra_tool {
@@ -18,15 +15,7 @@ namespace {
 // the library says only that one of them failed, the system says why.
 std::optional<std::string> unopenable_data_file(const Layout &layout) {
     for (const DataFile &data_file : layout.data_files) {
-        const int descriptor = open(data_file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        int reason = descriptor < 0 ? errno : 0;
-        struct stat status {};
-        if (descriptor >= 0) {
-            if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
-                reason = EISDIR;
-            }
-            close(descriptor);
-        }
+        const int reason = ProbedFile(data_file.path).error();
         // Out of descriptors, every probe fails alike: that says nothing of
         // the file.
         if (reason == EMFILE || reason == ENFILE) {

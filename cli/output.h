@@ -1,4 +1,5 @@
-// Writing what a command reads to a file descriptor.
+// Writing what a command reads to a file descriptor (output_posix.cpp,
+// output_win32.cpp).
 #pragma once
 
 #include <cstddef>

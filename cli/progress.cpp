@@ -3,7 +3,8 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
+
+#include "platform.h"
 
 #include "settings.h"
 
@@ -33,7 +34,7 @@ ProgressBar::ProgressBar(uint64_t total, bool enabled)
     : total_(total), enabled_(enabled && !settings().quiet) {}
 
 bool ProgressBar::terminal() {
-    return isatty(STDERR_FILENO) == 1;
+    return is_terminal(stderr);
 }
 
 void ProgressBar::update(uint64_t done) {

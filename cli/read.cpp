@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "command_line.h"
 #include "diagnosis.h"
 #include "digest.h"
 #include "image.h"
 #include "output.h"
 #include "output_file.h"
+#include "platform.h"
 #include "progress.h"
 #include "text.h"
 #include "track_copy.h"
@@ -102,16 +100,14 @@ struct ReadOptions {
 
 // The file of the image (the cue sheet or a data file) that output is, which
 // writing to it would destroy; nothing when it is none of them.
-std::optional<std::string> image_file_at(const struct stat &output, const std::string &cue_sheet,
+std::optional<std::string> image_file_at(const FileIdentity &output, const std::string &cue_sheet,
                                          const Layout &layout) {
     std::vector<std::string> inputs = {cue_sheet};
     for (const DataFile &data_file : layout.data_files) {
         inputs.push_back(data_file.path);
     }
     for (const std::string &input : inputs) {
-        struct stat status {};
-        if (stat(input.c_str(), &status) == 0 && status.st_dev == output.st_dev &&
-            status.st_ino == output.st_ino) {
+        if (file_identity(input) == output) {
             return input;
         }
     }
@@ -120,11 +116,11 @@ std::optional<std::string> image_file_at(const struct stat &output, const std::s
 
 std::optional<std::string> image_file_at(const std::string &path, const std::string &cue_sheet,
                                          const Layout &layout) {
-    struct stat output {};
-    if (stat(path.c_str(), &output) != 0) {
+    const auto output = file_identity(path);
+    if (!output) {
         return std::nullopt;
     }
-    return image_file_at(output, cue_sheet, layout);
+    return image_file_at(*output, cue_sheet, layout);
 }
 
 std::string offset_text(uint64_t offset) {
@@ -347,7 +343,7 @@ int run_read(int argc, char **argv) {
         return usage_error(syntax, "--raw cannot be combined with --wav");
     }
     const bool to_standard_output = options.output == "-";
-    if (to_standard_output && isatty(STDOUT_FILENO) == 1) {
+    if (to_standard_output && is_terminal(stdout)) {
         return report("refusing to write the disc stream to a terminal; use -o OUT or redirect "
                       "standard output");
     }
@@ -395,11 +391,10 @@ int run_read(int argc, char **argv) {
     // A file of the image is refused as standard output as well as OUT: a
     // shell that appends (>>) has not destroyed it yet.
     OutputFile output;
-    int descriptor = STDOUT_FILENO;
+    int descriptor = standard_output_descriptor();
     if (to_standard_output) {
-        struct stat status {};
-        if (fstat(STDOUT_FILENO, &status) == 0) {
-            if (const auto input = image_file_at(status, cue_sheet, layout)) {
+        if (const auto status = descriptor_identity(descriptor)) {
+            if (const auto input = image_file_at(*status, cue_sheet, layout)) {
                 return report("standard output is " + *input +
                               ", a file of the image itself; refusing to write into it");
             }

@@ -6,9 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform.h"
 
 namespace kovra_tool {
 
@@ -16,20 +14,10 @@ namespace {
 
 constexpr size_t first_block = 4096;
 
-// Closes a descriptor at the end of its scope.
-struct Descriptor {
-    int value;
-    ~Descriptor() {
-        if (value >= 0) {
-            close(value);
-        }
-    }
-};
-
 // The cue sheet beside a data file, named like it with .cue (or .CUE), when
 // one exists.
 std::optional<std::string> cue_sheet_beside(const std::string &path) {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of(cue_sheet_separators);
     const size_t dot = path.rfind('.');
     const std::string stem =
         dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)
@@ -37,8 +25,7 @@ std::optional<std::string> cue_sheet_beside(const std::string &path) {
             : path;
     for (const char *extension : {".cue", ".CUE"}) {
         const std::string candidate = stem + extension;
-        struct stat status {};
-        if (candidate != path && stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        if (candidate != path && ProbedFile(candidate).is_regular()) {
             return candidate;
         }
     }
@@ -48,28 +35,17 @@ std::optional<std::string> cue_sheet_beside(const std::string &path) {
 } // namespace
 
 std::optional<std::string> refuse_as_cue_sheet(const std::string &path) {
-    // Without O_NONBLOCK the open of a FIFO waits for a writer.
-    Descriptor file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (file.value < 0) {
-        return "cannot open " + path + ": " + std::strerror(errno);
+    ProbedFile file(path);
+    if (file.error() != 0) {
+        return "cannot open " + path + ": " + std::strerror(file.error());
     }
-    struct stat status {};
-    if (fstat(file.value, &status) != 0) {
-        return "cannot open " + path + ": " + std::strerror(errno);
-    }
-    if (S_ISDIR(status.st_mode)) {
-        return "cannot open " + path + ": " + std::strerror(EISDIR);
-    }
-    if (!S_ISREG(status.st_mode)) {
+    if (!file.is_regular()) {
         return path + " is not a regular file, so it cannot be a cue sheet";
     }
     // The first block tells a disc image (or UTF-16 text) from a cue sheet
     // better than the size: it is read first.
     char block[first_block];
-    ssize_t size = 0;
-    do {
-        size = read(file.value, block, sizeof(block));
-    } while (size < 0 && errno == EINTR);
+    const int64_t size = file.read(block, sizeof(block));
     if (size < 0) {
         return "cannot read " + path + ": " + std::strerror(errno);
     }
@@ -85,8 +61,8 @@ std::optional<std::string> refuse_as_cue_sheet(const std::string &path) {
         }
         return line;
     }
-    if (static_cast<uint64_t>(status.st_size) > maximum_cue_sheet_size) {
-        return path + " is " + std::to_string(status.st_size) +
+    if (file.size() > maximum_cue_sheet_size) {
+        return path + " is " + std::to_string(file.size()) +
                " bytes long, too large for a cue sheet (at most " +
                std::to_string(maximum_cue_sheet_size / (1024 * 1024)) +
                " MiB); give the cue sheet that names the image's data files";

@@ -1,10 +1,9 @@
 // UTF-8 and UTF-16, names made safe for a terminal, and their widths.
 #include "text.h"
 
-#include <clocale>
 #include <cstdio>
-#include <cwchar>
-#include <langinfo.h>
+
+#include "platform.h"
 
 namespace kovra_tool {
 
@@ -86,8 +85,8 @@ size_t sequence_length(std::string_view text) {
 
 } // namespace
 
-std::optional<std::u16string> utf16_from_utf8(std::string_view text) {
-    std::u16string result;
+std::optional<WideString> utf16_from_utf8(std::string_view text) {
+    WideString result;
     result.reserve(text.size());
     for (size_t index = 0; index < text.size();) {
         const size_t length = sequence_length(text.substr(index));
@@ -96,17 +95,17 @@ std::optional<std::u16string> utf16_from_utf8(std::string_view text) {
         }
         const char32_t value = decode_utf8(text.substr(index), length);
         if (value >= 0x10000) {
-            result += static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
-            result += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+            result += static_cast<kovra_wide_char_t>(0xD800 + ((value - 0x10000) >> 10));
+            result += static_cast<kovra_wide_char_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
         } else {
-            result += static_cast<char16_t>(value);
+            result += static_cast<kovra_wide_char_t>(value);
         }
         index += length;
     }
     return result;
 }
 
-std::string utf8_from_utf16(std::u16string_view text) {
+std::string utf8_from_utf16(WideStringView text) {
     std::string result;
     result.reserve(text.size());
     for (size_t index = 0; index < text.size(); index++) {
@@ -147,19 +146,12 @@ size_t display_width(std::string_view text) {
             index++;
             continue;
         }
-        const int cells = wcwidth(static_cast<wchar_t>(decode_utf8(text.substr(index), length)));
-        // A character that wcwidth does not know still takes a cell.
+        const int cells = character_cells(decode_utf8(text.substr(index), length));
+        // A character that the host does not know still takes a cell.
         width += cells < 0 ? 1 : static_cast<size_t>(cells);
         index += length;
     }
     return width;
-}
-
-void use_utf8_character_types() {
-    const char *selected = std::setlocale(LC_CTYPE, "");
-    if (selected == nullptr || std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-    }
 }
 
 } // namespace kovra_tool

@@ -7,7 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include <kovra/types.h>
+
 namespace kovra_tool {
+
+// A string of the library's wide characters, UTF-16 on every host.
+using WideString = std::basic_string<kovra_wide_char_t>;
+using WideStringView = std::basic_string_view<kovra_wide_char_t>;
 
 // The length of the UTF-8 sequence at the start of bytes, or 0 when it is not
 // a well-formed one (overlong forms, surrogates and values above U+10FFFF
@@ -21,17 +27,13 @@ size_t utf8_sequence_length(std::string_view bytes);
 std::string printable(std::string_view text);
 
 // UTF-8 as UTF-16; nothing when text is not UTF-8.
-std::optional<std::u16string> utf16_from_utf8(std::string_view text);
+std::optional<WideString> utf16_from_utf8(std::string_view text);
 // UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf8_from_utf16(std::u16string_view text);
+std::string utf8_from_utf16(WideStringView text);
 
-// The terminal cells that UTF-8 text takes, by wcwidth: two for most CJK
-// characters, none for combining marks. Needs a UTF-8 locale for LC_CTYPE
-// (use_utf8_character_types).
+// The terminal cells that UTF-8 text takes (character_cells of platform.h):
+// two for most CJK characters, none for combining marks. Needs
+// use_utf8_character_types on POSIX hosts.
 size_t display_width(std::string_view text);
-
-// Selects the user's LC_CTYPE when it is UTF-8, else C.UTF-8: the tool writes
-// UTF-8 whatever the locale, and measures it as such.
-void use_utf8_character_types();
 
 } // namespace kovra_tool

@@ -39,10 +39,16 @@ string(REGEX REPLACE "/$" "" kovra_python_library_path "${kovra_python_library_p
 if(kovra_python_library_path STREQUAL "")
   set(kovra_python_library_path ".")
 endif()
+# A DLL has no SONAME (and both branches of $<IF> are evaluated).
+if(WIN32)
+  set(kovra_python_library_file "$<TARGET_FILE_NAME:kovra>")
+else()
+  set(kovra_python_library_file "$<TARGET_SONAME_FILE_NAME:kovra>")
+endif()
 file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/python/kovra/_installed.py" CONTENT
 "\"\"\"Written by cmake --install: the library of this installation, relative to the package.\"\"\"
 
-LIBRARY = \"${kovra_python_library_path}/$<IF:$<BOOL:${WIN32}>,$<TARGET_FILE_NAME:kovra>,$<TARGET_SONAME_FILE_NAME:kovra>>\"
+LIBRARY = \"${kovra_python_library_path}/${kovra_python_library_file}\"
 ")
 
 file(GLOB kovra_python_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/python/kovra/*.py")

@@ -52,27 +52,6 @@ int get_current_directory(const char *function, kovra_wide_char_t **current_work
     return 1;
 }
 
-template <typename Character>
-int check_current_working_directory_arguments(const char *function,
-                                              Character **current_working_directory,
-                                              size_t *current_working_directory_size,
-                                              tesk_error **error) {
-    if (current_working_directory == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid current working directory.",
-                                           function);
-    }
-    if (*current_working_directory != nullptr) {
-        return tesk_error_raise(
-            error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_ALREADY_SET,
-            "%s: invalid current working directory value already set.", function);
-    }
-    if (current_working_directory_size == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid current working directory size.",
-                                           function);
-    }
-    return 1;
-}
-
 // Resolves path against current_directory (read only for a relative path).
 template <typename Character>
 int get_full_path(const char *function, const Character *path, size_t path_length,
@@ -158,8 +137,8 @@ int trevan_path_get_current_working_directory(char **current_working_directory,
                                               size_t *current_working_directory_size,
                                               tesk_error **error) {
     static constexpr char function[] = "trevan_path_get_current_working_directory";
-    if (check_current_working_directory_arguments(function, current_working_directory,
-                                                  current_working_directory_size, error) != 1) {
+    if (trevan_path_check_current_working_directory_arguments(
+            function, current_working_directory, current_working_directory_size, error) != 1) {
         return -1;
     }
     *current_working_directory_size = 0;
@@ -171,8 +150,8 @@ int trevan_path_get_current_working_directory_wide(kovra_wide_char_t **current_w
                                                    size_t *current_working_directory_size,
                                                    tesk_error **error) {
     static constexpr char function[] = "trevan_path_get_current_working_directory_wide";
-    if (check_current_working_directory_arguments(function, current_working_directory,
-                                                  current_working_directory_size, error) != 1) {
+    if (trevan_path_check_current_working_directory_arguments(
+            function, current_working_directory, current_working_directory_size, error) != 1) {
         return -1;
     }
     *current_working_directory_size = 0;

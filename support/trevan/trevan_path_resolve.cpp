@@ -147,6 +147,27 @@ int trevan_path_check_full_path_arguments(const char *function, const Character 
 }
 
 template <typename Character>
+int trevan_path_check_current_working_directory_arguments(const char *function,
+                                                          Character **current_working_directory,
+                                                          size_t *current_working_directory_size,
+                                                          tesk_error **error) {
+    if (current_working_directory == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid current working directory.",
+                                           function);
+    }
+    if (*current_working_directory != nullptr) {
+        return tesk_error_raise(
+            error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_ALREADY_SET,
+            "%s: invalid current working directory value already set.", function);
+    }
+    if (current_working_directory_size == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid current working directory size.",
+                                           function);
+    }
+    return 1;
+}
+
+template <typename Character>
 int trevan_path_resolve(const char *function, const trevan_path_assembly<Character> &assembly,
                         Character **full_path, size_t *full_path_size, tesk_error **error) {
     *full_path = nullptr;
@@ -316,6 +337,10 @@ int trevan_path_resolve(const char *function, const trevan_path_assembly<Charact
     return 1;
 }
 
+template int trevan_path_check_current_working_directory_arguments<char>(const char *, char **,
+                                                                         size_t *, tesk_error **);
+template int trevan_path_check_current_working_directory_arguments<kovra_wide_char_t>(
+    const char *, kovra_wide_char_t **, size_t *, tesk_error **);
 template int trevan_path_check_full_path_arguments<char>(const char *, const char *, size_t,
                                                          char **, size_t *, tesk_error **);
 template int trevan_path_check_full_path_arguments<kovra_wide_char_t>(const char *,

@@ -30,6 +30,14 @@ int trevan_path_check_full_path_arguments(const char *function, const Character 
                                           size_t path_length, Character **full_path,
                                           size_t *full_path_size, tesk_error **error);
 
+// The argument checks of both current working directory operations, in
+// parameter order.
+template <typename Character>
+int trevan_path_check_current_working_directory_arguments(const char *function,
+                                                          Character **current_working_directory,
+                                                          size_t *current_working_directory_size,
+                                                          tesk_error **error);
+
 // Resolves the components and assembles the full path: the prefix, for a
 // relative path the current directory's remaining components, then the
 // path's kept components, each followed by the separator, the last separator

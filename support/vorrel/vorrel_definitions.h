@@ -6,9 +6,18 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <sys/types.h>
 
 #include <kovra/types.h>
+
+/* The signed byte count of reads and writes, -1 on error: ssize_t on POSIX
+ * hosts; Windows has no ssize_t, and there it is the pointer-sized signed
+ * integer that mingw-w64 names ssize_t. */
+#if defined(_WIN32)
+typedef ptrdiff_t vorrel_ssize_t;
+#else
+#include <sys/types.h>
+typedef ssize_t vorrel_ssize_t;
+#endif
 
 /* Access flags; read and write are the library's access flags. */
 enum VORREL_ACCESS_FLAGS {

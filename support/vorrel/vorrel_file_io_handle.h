@@ -55,10 +55,10 @@ int vorrel_file_io_handle_set_name_wide(vorrel_file_io_handle_t *file_io_handle,
 int vorrel_file_open(vorrel_file_io_handle_t *file_io_handle, int access_flags,
                      vorrel_error_t **error);
 int vorrel_file_close(vorrel_file_io_handle_t *file_io_handle, vorrel_error_t **error);
-ssize_t vorrel_file_read(vorrel_file_io_handle_t *file_io_handle, uint8_t *buffer, size_t size,
-                         vorrel_error_t **error);
-ssize_t vorrel_file_write(vorrel_file_io_handle_t *file_io_handle, const uint8_t *buffer,
-                          size_t size, vorrel_error_t **error);
+vorrel_ssize_t vorrel_file_read(vorrel_file_io_handle_t *file_io_handle, uint8_t *buffer,
+                                size_t size, vorrel_error_t **error);
+vorrel_ssize_t vorrel_file_write(vorrel_file_io_handle_t *file_io_handle, const uint8_t *buffer,
+                                 size_t size, vorrel_error_t **error);
 int64_t vorrel_file_seek_offset(vorrel_file_io_handle_t *file_io_handle, int64_t offset, int whence,
                                 vorrel_error_t **error);
 int vorrel_file_exists(vorrel_file_io_handle_t *file_io_handle, vorrel_error_t **error);

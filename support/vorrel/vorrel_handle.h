@@ -23,10 +23,10 @@ typedef int (*vorrel_clone_io_handle_function_t)(void **destination_io_handle,
                                                  void *source_io_handle, vorrel_error_t **error);
 typedef int (*vorrel_open_function_t)(void *io_handle, int access_flags, vorrel_error_t **error);
 typedef int (*vorrel_close_function_t)(void *io_handle, vorrel_error_t **error);
-typedef ssize_t (*vorrel_read_function_t)(void *io_handle, uint8_t *buffer, size_t size,
-                                          vorrel_error_t **error);
-typedef ssize_t (*vorrel_write_function_t)(void *io_handle, const uint8_t *buffer, size_t size,
-                                           vorrel_error_t **error);
+typedef vorrel_ssize_t (*vorrel_read_function_t)(void *io_handle, uint8_t *buffer, size_t size,
+                                                 vorrel_error_t **error);
+typedef vorrel_ssize_t (*vorrel_write_function_t)(void *io_handle, const uint8_t *buffer,
+                                                  size_t size, vorrel_error_t **error);
 typedef int64_t (*vorrel_seek_offset_function_t)(void *io_handle, int64_t offset, int whence,
                                                  vorrel_error_t **error);
 typedef int (*vorrel_exists_function_t)(void *io_handle, vorrel_error_t **error);
@@ -86,8 +86,8 @@ int vorrel_handle_close(vorrel_handle_t *handle, vorrel_error_t **error);
 /* Reads up to size bytes at the source's position; returns the count (0 at
  * the end) or -1. An open-on-demand handle opens the source, seeks it to the
  * current offset, reads and closes it again. */
-ssize_t vorrel_handle_read_buffer(vorrel_handle_t *handle, uint8_t *buffer, size_t size,
-                                  vorrel_error_t **error);
+vorrel_ssize_t vorrel_handle_read_buffer(vorrel_handle_t *handle, uint8_t *buffer, size_t size,
+                                         vorrel_error_t **error);
 
 /* Repositions the source (whence 0 start, 1 current, 2 end); returns the new
  * offset or -1. */

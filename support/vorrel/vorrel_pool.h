@@ -59,8 +59,8 @@ int vorrel_pool_open_handle(vorrel_pool_t *pool, vorrel_handle_t *handle, int ac
 
 /* Reads up to size bytes from the entry at its current offset; returns the
  * count (0 at the end) or -1. */
-ssize_t vorrel_pool_read_buffer(vorrel_pool_t *pool, int entry, uint8_t *buffer, size_t size,
-                                vorrel_error_t **error);
+vorrel_ssize_t vorrel_pool_read_buffer(vorrel_pool_t *pool, int entry, uint8_t *buffer, size_t size,
+                                       vorrel_error_t **error);
 
 /* Repositions the entry (whence 0 start, 1 current, 2 end); returns the new
  * offset or -1. */

@@ -105,7 +105,7 @@ TEST(AccessConcurrency, AbortSignalledAtAnyMomentOfAReadEndsItAtAPassBoundary) {
     constexpr int64_t pass = 10 * 2048;
     for (int round = 0; round < 20; round++) {
         handle_owner owner;
-        ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+        ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
         ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
         std::vector<uint8_t> buffer(400 * 2048);
         int64_t count = 0;
@@ -145,7 +145,8 @@ TEST(AccessConcurrency, WholeReadsOnSeveralThreadsEachWithItsOwnHandle) {
             bool succeeded =
                 kovra_handle_initialize(&handle, &error) == 1 &&
                 kovra_handle_set_maximum_number_of_open_handles(handle, thread % 2, &error) == 1 &&
-                kovra_handle_open(handle, sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error) == 1 &&
+                kovra_handle_open(handle, sheet.string().c_str(), KOVRA_ACCESS_FLAG_READ, &error) ==
+                    1 &&
                 kovra_handle_open_data_files(handle, &error) == 1;
             std::vector<uint8_t> buffer(5 * 2048 + 300);
             for (int64_t count = 1; succeeded && count > 0;) {

@@ -301,7 +301,8 @@ bool run_by_path(const sweep_image &image, int limit, const std::filesystem::pat
     const bool succeeded =
         kovra_handle_initialize(&handle, out(error)) == 1 &&
         kovra_handle_set_maximum_number_of_open_handles(handle, limit, out(error)) == 1 &&
-        kovra_handle_open(handle, sheet.c_str(), KOVRA_ACCESS_FLAG_READ, out(error)) == 1 &&
+        kovra_handle_open(handle, sheet.string().c_str(), KOVRA_ACCESS_FLAG_READ, out(error)) ==
+            1 &&
         kovra_handle_open_data_files(handle, out(error)) == 1 &&
         read_all(handle, delivered, error) && kovra_handle_close(handle, out(error)) == 0;
     EXPECT_EQ(succeeded, error.get() == nullptr) << describe(image, limit);

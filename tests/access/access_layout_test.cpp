@@ -285,7 +285,7 @@ TEST(AccessLayout, SheetsAndDataFileSizesGiveTheirLayoutAndStream) {
         handle_owner owner;
         const auto sheet = write_image(directory, test.sheet, test.files);
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, out(error)), 1)
+        ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, out(error)), 1)
             << error_backtrace(error.get());
         ASSERT_EQ(kovra_handle_open_data_files(owner.handle, out(error)), 1)
             << error_backtrace(error.get());
@@ -305,7 +305,7 @@ TEST(AccessLayout, BeforeTheDataFilesOpenTheLayoutIsAsParsed) {
     temporary_directory directory;
     const auto sheet = write_image(directory, split_sheet, split_files);
     handle_owner owner;
-    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
     // Positions from the start of the first data file: the second file begins
     // at the INDEX 00 of its track, at sector 0.
     EXPECT_EQ(tracks_of(owner.handle),
@@ -316,7 +316,7 @@ TEST(AccessLayout, BeforeTheDataFilesOpenTheLayoutIsAsParsed) {
 
     // Closed and opened again, the sheet is laid out anew.
     ASSERT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
-    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     EXPECT_EQ(number_of_sectors(owner.handle), 1600u);
 }
@@ -330,7 +330,7 @@ TEST(AccessLayout, PregapSectorsReadWhereverAReadStarts) {
         {{"disc.bin",
           {{sector_kind::mode1_2352, 8}, {sector_kind::audio, 2}, {sector_kind::mode1_2352, 5}}}});
     handle_owner owner;
-    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     // Sectors 8 and 9, counted in track 1, are track 2's pregap: the audio
     // stored there passes unverified, bytes 16 to 2063 of each.
@@ -361,7 +361,7 @@ TEST(AccessLayout, DamagedSectorInsideADataTrackStillFails) {
         directory.write("disc.bin", bytes);
     }
     handle_owner owner;
-    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     std::vector<uint8_t> buffer(65 * 2048);
     scoped_error error;
@@ -388,7 +388,7 @@ TEST(AccessLayout, AllocationFailuresWhileLayingOutPerDataFile) {
         if (kovra_handle_initialize(&handle, nullptr) != 1) return false;
         std::vector<uint8_t> buffer(11 * 2048);
         const bool succeeded =
-            kovra_handle_open(handle, sheet.c_str(), 1, nullptr) == 1 &&
+            kovra_handle_open(handle, sheet.string().c_str(), 1, nullptr) == 1 &&
             kovra_handle_open_data_files(handle, nullptr) == 1 &&
             kovra_handle_read_buffer(handle, buffer.data(), buffer.size(), nullptr) == 11 * 2048 &&
             tracks_of(handle) == std::vector<track>{{0, 6, audio, 0, 0}, {8, 3, mode1, 1, 2, 2}};

@@ -11,6 +11,7 @@
 #include "support/disc_image.h"
 #include "support/error_text.h"
 #include "support/handle_owner.h"
+#include "support/open_files.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ class AccessRaw : public ::testing::Test {
     void open(const std::string &cue_sheet, bool data_files = true) {
         const auto path = directory.write("disc.cue", cue_sheet);
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(owner.handle, path.c_str(), KOVRA_ACCESS_FLAG_READ, out(error)),
+        ASSERT_EQ(kovra_handle_open(owner.handle, path.string().c_str(), KOVRA_ACCESS_FLAG_READ,
+                                    out(error)),
                   1)
             << error_backtrace(error.get());
         if (data_files) {
@@ -64,8 +66,9 @@ class AccessRaw : public ::testing::Test {
     // The first message of a failed open of the data files.
     std::string open_failure(const std::string &cue_sheet) {
         const auto path = directory.write("disc.cue", cue_sheet);
-        EXPECT_EQ(kovra_handle_open(owner.handle, path.c_str(), KOVRA_ACCESS_FLAG_READ, nullptr),
-                  1);
+        EXPECT_EQ(
+            kovra_handle_open(owner.handle, path.string().c_str(), KOVRA_ACCESS_FLAG_READ, nullptr),
+            1);
         scoped_error error;
         EXPECT_EQ(kovra_handle_open_data_files(owner.handle, out(error)), -1);
         return error_message(error.get(), 0);
@@ -123,7 +126,7 @@ TEST_F(AccessRaw, RawReadsKeepToTheLimitOfOpenDataFiles) {
     directory.write("data.bin", stored_sectors(sector_kind::mode1_2352, 0, 12));
     directory.write("xa.bin", stored_sectors(sector_kind::mode2_2336, 12, 5));
     directory.write("audio.bin", stored_sectors(sector_kind::audio, 17, 9));
-    const int before = open_descriptors();
+    const int before = open_files_in(directory.path());
     ASSERT_EQ(kovra_handle_set_maximum_number_of_open_handles(handle(), 1, nullptr), 1);
     open(three_files_sheet);
     std::vector<uint8_t> buffer(2352);
@@ -133,7 +136,7 @@ TEST_F(AccessRaw, RawReadsKeepToTheLimitOfOpenDataFiles) {
                                                       buffer.size(), nullptr),
                       0);
             // The cue sheet and one data file.
-            EXPECT_LE(open_descriptors(), before + 2);
+            EXPECT_LE(open_files_in(directory.path()), before + 2);
         }
     }
 }

@@ -16,6 +16,9 @@
 #include "support/error_text.h"
 #include "support/fault_injection.h"
 #include "support/handle_owner.h"
+#include "support/open_files.h"
+#include "support/wide_text.h"
+#include "trevan/trevan_path.h"
 #include "trevan/trevan_path_join.h"
 #include "vorrel/vorrel_pool.h"
 
@@ -44,7 +47,9 @@ TEST(AccessState, FailedOrRefusedOpenKeepsTheBasenameOfTheOpenCueSheet) {
 
     // A failed open leaves no basename behind: the next cue sheet, named
     // without a directory, finds its data file in the current directory.
-    EXPECT_EQ(kovra_handle_open(owner.handle, (first.path() / "bad.cue").c_str(), 1, nullptr), -1);
+    EXPECT_EQ(
+        kovra_handle_open(owner.handle, (first.path() / "bad.cue").string().c_str(), 1, nullptr),
+        -1);
     in_directory(second.path(), [&] {
         scoped_error error;
         EXPECT_EQ(kovra_handle_open(owner.handle, "disc.cue", 1, out(error)), 1);
@@ -57,9 +62,12 @@ TEST(AccessState, FailedOrRefusedOpenKeepsTheBasenameOfTheOpenCueSheet) {
     ASSERT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
 
     // A refused second open leaves the first cue sheet's directory in place.
-    ASSERT_EQ(kovra_handle_open(owner.handle, (first.path() / "disc.cue").c_str(), 1, nullptr), 1);
-    EXPECT_EQ(kovra_handle_open(owner.handle, (second.path() / "disc.cue").c_str(), 1, nullptr),
-              -1);
+    ASSERT_EQ(
+        kovra_handle_open(owner.handle, (first.path() / "disc.cue").string().c_str(), 1, nullptr),
+        1);
+    EXPECT_EQ(
+        kovra_handle_open(owner.handle, (second.path() / "disc.cue").string().c_str(), 1, nullptr),
+        -1);
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     EXPECT_EQ(kovra_handle_get_media_size(owner.handle, &size, nullptr), 1);
     EXPECT_EQ(size, 2u * 2048);
@@ -71,17 +79,18 @@ TEST(AccessState, WideOpenAndRenamedDataFile) {
     directory.write("disc.bin", stored_sectors(sector_kind::mode1_2048, 0, 2));
     const auto elsewhere =
         directory.write("other/renamed.bin", stored_sectors(sector_kind::mode1_2048, 0, 5));
-    const std::u16string wide = (directory.path() / "disc.cue").u16string();
+    const wide_string wide = to_utf16(directory.path() / "disc.cue");
     handle_owner owner;
     ASSERT_EQ(kovra_handle_open_wide(owner.handle, wide.c_str(), 1, nullptr), 1);
-    const std::u16string directory_name = directory.path().u16string() + u"/";
+    const wide_string directory_name =
+        to_utf16(directory.path()) + static_cast<kovra_wide_char_t>(TREVAN_PATH_SEPARATOR);
     ASSERT_EQ(owner.handle->basename_size, directory_name.size() + 1);
-    EXPECT_EQ(std::u16string(owner.handle->basename), directory_name);
+    EXPECT_EQ(wide_string(owner.handle->basename), directory_name);
 
     // A name given through a data file object is opened as it stands.
     kovra_data_file_t *data_file = nullptr;
     ASSERT_EQ(kovra_handle_get_data_file(owner.handle, 0, &data_file, nullptr), 1);
-    const std::u16string renamed = elsewhere.u16string();
+    const wide_string renamed = to_utf16(elsewhere);
     ASSERT_EQ(
         kovra_data_file_set_filename_wide(data_file, renamed.c_str(), renamed.size(), nullptr), 1);
     ASSERT_EQ(kovra_data_file_free(&data_file, nullptr), 1);
@@ -108,7 +117,8 @@ TEST(AccessState, SeekSetsTheCursors) {
         "FILE \"c.bin\" BINARY\nTRACK 03 MODE1/2048\nINDEX 01 00:00:30\n");
     handle_owner owner;
     kovra_handle *handle = owner.handle;
-    ASSERT_EQ(kovra_handle_open(handle, (directory.path() / "disc.cue").c_str(), 1, nullptr), 1);
+    ASSERT_EQ(
+        kovra_handle_open(handle, (directory.path() / "disc.cue").string().c_str(), 1, nullptr), 1);
     // Before the data files are open every seek lands at or beyond the end.
     EXPECT_EQ(kovra_handle_seek_offset(handle, 0, SEEK_SET, nullptr), 0);
     EXPECT_EQ(handle->current_track_index, 3);
@@ -149,10 +159,10 @@ TEST(AccessState, CloseResetsTheHandleButKeepsTheLimit) {
     handle_owner owner;
     ASSERT_EQ(kovra_handle_set_maximum_number_of_open_handles(owner.handle, 1, nullptr), 1);
     for (int round = 0; round < 2; round++) {
-        const int before = open_descriptors();
-        ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+        const int before = open_files_in(directory.path());
+        ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
         ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
-        EXPECT_LE(open_descriptors(), before + 2) << "round " << round;
+        EXPECT_LE(open_files_in(directory.path()), before + 2) << "round " << round;
         EXPECT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
     }
     uint32_t bytes_per_sector = 0;
@@ -166,11 +176,11 @@ TEST(AccessState, CloseResetsTheHandleButKeepsTheLimit) {
     EXPECT_EQ(owner.handle->basename, nullptr);
 
     // Freeing an open handle closes its files first.
-    const int before = open_descriptors();
-    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+    const int before = open_files_in(directory.path());
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     EXPECT_EQ(kovra_handle_free(&owner.handle, nullptr), 1);
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(open_files_in(directory.path()), before);
 }
 
 TEST(AccessState, LimitBelowZeroIsRefusedAtTheSetCall) {
@@ -193,7 +203,7 @@ TEST(AccessState, LimitBelowZeroIsRefusedAtTheSetCall) {
     };
     // Before the data files are open, and with their pool.
     refuse(-1);
-    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     refuse(INT32_MIN);
     EXPECT_EQ(owner.handle->data_file_io_pool->maximum_number_of_open_handles, 1);
@@ -205,7 +215,7 @@ TEST(AccessState, NullBufferIsRefused) {
     directory.write("disc.bin", stored_sectors(sector_kind::mode1_2048, 0, 2));
     const auto sheet = directory.write("disc.cue", one_track);
     handle_owner owner;
-    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     scoped_error error;
     EXPECT_EQ(kovra_handle_read_buffer(owner.handle, nullptr, 16, out(error)), -1);
@@ -215,11 +225,13 @@ TEST(AccessState, NullBufferIsRefused) {
 TEST(AccessState, PathJoin) {
     kovra_wide_char_t *path = nullptr;
     size_t size = 0;
-    ASSERT_EQ(trevan_path_join_wide(&path, &size, u"a", 1, u"b", 1, nullptr), 1);
+    ASSERT_EQ(trevan_path_join_wide(&path, &size, WIDE("a"), 1, WIDE("b"), 1, nullptr), 1);
     EXPECT_EQ(size, 4u);
-    EXPECT_EQ(std::u16string(path), u"a/b");
+    EXPECT_EQ(wide_string(path), wide_string(WIDE("a")) +
+                                     static_cast<kovra_wide_char_t>(TREVAN_PATH_SEPARATOR) +
+                                     WIDE("b"));
     scoped_error already;
-    EXPECT_EQ(trevan_path_join_wide(&path, &size, u"a", 1, u"b", 1, &already), -1);
+    EXPECT_EQ(trevan_path_join_wide(&path, &size, WIDE("a"), 1, WIDE("b"), 1, &already), -1);
     EXPECT_EQ(error_message(already.get(), 0),
               "trevan_path_join_wide: invalid path value already set.");
     tesk_memory_free(path);
@@ -239,7 +251,7 @@ TEST(AccessState, PathJoin) {
     for (const auto &test : refused) {
         kovra_wide_char_t *joined = nullptr;
         scoped_error error;
-        EXPECT_EQ(trevan_path_join_wide(&joined, &size, u"a", test.directory_length, u"b",
+        EXPECT_EQ(trevan_path_join_wide(&joined, &size, WIDE("a"), test.directory_length, WIDE("b"),
                                         test.filename_length, &error),
                   -1);
         EXPECT_EQ(error_message(error.get(), 0), test.message);
@@ -262,7 +274,7 @@ TEST(AccessState, AllocationFailuresOverOpenReadClose) {
         std::vector<uint8_t> buffer(12 * 2048);
         const bool succeeded =
             kovra_handle_set_maximum_number_of_open_handles(handle, 1, nullptr) == 1 &&
-            kovra_handle_open(handle, sheet.c_str(), 1, nullptr) == 1 &&
+            kovra_handle_open(handle, sheet.string().c_str(), 1, nullptr) == 1 &&
             kovra_handle_open_data_files(handle, nullptr) == 1 &&
             kovra_handle_read_buffer(handle, buffer.data(), buffer.size(), nullptr) == 12 * 2048 &&
             kovra_handle_read_random(handle, buffer.data(), 100, 2000, nullptr) == 100;

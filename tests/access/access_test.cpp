@@ -12,9 +12,13 @@
 
 #include "support/disc_image.h"
 #include "support/error_text.h"
+#if !defined(_WIN32)
 #include "support/fifo_guard.h"
+#endif
 #include "support/handle_owner.h"
+#include "support/open_files.h"
 #include "tesk/tesk_error.h"
+#include "trevan/trevan_path.h"
 
 namespace {
 
@@ -74,7 +78,8 @@ class Access : public ::testing::Test {
     void open(const std::string &cue_sheet) {
         const auto path = directory.write("disc.cue", cue_sheet);
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(owner.handle, path.c_str(), KOVRA_ACCESS_FLAG_READ, out(error)),
+        ASSERT_EQ(kovra_handle_open(owner.handle, path.string().c_str(), KOVRA_ACCESS_FLAG_READ,
+                                    out(error)),
                   1)
             << error_backtrace(error.get());
         ASSERT_EQ(kovra_handle_open_data_files(owner.handle, out(error)), 1)
@@ -135,7 +140,8 @@ TEST_F(Access, StoredLayoutsOfEachTrackType) {
         const auto cue = own.write("d.cue", std::string("FILE \"d.bin\" BINARY\nTRACK 01 ") +
                                                 test.keyword + "\nINDEX 01 00:00:00\n");
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(local.handle, cue.c_str(), 1, out(error)), 1) << test.keyword;
+        ASSERT_EQ(kovra_handle_open(local.handle, cue.string().c_str(), 1, out(error)), 1)
+            << test.keyword;
         ASSERT_EQ(kovra_handle_open_data_files(local.handle, out(error)), 1)
             << test.keyword << error_backtrace(error.get());
         EXPECT_EQ(read_all(local.handle, 4096, error), expected_stream(test.kind, 0, 5))
@@ -273,7 +279,8 @@ TEST_F(Access, ReadFailures) {
         const auto sheet = own.write("e.cue", std::string("FILE \"d.bin\" BINARY\nTRACK 01 ") +
                                                   test.track_type + "\nINDEX 01 00:00:00\n");
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(local.handle, sheet.c_str(), 1, out(error)), 1) << test.name;
+        ASSERT_EQ(kovra_handle_open(local.handle, sheet.string().c_str(), 1, out(error)), 1)
+            << test.name;
         ASSERT_EQ(kovra_handle_open_data_files(local.handle, out(error)), 1)
             << test.name << error_backtrace(error.get());
         std::vector<uint8_t> buffer(3 * 2048);
@@ -342,7 +349,8 @@ TEST_F(Access, DataFileThatShrinksAfterOpeningIsAShortRead) {
         own.write("b.bin", stored_sectors(sector_kind::mode1_2352, 10, 10));
         const auto sheet = own.write("d.cue", test.cue);
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(local.handle, sheet.c_str(), 1, out(error)), 1) << test.name;
+        ASSERT_EQ(kovra_handle_open(local.handle, sheet.string().c_str(), 1, out(error)), 1)
+            << test.name;
         ASSERT_EQ(kovra_handle_open_data_files(local.handle, out(error)), 1)
             << test.name << error_backtrace(error.get());
         // Read once whole, so that the file sizes the reads rely on are known
@@ -387,7 +395,8 @@ TEST_F(Access, MediaValueFailures) {
         own.write("d.bin", std::vector<uint8_t>(test.file_size, 0));
         const auto sheet = own.write("d.cue", test.cue);
         scoped_error error;
-        ASSERT_EQ(kovra_handle_open(local.handle, sheet.c_str(), 1, out(error)), 1) << test.name;
+        ASSERT_EQ(kovra_handle_open(local.handle, sheet.string().c_str(), 1, out(error)), 1)
+            << test.name;
         EXPECT_EQ(kovra_handle_open_data_files(local.handle, out(error)), -1) << test.name;
         ASSERT_NE(error.get(), nullptr);
         const int last = error.get()->number_of_messages - 1;
@@ -452,12 +461,12 @@ TEST_F(Access, OpenRulesAndMessages) {
                    {3, "kovra_handle_open: write access currently not supported."}};
     for (const auto &test : refused) {
         scoped_error error;
-        EXPECT_EQ(kovra_handle_open(handle(), sheet.c_str(), test.flags, out(error)), -1);
+        EXPECT_EQ(kovra_handle_open(handle(), sheet.string().c_str(), test.flags, out(error)), -1);
         EXPECT_EQ(error_message(error.get(), 0), test.message);
     }
-    ASSERT_EQ(kovra_handle_open(handle(), sheet.c_str(), 5, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(handle(), sheet.string().c_str(), 5, nullptr), 1);
     scoped_error twice;
-    EXPECT_EQ(kovra_handle_open(handle(), sheet.c_str(), 1, out(twice)), -1);
+    EXPECT_EQ(kovra_handle_open(handle(), sheet.string().c_str(), 1, out(twice)), -1);
     EXPECT_EQ(error_message(twice.get(), 0),
               "kovra_handle_open_file_io_handle: invalid handle - file IO handle already set.");
     int tracks = 0;
@@ -470,7 +479,7 @@ TEST_F(Access, OpenRulesAndMessages) {
 TEST_F(Access, EmptyCueSheetAndByteOrderMark) {
     const auto empty = directory.write("empty.cue", std::string());
     scoped_error error;
-    EXPECT_EQ(kovra_handle_open(handle(), empty.c_str(), 1, out(error)), -1);
+    EXPECT_EQ(kovra_handle_open(handle(), empty.string().c_str(), 1, out(error)), -1);
     const std::string backtrace = error_backtrace(error.get());
     std::string expected = "kovra_handle_open_read: unable to parse file data.\n"
                            "kovra_handle_open_file_io_handle: unable to read from handle.\n"
@@ -483,7 +492,7 @@ TEST_F(Access, EmptyCueSheetAndByteOrderMark) {
     const auto bom = directory.write(
         "bom.cue", "\xef\xbb\xbf"
                    "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
-    ASSERT_EQ(kovra_handle_open(handle(), bom.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(handle(), bom.string().c_str(), 1, nullptr), 1);
     ASSERT_EQ(kovra_handle_open_data_files(handle(), nullptr), 1);
     EXPECT_EQ(media_size(handle()), 4096u);
 }
@@ -494,18 +503,21 @@ TEST_F(Access, DataFileNamesAreLookedForInTheCueSheetsDirectory) {
     const auto sheet = directory.write(
         "sub/disc.cue",
         "FILE \"C:\\images\\old\\disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
-    ASSERT_EQ(kovra_handle_open(handle(), sheet.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(handle(), sheet.string().c_str(), 1, nullptr), 1);
     scoped_error error;
     ASSERT_EQ(kovra_handle_open_data_files(handle(), out(error)), 1)
         << error_backtrace(error.get());
     EXPECT_EQ(media_size(handle()), 3u * 2048);
     ASSERT_EQ(kovra_handle_close(handle(), nullptr), 0);
 
+    // A forward slash separates directories on POSIX hosts only: on Windows
+    // it stays in the name, which then names no file.
     const auto other = directory.write(
         "sub/other.cue",
         "FILE \"/elsewhere/disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
-    ASSERT_EQ(kovra_handle_open(handle(), other.c_str(), 1, nullptr), 1);
-    ASSERT_EQ(kovra_handle_open_data_files(handle(), out(error)), 1)
+    ASSERT_EQ(kovra_handle_open(handle(), other.string().c_str(), 1, nullptr), 1);
+    EXPECT_EQ(kovra_handle_open_data_files(handle(), out(error)),
+              TREVAN_PATH_SEPARATOR == '/' ? 1 : -1)
         << error_backtrace(error.get());
 }
 
@@ -524,6 +536,9 @@ TEST_F(Access, PathWithoutDirectoryResolvesAgainstTheCurrentDirectory) {
     EXPECT_EQ(media_size(handle()), 4096u);
 }
 
+// FIFOs are files of POSIX hosts; on Windows the platform file's own tests
+// refuse a named pipe.
+#if !defined(_WIN32)
 TEST_F(Access, FifoAsCueSheetOrDataFileIsRefusedWithoutBlocking) {
     // No writer ever opens the FIFOs: an open that waited for one would hang
     // but for the guards.
@@ -535,7 +550,7 @@ TEST_F(Access, FifoAsCueSheetOrDataFileIsRefusedWithoutBlocking) {
     };
 
     scoped_error error;
-    EXPECT_EQ(kovra_handle_open(handle(), sheet.path().c_str(), 1, out(error)), -1);
+    EXPECT_EQ(kovra_handle_open(handle(), sheet.path().string().c_str(), 1, out(error)), -1);
     ASSERT_NE(error.get(), nullptr);
     EXPECT_EQ(error_message(error.get(), 0), refusal(sheet.path()));
     EXPECT_EQ(error_message(error.get(), error.get()->number_of_messages - 1),
@@ -543,7 +558,7 @@ TEST_F(Access, FifoAsCueSheetOrDataFileIsRefusedWithoutBlocking) {
 
     const auto cue = directory.write(
         "disc.cue", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
-    ASSERT_EQ(kovra_handle_open(handle(), cue.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(handle(), cue.string().c_str(), 1, nullptr), 1);
     scoped_error data_error;
     EXPECT_EQ(kovra_handle_open_data_files(handle(), out(data_error)), -1);
     ASSERT_NE(data_error.get(), nullptr);
@@ -552,6 +567,7 @@ TEST_F(Access, FifoAsCueSheetOrDataFileIsRefusedWithoutBlocking) {
     EXPECT_FALSE(sheet.fired()) << "the open of the cue sheet waited for a writer";
     EXPECT_FALSE(data_file.fired()) << "the open of the data file waited for a writer";
 }
+#endif
 
 TEST_F(Access, LeadOutNotStartingAtTheTracksEnd) {
     // The run-out ends track 1 at sector 10; the lead-out starts at 20.
@@ -575,13 +591,13 @@ TEST_F(Access, MissingSecondDataFile) {
     const auto sheet = directory.write(
         "disc.cue", "FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"
                     "FILE \"b.bin\" BINARY\nTRACK 02 MODE1/2048\nINDEX 01 00:00:03\n");
-    ASSERT_EQ(kovra_handle_open(handle(), sheet.c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open(handle(), sheet.string().c_str(), 1, nullptr), 1);
     scoped_error error;
     EXPECT_EQ(kovra_handle_open_data_files(handle(), out(error)), -1);
     const int last = error.get()->number_of_messages - 1;
     EXPECT_EQ(error_message(error.get(), last),
               "kovra_handle_open_data_files: unable to open data file: " +
-                  directory.path().string() + "//b.bin.");
+                  directory.path().string() + std::string(2, TREVAN_PATH_SEPARATOR) + "b.bin.");
     EXPECT_EQ(media_size(handle()), 0u);
     EXPECT_EQ(kovra_handle_close(handle(), nullptr), 0);
 }
@@ -601,12 +617,12 @@ TEST_F(Access, LimitOfOneOpenDataFile) {
         cue += lines;
     }
     ASSERT_EQ(kovra_handle_set_maximum_number_of_open_handles(handle(), 1, nullptr), 1);
-    const int before = open_descriptors();
+    const int before = open_files_in(directory.path());
     open(cue);
-    EXPECT_LE(open_descriptors(), before + 2); // the cue sheet and one data file
+    EXPECT_LE(open_files_in(directory.path()), before + 2); // the cue sheet and one data file
     scoped_error error;
     EXPECT_EQ(read_all(handle(), 3000, error), expected);
-    EXPECT_LE(open_descriptors(), before + 2);
+    EXPECT_LE(open_files_in(directory.path()), before + 2);
     // Backwards, one sector at a time, still right.
     for (int sector = 19; sector >= 0; sector--) {
         std::vector<uint8_t> buffer(2048);
@@ -624,12 +640,12 @@ TEST_F(Access, CloseResetsAndReopens) {
     EXPECT_EQ(error_message(never.get(), 0),
               "kovra_handle_close: invalid handle - missing TOC file IO handle.");
 
-    const int before = open_descriptors();
+    const int before = open_files_in(directory.path());
     open(cue);
     ASSERT_EQ(kovra_handle_set_ascii_codepage(handle(), 1250, nullptr), 1);
     ASSERT_EQ(kovra_handle_seek_offset(handle(), 100, SEEK_SET, nullptr), 100);
     EXPECT_EQ(kovra_handle_close(handle(), nullptr), 0);
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(open_files_in(directory.path()), before);
     EXPECT_EQ(media_size(handle()), 0u);
     EXPECT_EQ(number_of_sectors(handle()), 0u);
     EXPECT_EQ(offset_of(handle()), 0);

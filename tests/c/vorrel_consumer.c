@@ -2,12 +2,9 @@
  * file IO handle, a handle over a source in memory, and a pool holding both
  * with one open source at a time. Errors are kovra error objects. Exits 0
  * when all checks hold. */
-#define _POSIX_C_SOURCE 200809L
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <kovra.h>
 #include <vorrel/vorrel_file_io_handle.h>
@@ -47,14 +44,15 @@ static int memory_close(void *io_handle, vorrel_error_t **error) {
     return 0;
 }
 
-static ssize_t memory_read(void *io_handle, uint8_t *buffer, size_t size, vorrel_error_t **error) {
+static vorrel_ssize_t memory_read(void *io_handle, uint8_t *buffer, size_t size,
+                                  vorrel_error_t **error) {
     struct memory_source *source = io_handle;
     size_t count = source->size - source->position;
     (void)error;
     if (count > size) count = size;
     memcpy(buffer, source->data + source->position, count);
     source->position += count;
-    return (ssize_t)count;
+    return (vorrel_ssize_t)count;
 }
 
 static int64_t memory_seek(void *io_handle, int64_t offset, int whence, vorrel_error_t **error) {
@@ -78,13 +76,15 @@ static int memory_get_size(void *io_handle, uint64_t *size, vorrel_error_t **err
 
 static int read_entry(vorrel_pool_t *pool, int entry, size_t size, const char *expected) {
     uint8_t buffer[16];
-    ssize_t count = vorrel_pool_read_buffer(pool, entry, buffer, size, NULL);
-    return count == (ssize_t)strlen(expected) && memcmp(buffer, expected, (size_t)count) == 0;
+    vorrel_ssize_t count = vorrel_pool_read_buffer(pool, entry, buffer, size, NULL);
+    return count == (vorrel_ssize_t)strlen(expected) &&
+           memcmp(buffer, expected, (size_t)count) == 0;
 }
 
 int main(void) {
-    char path[] = "/tmp/kovra-vorrel-XXXXXX";
-    int descriptor = mkstemp(path);
+    /* The fixture lies in the test's working directory, named relative to it. */
+    const char path[] = "kovra-vorrel-consumer.bin";
+    FILE *fixture = fopen(path, "wb");
     struct memory_source source = {"abcdef", 6, 0, 0};
     vorrel_error_t *error = NULL;
     vorrel_handle_t *file_handle = NULL;
@@ -93,8 +93,8 @@ int main(void) {
     vorrel_pool_t *pool = NULL;
     char text[512];
 
-    check(descriptor != -1 && write(descriptor, "0123456789", 10) == 10, "fixture file");
-    close(descriptor);
+    check(fixture != NULL && fwrite("0123456789", 1, 10, fixture) == 10, "fixture file");
+    check(fixture != NULL && fclose(fixture) == 0, "fixture file closed");
 
     check(vorrel_file_initialize(&file_handle, &error) == 1, "file IO handle");
     check(vorrel_file_set_name(file_handle, path, strlen(path), &error) == 1, "file name");

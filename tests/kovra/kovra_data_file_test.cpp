@@ -11,6 +11,7 @@
 #include "kovra/kovra_data_file.h"
 #include "kovra/kovra_data_file_descriptor.h"
 #include "support/error_text.h"
+#include "support/wide_text.h"
 
 namespace {
 
@@ -51,10 +52,10 @@ struct fixture {
     }
 };
 
-std::u16string wide_name(kovra_data_file_t *data_file) {
+wide_string wide_name(kovra_data_file_t *data_file) {
     size_t size = 0;
     EXPECT_EQ(kovra_data_file_get_filename_size_wide(data_file, &size, nullptr), 1);
-    std::u16string name(size, u'?');
+    wide_string name(size, WIDE('?'));
     EXPECT_EQ(kovra_data_file_get_filename_wide(data_file, name.data(), size, nullptr), 1);
     return name;
 }
@@ -73,27 +74,28 @@ TEST(DataFile, AppendedNamesAndTypesReadBack) {
     ASSERT_EQ(
         kovra_handle_append_data_file(f.handle, "track01.bin", 11, KOVRA_FILE_TYPE_BINARY, nullptr),
         1);
-    ASSERT_EQ(kovra_handle_append_data_file_wide(f.handle, u"track02.wav", 11, KOVRA_FILE_TYPE_WAVE,
-                                                 nullptr),
+    ASSERT_EQ(kovra_handle_append_data_file_wide(f.handle, WIDE("track02.wav"), 11,
+                                                 KOVRA_FILE_TYPE_WAVE, nullptr),
               1);
     // Only the given length counts: the bytes after it are never read.
     ASSERT_EQ(kovra_handle_append_data_file(f.handle, "cd.binXYZ", 6, KOVRA_FILE_TYPE_MP3, nullptr),
               1);
-    ASSERT_EQ(
-        kovra_handle_append_data_file_wide(f.handle, u"", 0, KOVRA_FILE_TYPE_UNDEFINED, nullptr),
-        1);
+    ASSERT_EQ(kovra_handle_append_data_file_wide(f.handle, WIDE(""), 0, KOVRA_FILE_TYPE_UNDEFINED,
+                                                 nullptr),
+              1);
     EXPECT_EQ(f.count(), 4);
 
     const struct {
-        std::u16string wide;
+        wide_string wide;
         std::string narrow;
         uint8_t type;
     } expected[] = {
-        {std::u16string(u"track01.bin", 12), std::string("track01.bin", 12),
+        {wide_string(WIDE("track01.bin"), 12), std::string("track01.bin", 12),
          KOVRA_FILE_TYPE_BINARY},
-        {std::u16string(u"track02.wav", 12), std::string("track02.wav", 12), KOVRA_FILE_TYPE_WAVE},
-        {std::u16string(u"cd.bin", 7), std::string("cd.bin", 7), KOVRA_FILE_TYPE_MP3},
-        {std::u16string(1, u'\0'), std::string(1, '\0'), KOVRA_FILE_TYPE_UNDEFINED},
+        {wide_string(WIDE("track02.wav"), 12), std::string("track02.wav", 12),
+         KOVRA_FILE_TYPE_WAVE},
+        {wide_string(WIDE("cd.bin"), 7), std::string("cd.bin", 7), KOVRA_FILE_TYPE_MP3},
+        {wide_string(1, WIDE('\0')), std::string(1, '\0'), KOVRA_FILE_TYPE_UNDEFINED},
     };
     for (int32_t index = 0; index < 4; index++) {
         kovra_data_file_t *data_file = f.get(index);
@@ -122,7 +124,7 @@ TEST(DataFile, RefusedAppendsLeaveTheDataFilesUnchanged) {
          'a', 8, "unsupported type codepage."},
         {"kovra_handle_append_data_file_wide",
          [](kovra_handle_t *h, kovra_error_t **e) {
-             return kovra_handle_append_data_file_wide(h, u"a.bin", 5, 255, e);
+             return kovra_handle_append_data_file_wide(h, WIDE("a.bin"), 5, 255, e);
          },
          'a', 8, "unsupported type codepage."},
         {"kovra_handle_append_data_file",
@@ -132,7 +134,7 @@ TEST(DataFile, RefusedAppendsLeaveTheDataFilesUnchanged) {
          'a', 1, "invalid name."},
         {"kovra_handle_append_data_file_wide",
          [](kovra_handle_t *, kovra_error_t **e) {
-             return kovra_handle_append_data_file_wide(nullptr, u"a.bin", 5, 1, e);
+             return kovra_handle_append_data_file_wide(nullptr, WIDE("a.bin"), 5, 1, e);
          },
          'a', 1, "invalid handle."},
     };
@@ -159,7 +161,7 @@ TEST(DataFile, NarrowNamesFollowTheLibraryWideCodepage) {
         codepage_guard utf8(0);
         ASSERT_EQ(kovra_handle_append_data_file(f.handle, "\xc3\xa9", 2, 1, nullptr), 1);
         kovra_data_file_t *data_file = f.get(0);
-        EXPECT_EQ(wide_name(data_file), std::u16string(u"\u00e9", 2));
+        EXPECT_EQ(wide_name(data_file), wide_string(WIDE("\u00e9"), 2));
         size_t size = 0;
         ASSERT_EQ(kovra_data_file_get_filename_size(data_file, &size, nullptr), 1);
         EXPECT_EQ(size, 3u);
@@ -172,7 +174,7 @@ TEST(DataFile, NarrowNamesFollowTheLibraryWideCodepage) {
 
     // Under 1252 the same two bytes are two characters.
     ASSERT_EQ(kovra_handle_append_data_file(f.handle, "\xc3\xa9", 2, 1, nullptr), 1);
-    EXPECT_EQ(wide_name(f.get(1)), std::u16string(u"\u00c3\u00a9", 3));
+    EXPECT_EQ(wide_name(f.get(1)), wide_string(WIDE("\u00c3\u00a9"), 3));
 
     scoped_error error;
     char small[1];
@@ -188,7 +190,7 @@ TEST(DataFile, WideBufferMustHoldTheWholeName) {
     fixture f;
     ASSERT_EQ(kovra_handle_append_data_file(f.handle, "track01.bin", 11, 1, nullptr), 1);
     kovra_data_file_t *data_file = f.get(0);
-    std::vector<kovra_wide_char_t> buffer(12, u'?');
+    std::vector<kovra_wide_char_t> buffer(12, WIDE('?'));
 
     scoped_error error;
     EXPECT_EQ(kovra_data_file_get_filename_wide(data_file, buffer.data(), 11, wrap(error)), -1);
@@ -197,7 +199,7 @@ TEST(DataFile, WideBufferMustHoldTheWholeName) {
                  "kovra_data_file_get_filename_wide: unable to retrieve data file descriptor "
                  "name.");
     ASSERT_EQ(kovra_data_file_get_filename_wide(data_file, buffer.data(), 12, nullptr), 1);
-    EXPECT_EQ(std::u16string(buffer.begin(), buffer.end()), std::u16string(u"track01.bin", 12));
+    EXPECT_EQ(wide_string(buffer.begin(), buffer.end()), wide_string(WIDE("track01.bin"), 12));
 }
 
 TEST(DataFile, GetDataFileChecks) {
@@ -243,8 +245,9 @@ TEST(DataFile, SetFilenameMarksTheNameAndAFailedSetKeepsIt) {
     fixture f;
     ASSERT_EQ(kovra_handle_append_data_file(f.handle, "dir\\track.bin", 13, 1, nullptr), 1);
     kovra_data_file_t *data_file = f.get(0);
-    ASSERT_EQ(kovra_data_file_set_filename_wide(data_file, u"/moved/track.binZZ", 16, nullptr), 1);
-    EXPECT_EQ(wide_name(data_file), std::u16string(u"/moved/track.bin", 17));
+    ASSERT_EQ(kovra_data_file_set_filename_wide(data_file, WIDE("/moved/track.binZZ"), 16, nullptr),
+              1);
+    EXPECT_EQ(wide_name(data_file), wide_string(WIDE("/moved/track.bin"), 17));
     EXPECT_EQ(data_file->data_file_descriptor->name_set, 1);
 
     ASSERT_EQ(kovra_handle_append_data_file(f.handle, "b.bin", 5, 1, nullptr), 1);
@@ -256,10 +259,10 @@ TEST(DataFile, SetFilenameMarksTheNameAndAFailedSetKeepsIt) {
     EXPECT_EQ(error_message(error.get(), error.get()->number_of_messages - 1),
               "kovra_data_file_set_filename: unable to set data file descriptor name.");
     EXPECT_EQ(data_file->data_file_descriptor->name_set, 0);
-    EXPECT_EQ(wide_name(data_file), std::u16string(u"b.bin", 6));
+    EXPECT_EQ(wide_name(data_file), wide_string(WIDE("b.bin"), 6));
 
     ASSERT_EQ(kovra_data_file_set_filename(data_file, "/new/\xc3\xa9.bin", 11, nullptr), 1);
-    EXPECT_EQ(wide_name(data_file), std::u16string(u"/new/\u00e9.bin", 11));
+    EXPECT_EQ(wide_name(data_file), wide_string(WIDE("/new/\u00e9.bin"), 11));
     EXPECT_EQ(data_file->data_file_descriptor->name_set, 1);
 }
 

@@ -12,6 +12,7 @@
 #include "support/error_text.h"
 #include "support/fault_injection.h"
 #include "support/handle_owner.h"
+#include "support/wide_text.h"
 
 namespace {
 
@@ -313,7 +314,7 @@ TEST(Handle, AllocationFailuresLeakNothing) {
             kovra_handle_append_session(handle, 0, 0, nullptr) == 1 &&
             kovra_handle_append_lead_out(handle, 100, 10, nullptr) == 1 &&
             kovra_handle_append_data_file(handle, "disc.bin", 8, 1, nullptr) == 1 &&
-            kovra_handle_append_data_file_wide(handle, u"disc.bin", 8, 1, nullptr) == 1;
+            kovra_handle_append_data_file_wide(handle, WIDE("disc.bin"), 8, 1, nullptr) == 1;
         for (int32_t index = 0; succeeded && index < 17; index++) {
             succeeded = kovra_handle_append_track(handle, static_cast<uint64_t>(index) * 10, 10,
                                                   KOVRA_TRACK_TYPE_MODE1_2352, 0, 0, nullptr) == 1;

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "support/error_text.h"
+#include "support/host.h"
 #include "wisket/wisket_notify.h"
 
 namespace {
@@ -89,7 +89,8 @@ TEST_F(NotifyStream, MissingDirectory) {
 }
 
 TEST_F(NotifyStream, AccessDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+    KOVRA_TEST_POSIX_ONLY("a directory's permission bits refuse creating a file in it");
+    if (running_as_root()) GTEST_SKIP() << "root may write anywhere";
     const auto locked = directory_ / "locked";
     std::filesystem::create_directories(locked);
     std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
@@ -104,6 +105,7 @@ TEST_F(NotifyStream, AccessDenied) {
 }
 
 TEST_F(NotifyStream, OtherOpenFailure) {
+    KOVRA_TEST_POSIX_ONLY("opening a directory fails with an error other than access denied");
     // Opening a directory for appending fails with neither ENOENT nor EACCES.
     const std::string name = directory_.string();
     scoped_error error;
@@ -138,6 +140,7 @@ TEST_F(NotifyStream, OpenTwiceClosesTheFirstFile) {
 }
 
 TEST_F(NotifyStream, FailedCloseLeavesNoStreamToCloseAgain) {
+    KOVRA_TEST_POSIX_ONLY("/dev/full fails every write");
     // Writes to /dev/full fail when the buffer is flushed at close.
     ASSERT_EQ(kovra_notify_stream_open("/dev/full", nullptr), 1);
     std::fputs("lost", wisket_stream_get());

@@ -8,6 +8,7 @@
 #include "sklint/sklint_split_string.h"
 #include "support/error_text.h"
 #include "support/fault_injection.h"
+#include "support/wide_text.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::vector<segment_view> split(const std::string &text, size_t size, bool &crea
     if constexpr (sizeof(Character) == 1) {
         result = sklint_narrow_string_split(string.data(), size, '\\', &split_string, &error);
     } else {
-        result = sklint_wide_string_split(string.data(), size, u'\\', &split_string, &error);
+        result = sklint_wide_string_split(string.data(), size, WIDE('\\'), &split_string, &error);
     }
     EXPECT_EQ(result, 1) << error_backtrace(error.get());
     created = split_string != nullptr;
@@ -233,7 +234,8 @@ TEST(SklintSplitString, AllocationFailuresFreeEverything) {
     for_each_allocation_failure([] {
         sklint_wide_split_string *split_string = nullptr;
         scoped_error error;
-        const int result = sklint_wide_string_split(u"ab\\cd\\", 7, u'\\', &split_string, &error);
+        const int result =
+            sklint_wide_string_split(WIDE("ab\\cd\\"), 7, WIDE('\\'), &split_string, &error);
         const bool succeeded = result == 1 && split_string != nullptr;
         if (!succeeded) {
             EXPECT_EQ(split_string, nullptr);

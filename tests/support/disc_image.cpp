@@ -214,7 +214,7 @@ temporary_directory::~temporary_directory() {
 
 std::filesystem::path temporary_directory::write(const std::string &name,
                                                  const std::vector<uint8_t> &bytes) const {
-    const auto file = path_ / name;
+    const auto file = (path_ / name).make_preferred();
     std::filesystem::create_directories(file.parent_path());
     std::ofstream stream(file, std::ios::binary | std::ios::trunc);
     stream.write(reinterpret_cast<const char *>(bytes.data()),

@@ -60,7 +60,8 @@ class temporary_directory {
     temporary_directory &operator=(const temporary_directory &) = delete;
 
     const std::filesystem::path &path() const { return path_; }
-    // Writes a file and returns its path.
+    // Writes a file and returns its path, with the host's separators
+    // ("sub/x.bin" names a file in a subdirectory on every host).
     std::filesystem::path write(const std::string &name, const std::vector<uint8_t> &bytes) const;
     std::filesystem::path write(const std::string &name, const std::string &text) const;
 

@@ -1,13 +1,10 @@
 // Test helpers around the public handle: an owner that creates and frees it,
-// the error out-parameter of the exports, and the process's open descriptors.
+// and the error out-parameter of the exports.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <kovra.h>
-
-#include <filesystem>
-#include <iterator>
 
 #include "support/error_text.h"
 
@@ -23,10 +20,4 @@ struct handle_owner {
 // The exported form of a test's error out-parameter.
 inline kovra_error_t **out(scoped_error &error) {
     return reinterpret_cast<kovra_error_t **>(&error);
-}
-
-// Descriptors the process has open now (Linux).
-inline int open_descriptors() {
-    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                          std::filesystem::directory_iterator()));
 }

@@ -2,24 +2,36 @@
 // the end of the test scope.
 #pragma once
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <kovra/types.h>
+#include "support/host.h"
+#include "support/wide_text.h"
 
 struct temporary_directory {
     std::filesystem::path path;
 
     temporary_directory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kovra-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path = std::filesystem::canonical(pattern);
+        // A random name that no other directory has yet; creating it is the test.
+        static std::atomic<unsigned> counter{0};
+        std::random_device random;
+        const auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && path.empty(); attempt++) {
+            const auto candidate =
+                base / ("kovra-" + std::to_string(random()) + "-" + std::to_string(counter++));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                path = std::filesystem::canonical(candidate);
+            }
+        }
+        if (path.empty()) ADD_FAILURE() << "no temporary directory could be created";
     }
     ~temporary_directory() {
         std::error_code ignored;
@@ -30,44 +42,12 @@ struct temporary_directory {
     temporary_directory(const temporary_directory &) = delete;
     temporary_directory &operator=(const temporary_directory &) = delete;
 
-    // Writes a file of the given bytes and returns its path.
+    // Writes a file of the given bytes and returns its path, with the host's
+    // separators ("sub/x.bin" names a file in a subdirectory on every host).
     std::filesystem::path write(const std::string &name, std::string_view bytes) const {
-        const auto file = path / name;
+        const auto file = (path / from_utf8(name)).make_preferred();
         std::ofstream stream(file, std::ios::binary);
         stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return file;
     }
 };
-
-// An ASCII or UTF-8 path as a UTF-16 string (code points below U+10000).
-inline std::u16string to_utf16(const std::string &text) {
-    std::u16string result;
-    for (size_t index = 0; index < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[index]);
-        char32_t code_point = byte;
-        size_t length = 1;
-        if (byte >= 0xE0) {
-            code_point = byte & 0x0Fu;
-            length = 3;
-        } else if (byte >= 0xC0) {
-            code_point = byte & 0x1Fu;
-            length = 2;
-        }
-        for (size_t next = 1; next < length; next++) {
-            code_point =
-                (code_point << 6) | (static_cast<unsigned char>(text[index + next]) & 0x3Fu);
-        }
-        result += static_cast<char16_t>(code_point);
-        index += length;
-    }
-    return result;
-}
-
-inline std::u16string to_utf16(const std::filesystem::path &path) {
-    return to_utf16(path.string());
-}
-
-// True when the process can read any file (root), so access checks cannot fail.
-inline bool running_as_root() {
-    return geteuid() == 0;
-}

@@ -8,6 +8,8 @@
 
 #include "support/error_text.h"
 #include "support/fault_injection.h"
+#include "support/system_text.h"
+#include "support/wide_text.h"
 #include "tesk/tesk_error.h"
 
 namespace {
@@ -59,7 +61,7 @@ TEST(TeskError, ConversionsOfTheMessageFormats) {
              tesk_error_set(e, 'r', 1, "%s: %02x %02x", "f", uint8_t{10}, uint8_t{255});
          }},
         {"f: wide \xc3\xa9",
-         [](tesk_error **e) { tesk_error_set(e, 'r', 1, "%s: %ls", "f", u"wide \u00e9"); }},
+         [](tesk_error **e) { tesk_error_set(e, 'r', 1, "%s: %ls", "f", WIDE("wide \u00e9")); }},
         {"f: narrow \xc3\xa9",
          [](tesk_error **e) { tesk_error_set(e, 'r', 1, "%s: %s", "f", "narrow \xc3\xa9"); }},
         {"f: \xef\xbf\xbd!",
@@ -69,7 +71,7 @@ TEST(TeskError, ConversionsOfTheMessageFormats) {
              tesk_error_set(e, 'r', 1, "%s: %s", "f", static_cast<const char *>(nullptr));
          }},
         {"f: \xf0\x9f\x98\x80",
-         [](tesk_error **e) { tesk_error_set(e, 'r', 1, "%s: %ls", "f", u"\U0001F600"); }},
+         [](tesk_error **e) { tesk_error_set(e, 'r', 1, "%s: %ls", "f", WIDE("\U0001F600")); }},
     };
     for (const auto &test : cases) {
         scoped_error error;
@@ -151,7 +153,7 @@ TEST(TeskError, SystemTextReplacesTheFullStop) {
     tesk_error_set_system(&error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_GENERIC, ENOENT,
                           "%s: unable to change directory.", "trevan");
     const std::string expected =
-        std::string("trevan: unable to change directory with error: ") + std::strerror(ENOENT);
+        std::string("trevan: unable to change directory with error: ") + system_text(ENOENT);
     EXPECT_EQ(error_message(error.get(), 0), expected);
     EXPECT_EQ(error.get()->sizes[0], expected.size() + 1);
 }

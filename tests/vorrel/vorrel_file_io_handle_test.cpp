@@ -3,6 +3,7 @@
 // clone, and the IO handle made over it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "support/error_text.h"
 #include "support/fault_injection.h"
 #include "support/temporary_directory.h"
+#include "trevan/trevan_path.h"
 #include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
 
@@ -23,11 +25,11 @@ struct file_record {
     file_record() { EXPECT_EQ(vorrel_file_io_handle_initialize(&record, nullptr), 1); }
     ~file_record() { vorrel_file_io_handle_free(&record, nullptr); }
     int name(const fs::path &path) {
-        const std::u16string wide = to_utf16(path);
+        const wide_string wide = to_utf16(path);
         return vorrel_file_io_handle_set_name_wide(record, wide.c_str(), wide.size(), nullptr);
     }
-    std::u16string stored_name() const {
-        return record->name == nullptr ? u"" : std::u16string(record->name);
+    wide_string stored_name() const {
+        return record->name == nullptr ? WIDE("") : wide_string(record->name);
     }
 };
 
@@ -50,7 +52,7 @@ TEST(VorrelFileIoHandle, NameCanChangeOnlyWhileClosed) {
     ASSERT_EQ(vorrel_file_open(file.record, 1, nullptr), 1);
     EXPECT_EQ(file.record->access_flags, 1);
 
-    const std::u16string wide = to_utf16(second);
+    const wide_string wide = to_utf16(second);
     scoped_error error;
     EXPECT_EQ(vorrel_file_io_handle_set_name_wide(file.record, wide.c_str(), wide.size(), &error),
               -1);
@@ -74,9 +76,9 @@ TEST(VorrelFileIoHandle, NameChecksAndConversions) {
               "vorrel_file_io_handle_set_name: invalid name length is zero.");
     EXPECT_EQ(zero.get()->code, 3);
 
-    ASSERT_EQ(vorrel_file_io_handle_set_name_wide(file.record, u"x", 1, nullptr), 1);
+    ASSERT_EQ(vorrel_file_io_handle_set_name_wide(file.record, WIDE("x"), 1, nullptr), 1);
     EXPECT_EQ(file.record->name_size, 2u) << "one character and its terminator";
-    EXPECT_EQ(file.stored_name(), u"x");
+    EXPECT_EQ(file.stored_name(), WIDE("x"));
 
     {
         scoped_codepage utf8(0);
@@ -91,11 +93,11 @@ TEST(VorrelFileIoHandle, NameChecksAndConversions) {
         EXPECT_EQ(file.record->name_size, 0u);
 
         ASSERT_EQ(vorrel_file_io_handle_set_name(file.record, "\xc3\xa9", 2, nullptr), 1);
-        EXPECT_EQ(file.stored_name(), u"\u00e9");
+        EXPECT_EQ(file.stored_name(), WIDE("\u00e9"));
     }
     scoped_codepage windows_1252(1252);
     ASSERT_EQ(vorrel_file_io_handle_set_name(file.record, "\xe9\x80", 2, nullptr), 1);
-    EXPECT_EQ(file.stored_name(), u"\u00e9\u20ac");
+    EXPECT_EQ(file.stored_name(), WIDE("\u00e9\u20ac"));
     EXPECT_EQ(file.record->name_size, 3u);
 }
 
@@ -174,7 +176,7 @@ TEST(VorrelFileIoHandle, CloneHoldsTheNameAndAClosedFile) {
 
     vorrel_file_io_handle *clone = nullptr;
     ASSERT_EQ(vorrel_file_io_handle_clone(&clone, file.record, nullptr), 1);
-    EXPECT_EQ(std::u16string(clone->name), file.stored_name());
+    EXPECT_EQ(wide_string(clone->name), file.stored_name());
     EXPECT_EQ(clone->name_size, file.record->name_size);
     EXPECT_EQ(vorrel_file_is_open(clone, nullptr), 0);
     EXPECT_EQ(clone->access_flags, 0);
@@ -198,9 +200,11 @@ TEST(VorrelFile, RelativeNamesAreStoredAsFullPaths) {
 
     vorrel_handle *handle = nullptr;
     ASSERT_EQ(vorrel_file_initialize(&handle, nullptr), 1);
-    ASSERT_EQ(vorrel_file_set_name(handle, "./x/../data.bin", 15, nullptr), 1);
+    std::string name = "./x/../data.bin";
+    std::replace(name.begin(), name.end(), '/', TREVAN_PATH_SEPARATOR);
+    ASSERT_EQ(vorrel_file_set_name(handle, name.c_str(), name.size(), nullptr), 1);
     auto *record = static_cast<vorrel_file_io_handle *>(handle->io_handle);
-    EXPECT_EQ(std::u16string(record->name), to_utf16(directory.path / "data.bin"));
+    EXPECT_EQ(wide_string(record->name), full_path_of(directory.path / "data.bin"));
 
     fs::current_path(directory.path / "elsewhere");
     ASSERT_EQ(vorrel_handle_open(handle, 1, nullptr), 1);
@@ -214,7 +218,7 @@ TEST(VorrelFile, RelativeNamesAreStoredAsFullPaths) {
 
     // Renaming an open file is refused through the IO handle as well.
     scoped_error error;
-    EXPECT_EQ(vorrel_file_set_name_wide(handle, u"other.bin", 9, &error), -1);
+    EXPECT_EQ(vorrel_file_set_name_wide(handle, WIDE("other.bin"), 9, &error), -1);
     EXPECT_EQ(error_message(error.get(), 1), "vorrel_file_set_name_wide: unable to set name.");
     EXPECT_EQ(vorrel_handle_free(&handle, nullptr), 1) << "closes and frees the file IO handle";
     fs::current_path(previous);
@@ -248,8 +252,9 @@ TEST(VorrelFile, AllocationFailuresOfTheWholeSetUp) {
 namespace {
 
 TEST(VorrelFileIoHandle, NarrowNamesAreResolvedInANonAsciiDirectory) {
-    // The current directory comes from the system as UTF-8, whatever the
-    // library-wide codepage says of the caller's names.
+    // The current directory comes from the system in the system's own form
+    // (UTF-8 on POSIX hosts, UTF-16 on Windows), whatever the library-wide
+    // codepage says of the caller's names.
     temporary_directory directory;
     const fs::path accented = directory.path / fs::path(u8"caf\u00e9");
     fs::create_directories(accented);
@@ -262,7 +267,7 @@ TEST(VorrelFileIoHandle, NarrowNamesAreResolvedInANonAsciiDirectory) {
     fs::current_path(previous);
     ASSERT_EQ(result, 1);
     auto *record = static_cast<vorrel_file_io_handle *>(handle->io_handle);
-    EXPECT_EQ(std::u16string(record->name), to_utf16(accented / "x.bin"));
+    EXPECT_EQ(wide_string(record->name), full_path_of(accented / "x.bin"));
     EXPECT_EQ(vorrel_handle_free(&handle, nullptr), 1);
 }
 
@@ -271,7 +276,7 @@ TEST(VorrelFileIoHandle, NarrowNameTakesOnlyItsLength) {
         scoped_codepage selected(codepage);
         file_record file;
         ASSERT_EQ(vorrel_file_io_handle_set_name(file.record, "abcX", 3, nullptr), 1);
-        EXPECT_EQ(file.stored_name(), u"abc") << codepage;
+        EXPECT_EQ(file.stored_name(), WIDE("abc")) << codepage;
         EXPECT_EQ(file.record->name_size, 4u) << codepage;
     }
 }

@@ -14,6 +14,7 @@
 #include "support/error_text.h"
 #include "support/fault_injection.h"
 #include "support/handle_owner.h"
+#include "support/open_files.h"
 #include "support/temporary_directory.h"
 #include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
@@ -24,21 +25,24 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every open of a pool's file goes through here, so the largest number of
-// files open at once is seen at the moment it is reached.
+// files open at once in the pool's directory is seen at the moment it is
+// reached.
 vorrel_open_function_t file_open = nullptr;
-int descriptor_baseline = 0;
+const fs::path *counted_directory = nullptr;
 int peak_open_files = 0;
 
 int counting_open(void *io_handle, int access_flags, tesk_error **error) {
     const int result = file_open(io_handle, access_flags, error);
-    peak_open_files = std::max(peak_open_files, open_descriptors() - descriptor_baseline);
+    if (counted_directory != nullptr) {
+        peak_open_files = std::max(peak_open_files, open_files_in(*counted_directory));
+    }
     return result;
 }
 
 vorrel_handle *file_handle(const fs::path &path) {
     vorrel_handle *handle = nullptr;
     EXPECT_EQ(vorrel_file_initialize(&handle, nullptr), 1);
-    const std::u16string name = to_utf16(path);
+    const wide_string name = to_utf16(path);
     EXPECT_EQ(vorrel_file_set_name_wide(handle, name.c_str(), name.size(), nullptr), 1);
     file_open = handle->open;
     handle->open = counting_open;
@@ -63,10 +67,13 @@ struct file_pool {
             EXPECT_EQ(vorrel_pool_set_handle(pool, entry, file_handle(path), access_flags, nullptr),
                       1);
         }
-        descriptor_baseline = open_descriptors();
+        counted_directory = &directory.path;
         peak_open_files = 0;
     }
-    ~file_pool() { EXPECT_EQ(vorrel_pool_free(&pool, nullptr), 1); }
+    ~file_pool() {
+        EXPECT_EQ(vorrel_pool_free(&pool, nullptr), 1);
+        counted_directory = nullptr;
+    }
 
     vorrel_handle *handle(int entry) const {
         vorrel_handle *result = nullptr;
@@ -187,9 +194,11 @@ TEST(VorrelPool, EvictionClearsTheTruncateBit) {
     const auto path = files.directory.path / "entry0";
     ASSERT_EQ(vorrel_pool_seek_offset(files.pool, 0, 0, 0, nullptr), 0);
     EXPECT_EQ(fs::file_size(path), 0u) << "the first open truncates";
-    std::ofstream(path, std::ios::binary) << "written";
 
     EXPECT_EQ(files.read(1, 1), "") << "entry 1 was truncated by its own open";
+    // Entry 0 was closed to make room, so its file can be written by others
+    // (an open file for writing shares reading only).
+    std::ofstream(path, std::ios::binary) << "written";
     int flags = 0;
     ASSERT_EQ(vorrel_handle_get_access_flags(files.handle(0), &flags, nullptr), 1);
     EXPECT_EQ(flags, VORREL_ACCESS_FLAG_READ | VORREL_ACCESS_FLAG_WRITE);
@@ -307,7 +316,7 @@ TEST(VorrelPool, NeverMoreFilesOpenThanTheMaximum) {
     for (const int entry : order) {
         EXPECT_EQ(files.read(entry, 2), slice(entry, offsets[entry], 2));
         offsets[entry] += 2;
-        EXPECT_LE(open_descriptors() - descriptor_baseline, 3);
+        EXPECT_LE(open_files_in(files.directory.path), 3);
     }
     EXPECT_EQ(peak_open_files, 3);
 }
@@ -367,7 +376,7 @@ TEST(VorrelPool, AllocationFailuresWhileReadingWithALimit) {
         bool succeeded = true;
         for (int entry = 0; entry < 2 && succeeded; entry++) {
             vorrel_handle *handle = nullptr;
-            const std::u16string name = to_utf16(entry == 0 ? first : second);
+            const wide_string name = to_utf16(entry == 0 ? first : second);
             succeeded =
                 vorrel_file_initialize(&handle, nullptr) == 1 &&
                 vorrel_file_set_name_wide(handle, name.c_str(), name.size(), nullptr) == 1 &&

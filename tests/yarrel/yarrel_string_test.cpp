@@ -9,6 +9,7 @@
 
 #include "support/error_text.h"
 #include "support/fault_injection.h"
+#include "support/wide_text.h"
 #include "yarrel/yarrel_byte_stream.h"
 #include "yarrel/yarrel_unicode_character.h"
 #include "yarrel/yarrel_utf16_string.h"
@@ -19,13 +20,13 @@ namespace {
 using bytes = std::vector<uint8_t>;
 
 // A UTF-16 string with its terminator counted in its size.
-std::u16string terminated(const std::u16string &text) {
-    return text + u'\0';
+wide_string terminated(const wide_string &text) {
+    return text + WIDE('\0');
 }
 
 // The UTF-16 string of a byte stream in a codepage (0 for UTF-8), sized and
 // copied as callers do.
-std::u16string to_utf16(const bytes &source, int32_t codepage) {
+wide_string to_utf16(const bytes &source, int32_t codepage) {
     // An empty source is still a valid pointer.
     static const uint8_t empty = 0;
     const uint8_t *data = source.empty() ? &empty : source.data();
@@ -35,7 +36,7 @@ std::u16string to_utf16(const bytes &source, int32_t codepage) {
                            : yarrel_utf16_string_size_from_byte_stream(data, source.size(),
                                                                        codepage, &size, nullptr);
     EXPECT_EQ(result, 1);
-    std::u16string out(size, u'\xAAAA');
+    wide_string out(size, WIDE('\xAAAA'));
     if (size == 0) return out;
     EXPECT_EQ(codepage == 0 ? yarrel_utf16_string_copy_from_utf8(out.data(), size, data,
                                                                  source.size(), nullptr)
@@ -46,7 +47,7 @@ std::u16string to_utf16(const bytes &source, int32_t codepage) {
 }
 
 // The narrow form of a UTF-16 string in a codepage (0 for UTF-8).
-bytes from_utf16(const std::u16string &source, int32_t codepage) {
+bytes from_utf16(const wide_string &source, int32_t codepage) {
     size_t size = 0;
     const int result =
         codepage == 0
@@ -66,60 +67,61 @@ bytes from_utf16(const std::u16string &source, int32_t codepage) {
 }
 
 TEST(YarrelString, ByteStreamsAlwaysBecomeTerminatedUtf16) {
-    const std::u16string abc(u"abc\0", 4);
+    const wide_string abc(WIDE("abc\0"), 4);
     EXPECT_EQ(to_utf16({0x61, 0x62, 0x63}, 1252), abc);
     EXPECT_EQ(to_utf16({0x61, 0x62, 0x63, 0x00}, 1252), abc);
-    EXPECT_EQ(to_utf16({0x80, 0xE9, 0x00}, 1252), terminated(u"\u20AC\u00E9"));
-    EXPECT_EQ(to_utf16({0x81, 0x40, 0xB1, 0x41}, 932), terminated(u"\u3000\uFF71A"));
+    EXPECT_EQ(to_utf16({0x80, 0xE9, 0x00}, 1252), terminated(WIDE("\u20AC\u00E9")));
+    EXPECT_EQ(to_utf16({0x81, 0x40, 0xB1, 0x41}, 932), terminated(WIDE("\u3000\uFF71A")));
     // A lead byte at the end, or before the terminator, stands alone.
-    EXPECT_EQ(to_utf16({0x61, 0x81}, 932), terminated(u"a\uFFFD"));
-    EXPECT_EQ(to_utf16({0x61, 0x81, 0x00}, 932), terminated(u"a\uFFFD"));
-    EXPECT_EQ(to_utf16({}, 1252), u"");
+    EXPECT_EQ(to_utf16({0x61, 0x81}, 932), terminated(WIDE("a\uFFFD")));
+    EXPECT_EQ(to_utf16({0x61, 0x81, 0x00}, 932), terminated(WIDE("a\uFFFD")));
+    EXPECT_EQ(to_utf16({}, 1252), WIDE(""));
 }
 
 TEST(YarrelString, Utf8ConvertsWhatTheSizeIncludesAndAddsNothing) {
-    EXPECT_EQ(to_utf16({0x61, 0x62, 0x63, 0x00}, 0), std::u16string(u"abc\0", 4));
-    EXPECT_EQ(to_utf16({0x61, 0x62, 0x63}, 0), u"abc");
-    EXPECT_EQ(to_utf16({0xC3, 0xA9, 0x00}, 0), terminated(u"\u00E9"));
-    EXPECT_EQ(to_utf16({0xF0, 0x9F, 0x98, 0x80, 0x00}, 0), terminated(u"\U0001F600"));
-    EXPECT_EQ(to_utf16({}, 0), u"");
+    EXPECT_EQ(to_utf16({0x61, 0x62, 0x63, 0x00}, 0), wide_string(WIDE("abc\0"), 4));
+    EXPECT_EQ(to_utf16({0x61, 0x62, 0x63}, 0), WIDE("abc"));
+    EXPECT_EQ(to_utf16({0xC3, 0xA9, 0x00}, 0), terminated(WIDE("\u00E9")));
+    EXPECT_EQ(to_utf16({0xF0, 0x9F, 0x98, 0x80, 0x00}, 0), terminated(WIDE("\U0001F600")));
+    EXPECT_EQ(to_utf16({}, 0), WIDE(""));
 
-    EXPECT_EQ(from_utf16(terminated(u"a\u00E9\u20AC\U0001F600"), 0),
+    EXPECT_EQ(from_utf16(terminated(WIDE("a\u00E9\u20AC\U0001F600")), 0),
               (bytes{0x61, 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, 0x00}));
-    EXPECT_EQ(from_utf16(u"ab", 0), (bytes{0x61, 0x62}));
-    EXPECT_EQ(from_utf16(u"", 0), bytes{});
+    EXPECT_EQ(from_utf16(WIDE("ab"), 0), (bytes{0x61, 0x62}));
+    EXPECT_EQ(from_utf16(WIDE(""), 0), bytes{});
     // A lone high surrogate before the terminator leaves the terminator in place.
-    EXPECT_EQ(from_utf16(terminated(u"\xD800"), 0), (bytes{0xEF, 0xBF, 0xBD, 0x00}));
+    EXPECT_EQ(from_utf16(terminated(WIDE("\xD800")), 0), (bytes{0xEF, 0xBF, 0xBD, 0x00}));
 }
 
 TEST(YarrelString, ByteStreamsFromUtf16SubstituteWhatTheCodepageLacks) {
-    EXPECT_EQ(from_utf16(terminated(u"\u20AC\u0100"), 1252), (bytes{0x80, 0x1A, 0x00}));
-    EXPECT_EQ(from_utf16(terminated(u"\u3000A\uFF71\U0001F600"), 932),
+    EXPECT_EQ(from_utf16(terminated(WIDE("\u20AC\u0100")), 1252), (bytes{0x80, 0x1A, 0x00}));
+    EXPECT_EQ(from_utf16(terminated(WIDE("\u3000A\uFF71\U0001F600")), 932),
               (bytes{0x81, 0x40, 0x41, 0xB1, 0x1A, 0x00}));
-    EXPECT_EQ(from_utf16(terminated(u"\u0E01"), 28601), (bytes{0xA1, 0x00}));
-    EXPECT_EQ(from_utf16(u"ab", 20127), (bytes{0x61, 0x62}));
-    EXPECT_EQ(from_utf16(u"", 20127), bytes{});
+    EXPECT_EQ(from_utf16(terminated(WIDE("\u0E01")), 28601), (bytes{0xA1, 0x00}));
+    EXPECT_EQ(from_utf16(WIDE("ab"), 20127), (bytes{0x61, 0x62}));
+    EXPECT_EQ(from_utf16(WIDE(""), 20127), bytes{});
 }
 
 TEST(YarrelString, WithIndexCopiesContinueAtTheIndex) {
-    char16_t wide[6] = {u'x', u'x', 0, 0, 0, 0};
+    kovra_wide_char_t wide[6] = {WIDE('x'), WIDE('x'), 0, 0, 0, 0};
     size_t index = 2;
     const uint8_t stream[] = {0x61, 0x62};
     EXPECT_EQ(yarrel_utf16_string_with_index_copy_from_byte_stream(wide, 6, &index, stream, 2, 1252,
                                                                    nullptr),
               1);
     EXPECT_EQ(index, 5u);
-    EXPECT_EQ(std::u16string(wide, 5), std::u16string(u"xxab\0", 5));
+    EXPECT_EQ(wide_string(wide, 5), wide_string(WIDE("xxab\0"), 5));
 
     const uint8_t utf8[] = {0xC3, 0xA9};
     EXPECT_EQ(yarrel_utf16_string_with_index_copy_from_utf8(wide, 6, &index, utf8, 2, nullptr), 1);
     EXPECT_EQ(index, 6u);
-    EXPECT_EQ(wide[5], u'\u00E9');
+    EXPECT_EQ(wide[5], WIDE('\u00E9'));
 
     uint8_t narrow[4] = {0x7A, 0, 0, 0};
     index = 1;
-    EXPECT_EQ(
-        yarrel_utf8_string_with_index_copy_from_utf16(narrow, 4, &index, u"\u00E9", 1, nullptr), 1);
+    EXPECT_EQ(yarrel_utf8_string_with_index_copy_from_utf16(narrow, 4, &index, WIDE("\u00E9"), 1,
+                                                            nullptr),
+              1);
     EXPECT_EQ(index, 3u);
     EXPECT_EQ(bytes(narrow, narrow + 3), (bytes{0x7A, 0xC3, 0xA9}));
 }
@@ -128,7 +130,7 @@ TEST(YarrelString, FailedStepsAddTheirMessages) {
     const uint8_t broken_utf8[] = {0x61, 0xE2, 0x82};
     const uint8_t abc[] = {0x61, 0x62, 0x63};
     const uint8_t lead_at_end[] = {0x61, 0x81};
-    char16_t wide[8] = {};
+    kovra_wide_char_t wide[8] = {};
     uint8_t narrow[8] = {};
     size_t size = 0;
     const struct {
@@ -158,13 +160,13 @@ TEST(YarrelString, FailedStepsAddTheirMessages) {
          "UTF-16.\n"
          "yarrel_utf16_string_copy_from_utf8: unable to copy UTF-8 string to UTF-16 string."},
         {[&](tesk_error **e) {
-             return yarrel_utf8_string_size_from_utf16(u"a\xD800", 2, &size, e);
+             return yarrel_utf8_string_size_from_utf16(WIDE("a\xD800"), 2, &size, e);
          },
          'a', 8,
          "yarrel_unicode_character_copy_from_utf16: missing surrogate UTF-16 character bytes.\n"
          "yarrel_utf8_string_size_from_utf16: unable to copy Unicode character from UTF-16."},
         {[&](tesk_error **e) {
-             return yarrel_utf8_string_copy_from_utf16(narrow, 2, u"a\u00E9", 2, e);
+             return yarrel_utf8_string_copy_from_utf16(narrow, 2, WIDE("a\u00E9"), 2, e);
          },
          'a', 5,
          "yarrel_unicode_character_copy_to_utf8: UTF-8 string too small.\n"
@@ -172,21 +174,21 @@ TEST(YarrelString, FailedStepsAddTheirMessages) {
          "UTF-8.\n"
          "yarrel_utf8_string_copy_from_utf16: unable to copy UTF-16 string to UTF-8 string."},
         {[&](tesk_error **e) {
-             return yarrel_byte_stream_size_from_utf16(u"a", 1, 28602, &size, e);
+             return yarrel_byte_stream_size_from_utf16(WIDE("a"), 1, 28602, &size, e);
          },
          'a', 8,
          "yarrel_unicode_character_size_to_byte_stream: unsupported codepage: 28602.\n"
          "yarrel_byte_stream_size_from_utf16: unable to unable to determine size of Unicode "
          "character in byte stream."},
         {[&](tesk_error **e) {
-             return yarrel_byte_stream_copy_from_utf16(narrow, 8, 1252, u"a\xD800", 2, e);
+             return yarrel_byte_stream_copy_from_utf16(narrow, 8, 1252, WIDE("a\xD800"), 2, e);
          },
          'a', 8,
          "yarrel_unicode_character_copy_from_utf16: missing surrogate UTF-16 character bytes.\n"
          "yarrel_byte_stream_copy_from_utf16: unable to copy Unicode character from UTF-16 "
          "string."},
         {[&](tesk_error **e) {
-             return yarrel_byte_stream_copy_from_utf16(narrow, 1, 932, u"\u3000", 1, e);
+             return yarrel_byte_stream_copy_from_utf16(narrow, 1, 932, WIDE("\u3000"), 1, e);
          },
          'a', 5,
          "yarrel_codepage_windows_932_copy_to_byte_stream: byte stream too small.\n"
@@ -233,7 +235,7 @@ TEST(YarrelString, FailedStepsAddTheirMessages) {
 TEST(YarrelString, ArgumentChecksComeFirstInParameterOrder) {
     const uint8_t narrow_source[] = {0x61};
     uint8_t narrow[2] = {};
-    char16_t wide[2] = {};
+    kovra_wide_char_t wide[2] = {};
     size_t size = 0;
     size_t index = 0;
     const size_t too_large = YARREL_MAXIMUM_SIZE + 1;
@@ -247,12 +249,14 @@ TEST(YarrelString, ArgumentChecksComeFirstInParameterOrder) {
          },
          1, "yarrel_utf8_string_size_from_utf16: invalid UTF-16 string."},
         {[&](tesk_error **e) {
-             return yarrel_utf8_string_size_from_utf16(u"a", too_large, nullptr, e);
+             return yarrel_utf8_string_size_from_utf16(WIDE("a"), too_large, nullptr, e);
          },
          4,
          "yarrel_utf8_string_size_from_utf16: invalid UTF-16 string size value exceeds maximum."},
-        {[&](tesk_error **e) { return yarrel_utf8_string_size_from_utf16(u"a", 1, nullptr, e); }, 1,
-         "yarrel_utf8_string_size_from_utf16: invalid UTF-8 string size."},
+        {[&](tesk_error **e) {
+             return yarrel_utf8_string_size_from_utf16(WIDE("a"), 1, nullptr, e);
+         },
+         1, "yarrel_utf8_string_size_from_utf16: invalid UTF-8 string size."},
         {[&](tesk_error **e) {
              return yarrel_utf8_string_with_index_copy_from_utf16(nullptr, too_large, nullptr,
                                                                   nullptr, too_large, e);
@@ -276,7 +280,7 @@ TEST(YarrelString, ArgumentChecksComeFirstInParameterOrder) {
          },
          1, "yarrel_utf8_string_with_index_copy_from_utf16: invalid UTF-16 string."},
         {[&](tesk_error **e) {
-             return yarrel_utf8_string_with_index_copy_from_utf16(narrow, 2, &index, u"a",
+             return yarrel_utf8_string_with_index_copy_from_utf16(narrow, 2, &index, WIDE("a"),
                                                                   too_large, e);
          },
          4,
@@ -314,15 +318,15 @@ TEST(YarrelString, ArgumentChecksComeFirstInParameterOrder) {
          },
          1, "yarrel_utf16_string_with_index_copy_from_byte_stream: invalid byte stream."},
         {[&](tesk_error **e) {
-             return yarrel_byte_stream_size_from_utf16(u"a", 1, 1252, nullptr, e);
+             return yarrel_byte_stream_size_from_utf16(WIDE("a"), 1, 1252, nullptr, e);
          },
          1, "yarrel_byte_stream_size_from_utf16: invalid byte stream size."},
         {[&](tesk_error **e) {
-             return yarrel_byte_stream_copy_from_utf16(nullptr, 1, 1252, u"a", 1, e);
+             return yarrel_byte_stream_copy_from_utf16(nullptr, 1, 1252, WIDE("a"), 1, e);
          },
          1, "yarrel_byte_stream_copy_from_utf16: invalid byte stream."},
         {[&](tesk_error **e) {
-             return yarrel_byte_stream_copy_from_utf16(narrow, too_large, 1252, u"a", 1, e);
+             return yarrel_byte_stream_copy_from_utf16(narrow, too_large, 1252, WIDE("a"), 1, e);
          },
          4, "yarrel_byte_stream_copy_from_utf16: invalid byte stream size value exceeds maximum."},
         {[&](tesk_error **e) {
@@ -345,7 +349,7 @@ TEST(YarrelString, ArgumentChecksComeFirstInParameterOrder) {
 TEST(YarrelString, AllocationFailuresWhileReportingLeaveNoLeak) {
     const int allocations = for_each_allocation_failure([] {
         const uint8_t broken_utf8[] = {0x61, 0xE2, 0x82};
-        char16_t wide[4] = {};
+        kovra_wide_char_t wide[4] = {};
         scoped_error error;
         const int result = yarrel_utf16_string_copy_from_utf8(wide, 4, broken_utf8, 3, &error);
         return result == -1 && error_backtrace(error.get()) ==

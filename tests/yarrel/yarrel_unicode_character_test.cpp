@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/error_text.h"
+#include "support/wide_text.h"
 #include "yarrel/yarrel_unicode_character.h"
 
 namespace {
@@ -28,7 +29,7 @@ decoded decode_utf8(const std::vector<uint8_t> &bytes) {
     return out;
 }
 
-decoded decode_utf16(const std::u16string &units) {
+decoded decode_utf16(const wide_string &units) {
     scoped_error error;
     decoded out{0, 0, 0, {}};
     out.result = yarrel_unicode_character_copy_from_utf16(&out.character, units.data(),
@@ -48,8 +49,8 @@ std::vector<uint8_t> encode_utf8(uint32_t character) {
     return {bytes, bytes + index};
 }
 
-std::u16string encode_utf16(uint32_t character) {
-    char16_t units[2] = {};
+wide_string encode_utf16(uint32_t character) {
+    kovra_wide_char_t units[2] = {};
     size_t index = 0;
     EXPECT_EQ(yarrel_unicode_character_copy_to_utf16(character, units, 2, &index, nullptr), 1);
     size_t size = 0;
@@ -185,20 +186,20 @@ TEST(YarrelUtf8, EncodingNeedsRoomForTheWholeSequence) {
 
 TEST(YarrelUtf16, DecodesPairsAndReplacesLoneSurrogates) {
     const struct {
-        std::u16string units;
+        wide_string units;
         uint32_t character;
         size_t consumed;
     } cases[] = {
-        {u"\xD83D\xDE00", 0x1F600, 2},
-        {u"\xDBFF\xDFFF", 0x10FFFF, 2},
-        {u"\xDC00", 0xFFFD, 1},
-        {u"\xDC00\xDC00", 0xFFFD, 1},
-        {u"\xD800\x0041", 0xFFFD, 2},
-        {u"\xD800\xD800", 0xFFFD, 2},
+        {WIDE("\xD83D\xDE00"), 0x1F600, 2},
+        {WIDE("\xDBFF\xDFFF"), 0x10FFFF, 2},
+        {WIDE("\xDC00"), 0xFFFD, 1},
+        {WIDE("\xDC00\xDC00"), 0xFFFD, 1},
+        {WIDE("\xD800\x0041"), 0xFFFD, 2},
+        {WIDE("\xD800\xD800"), 0xFFFD, 2},
         // A terminator ends the string: it is never the second unit of a pair.
-        {std::u16string(u"\xD800\0", 2), 0xFFFD, 1},
-        {u"A", 0x41, 1},
-        {u"\xFFFF", 0xFFFF, 1},
+        {wide_string(WIDE("\xD800\0"), 2), 0xFFFD, 1},
+        {WIDE("A"), 0x41, 1},
+        {WIDE("\xFFFF"), 0xFFFF, 1},
     };
     for (const auto &test : cases) {
         const decoded out = decode_utf16(test.units);
@@ -209,14 +210,14 @@ TEST(YarrelUtf16, DecodesPairsAndReplacesLoneSurrogates) {
 }
 
 TEST(YarrelUtf16, RefusesAHighSurrogateAsTheLastUnitAndAnIndexAtTheEnd) {
-    decoded out = decode_utf16(u"\xD800");
+    decoded out = decode_utf16(WIDE("\xD800"));
     EXPECT_EQ(out.result, -1);
     EXPECT_EQ(
         out.error,
         "yarrel_unicode_character_copy_from_utf16: missing surrogate UTF-16 character bytes.");
     EXPECT_EQ(out.index, 0u);
 
-    out = decode_utf16(u"");
+    out = decode_utf16(WIDE(""));
     EXPECT_EQ(out.result, -1);
     EXPECT_EQ(out.error, "yarrel_unicode_character_copy_from_utf16: UTF-16 string too small.");
 }
@@ -224,16 +225,16 @@ TEST(YarrelUtf16, RefusesAHighSurrogateAsTheLastUnitAndAnIndexAtTheEnd) {
 TEST(YarrelUtf16, EncodesPairsAndReplacesSurrogatesAndBeyondUnicode) {
     const struct {
         uint32_t character;
-        std::u16string units;
+        wide_string units;
     } cases[] = {
-        {0x1F600, u"\xD83D\xDE00"},
-        {0x10000, u"\xD800\xDC00"},
-        {0x10FFFF, u"\xDBFF\xDFFF"},
-        {0xD800, u"\xFFFD"},
-        {0xDFFF, u"\xFFFD"},
-        {0x110000, u"\xFFFD"},
-        {0x41, u"A"},
-        {0xFFFF, u"\xFFFF"},
+        {0x1F600, WIDE("\xD83D\xDE00")},
+        {0x10000, WIDE("\xD800\xDC00")},
+        {0x10FFFF, WIDE("\xDBFF\xDFFF")},
+        {0xD800, WIDE("\xFFFD")},
+        {0xDFFF, WIDE("\xFFFD")},
+        {0x110000, WIDE("\xFFFD")},
+        {0x41, WIDE("A")},
+        {0xFFFF, WIDE("\xFFFF")},
     };
     for (const auto &test : cases) {
         EXPECT_EQ(encode_utf16(test.character), test.units) << std::hex << test.character;
@@ -247,7 +248,7 @@ TEST(YarrelUtf16, EncodesPairsAndReplacesSurrogatesAndBeyondUnicode) {
 }
 
 TEST(YarrelUtf16, EncodingAPairNeedsTwoUnits) {
-    char16_t units[2] = {0xAAAA, 0xAAAA};
+    kovra_wide_char_t units[2] = {0xAAAA, 0xAAAA};
     size_t index = 1;
     scoped_error error;
     EXPECT_EQ(yarrel_unicode_character_copy_to_utf16(0x1F600, units, 2, &index, &error), -1);
@@ -263,7 +264,7 @@ TEST(YarrelUtf16, EncodingAPairNeedsTwoUnits) {
 TEST(YarrelUnicodeCharacter, ArgumentChecksComeFirstInParameterOrder) {
     uint32_t character = 0;
     uint8_t bytes[4] = {0x41};
-    char16_t units[2] = {u'A'};
+    kovra_wide_char_t units[2] = {WIDE('A')};
     const size_t too_large = YARREL_MAXIMUM_SIZE + 1;
     const std::string utf8_from = "yarrel_unicode_character_copy_from_utf8: ";
     const std::string utf8_to = "yarrel_unicode_character_copy_to_utf8: ";

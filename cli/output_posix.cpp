@@ -1,4 +1,5 @@
-// Writing to a file descriptor.
+// Writing to a file descriptor with write(2). Only POSIX code belongs in this
+// file.
 #include "output.h"
 
 #include <cerrno>

@@ -1,0 +1,194 @@
+// The platform file on POSIX hosts: errno values and texts of failed opens,
+// reads and seeks, permission bits, a descriptor closed behind the layer's
+// back, and FIFOs, sockets and character devices refused without blocking.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "fennic/fennic_file.h"
+#include "fennic/fennic_test_file.h"
+#include "support/error_text.h"
+#include "support/fifo_guard.h"
+#include "support/temporary_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FennicFile, OpenFailures) {
+    temporary_directory directory;
+    const auto existing = directory.write("data.bin", "x");
+    const struct {
+        fs::path path;
+        int flags;
+        int domain;
+        int code;
+        std::string message;
+        uint32_t error_code;
+    } cases[] = {
+        {directory.path / "missing.bin", 1, 'I', 7,
+         "no such file: " + (directory.path / "missing.bin").string() + ".", ENOENT},
+        {directory.path / "missing" / "x.bin", 1, 'I', 7,
+         "no such file: " + (directory.path / "missing" / "x.bin").string() + ".", ENOENT},
+        {existing / "x.bin", 1, 'I', 7, "no such file: " + (existing / "x.bin").string() + ".",
+         ENOTDIR},
+        {existing, 0, 'a', 8, "unsupported access flags: 0x00.", 0},
+        {existing, 4, 'a', 8, "unsupported access flags: 0x04.", 0},
+        {directory.path, 1, 'I', 1,
+         "unable to open file: " + directory.path.string() + " with error: Is a directory", EISDIR},
+    };
+    for (const auto &test : cases) {
+        open_file file;
+        scoped_error error;
+        uint32_t error_code = 0;
+        EXPECT_EQ(fennic_file_open_wide_with_error_code(file.file, to_utf16(test.path).c_str(),
+                                                        test.flags, &error_code, &error),
+                  -1);
+        ASSERT_NE(error.get(), nullptr);
+        EXPECT_EQ(error.get()->domain, test.domain) << test.message;
+        EXPECT_EQ(error.get()->code, test.code) << test.message;
+        EXPECT_EQ(error_message(error.get(), 0),
+                  "fennic_file_open_wide_with_error_code: " + test.message);
+        EXPECT_EQ(error_code, test.error_code) << test.message;
+        EXPECT_EQ(fennic_file_is_open(file.file, nullptr), 0) << "a failed open leaves it closed";
+    }
+
+    // The plain form adds its own message.
+    open_file file;
+    scoped_error error;
+    EXPECT_EQ(file.open(directory.path / "missing.bin", 1, &error), -1);
+    EXPECT_EQ(error_message(error.get(), 1), "fennic_file_open_wide: unable to open file.");
+
+    ASSERT_EQ(file.open(existing, 1), 1);
+    scoped_error twice;
+    EXPECT_EQ(file.open(existing, 1, &twice), -1);
+    EXPECT_EQ(error_message(twice.get(), 0),
+              "fennic_file_open_wide_with_error_code: invalid file - handle value already set.");
+}
+
+// A socket bound at path, closed at the end of the scope (the name stays).
+struct bound_socket {
+    int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    explicit bound_socket(const fs::path &path) {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const std::string name = path.string();
+        EXPECT_LT(name.size(), sizeof(address.sun_path));
+        name.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        EXPECT_EQ(bind(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    }
+    ~bound_socket() { close(descriptor); }
+};
+
+TEST(FennicFile, FifosSocketsAndCharacterDevicesAreRefusedWithoutBlocking) {
+    temporary_directory directory;
+    // Nothing ever opens the FIFO's writing end, so an open that waits for
+    // one would hang but for the guard.
+    fifo_guard fifo(directory.path / "pipe.bin");
+    const bound_socket socket(directory.path / "socket.bin");
+    const struct {
+        fs::path path;
+        int flags;
+        std::string type;
+    } cases[] = {
+        {fifo.path(), FENNIC_ACCESS_FLAG_READ, "FIFO"},
+        {fifo.path(), FENNIC_ACCESS_FLAG_WRITE, "FIFO"},
+        {fifo.path(), FENNIC_ACCESS_FLAG_READ | FENNIC_ACCESS_FLAG_WRITE, "FIFO"},
+        {directory.path / "socket.bin", FENNIC_ACCESS_FLAG_READ, "socket"},
+        {"/dev/null", FENNIC_ACCESS_FLAG_READ, "character device"},
+        {"/dev/zero", FENNIC_ACCESS_FLAG_READ | FENNIC_ACCESS_FLAG_WRITE, "character device"},
+    };
+    for (const auto &test : cases) {
+        open_file file;
+        scoped_error error;
+        uint32_t error_code = 1;
+        EXPECT_EQ(fennic_file_open_wide_with_error_code(file.file, to_utf16(test.path).c_str(),
+                                                        test.flags, &error_code, &error),
+                  -1)
+            << test.path << " " << test.flags;
+        ASSERT_NE(error.get(), nullptr);
+        EXPECT_EQ(error.get()->domain, 'I');
+        EXPECT_EQ(error.get()->code, 1);
+        EXPECT_EQ(error_message(error.get(), 0),
+                  "fennic_file_open_wide_with_error_code: unable to open file: " +
+                      test.path.string() + " - unsupported file type: " + test.type +
+                      " (only regular files and block devices are opened).");
+        EXPECT_EQ(error_code, 0u) << "no system error";
+        EXPECT_EQ(fennic_file_is_open(file.file, nullptr), 0);
+    }
+    EXPECT_FALSE(fifo.fired()) << "an open waited for the FIFO's writer";
+
+    // A regular file is opened without blocking and then read and written as usual.
+    const auto path = directory.write("data.bin", "x");
+    open_file file;
+    ASSERT_EQ(file.open(path, FENNIC_ACCESS_FLAG_READ | FENNIC_ACCESS_FLAG_WRITE), 1);
+    EXPECT_EQ(fcntl(file.file->handle, F_GETFL) & O_NONBLOCK, 0);
+}
+
+TEST(FennicFile, UnreadableFileIsAccessDenied) {
+    if (running_as_root()) GTEST_SKIP() << "root reads every file";
+    temporary_directory directory;
+    const auto path = directory.write("secret.bin", "x");
+    fs::permissions(path, fs::perms::none);
+    open_file file;
+    scoped_error error;
+    EXPECT_EQ(file.open(path, FENNIC_ACCESS_FLAG_READ, &error), -1);
+    EXPECT_EQ(error.get()->domain, 'I');
+    EXPECT_EQ(error.get()->code, 6);
+    EXPECT_EQ(error_message(error.get(), 0),
+              "fennic_file_open_wide_with_error_code: access denied to file: " + path.string() +
+                  ".");
+
+    // A name that cannot be examined for lack of access counts as existing.
+    fs::create_directory(directory.path / "locked");
+    const auto hidden = directory.write("locked/inner.bin", "x");
+    fs::permissions(directory.path / "locked", fs::perms::none);
+    EXPECT_EQ(fennic_file_exists_wide(to_utf16(hidden).c_str(), nullptr), 1);
+    fs::permissions(directory.path / "locked", fs::perms::owner_all);
+}
+
+TEST(FennicFile, ReadOfZeroBytesMakesNoPlatformCall) {
+    temporary_directory directory;
+    const auto path = directory.write("data.bin", "0123");
+    open_file file;
+    ASSERT_EQ(file.open(path, FENNIC_ACCESS_FLAG_READ), 1);
+    // With the descriptor gone behind the layer's back, any platform read would fail.
+    ASSERT_EQ(close(file.file->handle), 0);
+    uint8_t buffer[1] = {};
+    EXPECT_EQ(fennic_file_read_buffer(file.file, buffer, 0, nullptr), 0);
+    scoped_error error;
+    EXPECT_EQ(fennic_file_read_buffer(file.file, buffer, 1, &error), -1);
+    EXPECT_EQ(error_message(error.get(), 0),
+              "fennic_internal_file_read_buffer_at_offset_with_error_code: unable to read from "
+              "file with error: Bad file descriptor");
+
+    // A failing close still releases the record.
+    scoped_error free_error;
+    EXPECT_EQ(fennic_file_free(&file.file, &free_error), -1);
+    EXPECT_EQ(file.file, nullptr);
+    EXPECT_EQ(error_backtrace(free_error.get()),
+              "fennic_file_close: unable to close file with error: Bad file descriptor\n"
+              "fennic_file_free: unable to close file.");
+}
+
+TEST(FennicFile, SeekBeforeTheStartFails) {
+    temporary_directory directory;
+    open_file file;
+    ASSERT_EQ(file.open(directory.write("data.bin", "0123"), FENNIC_ACCESS_FLAG_READ), 1);
+    scoped_error error;
+    EXPECT_EQ(fennic_file_seek_offset(file.file, -1, 0, &error), -1);
+    EXPECT_EQ(error.get()->code, 3);
+    EXPECT_EQ(
+        error_message(error.get(), 0),
+        "fennic_file_seek_offset: unable to seek offset in file with error: Invalid argument");
+    EXPECT_EQ(file.file->current_offset, 0) << "a failed seek leaves the offset";
+}
+
+} // namespace
