@@ -29,7 +29,8 @@
 
 namespace {
 
-// This process's directory, removed at exit.
+// The directory of one input, removed after it, so that a run stopped
+// between inputs leaves nothing behind.
 class scratch_directory {
   public:
     scratch_directory() {
@@ -45,14 +46,6 @@ class scratch_directory {
     scratch_directory &operator=(const scratch_directory &) = delete;
 
     const std::filesystem::path &path() const { return path_; }
-
-    // Empties the directory for the next input.
-    void clear() const {
-        std::error_code ignored;
-        for (const auto &entry : std::filesystem::directory_iterator(path_, ignored)) {
-            std::filesystem::remove_all(entry.path(), ignored);
-        }
-    }
 
   private:
     std::filesystem::path path_;
@@ -202,8 +195,7 @@ std::string directory_entry(kovra_handle_t *handle, int32_t index) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const scratch_directory directory;
-    directory.clear();
+    const scratch_directory directory;
     const read_path_input input = read_path_split(data, size);
     const std::filesystem::path sheet = directory.path() / "disc.cue";
     kovra_handle_t *handle = nullptr;
