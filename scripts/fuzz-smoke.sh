@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a short while from its
-# seed corpus: the cue sheet parser (fuzz/corpus) and the whole read path
-# (fuzz/read_corpus).
-#   scripts/fuzz-smoke.sh [seconds (60)] [build directory (build-fuzz)]
+# seed corpus: the cue sheet parser (fuzz/corpus), the whole read path over
+# memory and the whole read path through files (the seeds that
+# kovra_make_read_seeds writes, and fuzz/read_corpus). First checks that the
+# dictionary holds every keyword of the scanner and every file and track type.
+#   scripts/fuzz-smoke.sh [seconds per target (60)] [build directory (build-fuzz)]
 # Exits non-zero when the fuzzer finds a crash, a leak or undefined behaviour;
 # the input that caused it is left in the build directory as crash-* / leak-*.
 set -euo pipefail
@@ -10,9 +12,26 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build=${2:-$root/build-fuzz}
 
+# The scanner's keyword rules ("CATALOG", {REM_GAP}"LEAD-OUT") and the names
+# of the parser's type tables ({"AUDIO", ...}).
+keywords=$( (sed -n 's/^\({REM_GAP}\)\?"\([A-Z][^"]*\)".*/\2/p' "$root/kovra/cue/cue_scanner.l"
+             sed -n 's/^ *{"\([^"]*\)", KOVRA_.*/\1/p' "$root/kovra/cue/cue_parser_state.cpp") | sort -u)
+missing=0
+for keyword in $keywords; do
+  if ! grep -qF "\"$keyword\"" "$root/fuzz/cue.dict"; then
+    echo "fuzz/cue.dict lacks the keyword $keyword"; missing=1
+  fi
+done
+[ "$missing" -eq 0 ] || exit 1
+
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_FUZZ=ON -DKOVRA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target kovra_cue_parser_fuzz kovra_read_path_fuzz
+cmake --build "$build" --target kovra_cue_parser_fuzz kovra_read_path_fuzz kovra_file_io_fuzz \
+  kovra_make_read_seeds
+
+seeds="$build/read-seeds"
+rm -rf "$seeds" && mkdir -p "$seeds"
+"$build/fuzz/kovra_make_read_seeds" "$seeds"
 
 # New inputs go into a scratch corpus; the seeds stay untouched.
 corpus=$(mktemp -d)
@@ -20,11 +39,13 @@ trap 'rm -rf "$corpus"' EXIT
 # Standard error is closed for the parse's syntax error lines; the fuzzer and
 # the sanitizers keep reporting through their own copy of it.
 run() {
-  local target=$1 seeds=$2
+  local target=$1
+  shift
   mkdir -p "$corpus/$target"
-  "$build/fuzz/$target" "$corpus/$target" "$root/fuzz/$seeds" \
+  "$build/fuzz/$target" "$corpus/$target" "$@" \
     -dict="$root/fuzz/cue.dict" -max_total_time="$seconds" -timeout=10 \
     -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$build/"
 }
-run kovra_cue_parser_fuzz corpus
-run kovra_read_path_fuzz read_corpus
+run kovra_cue_parser_fuzz "$root/fuzz/corpus"
+run kovra_read_path_fuzz "$seeds" "$root/fuzz/read_corpus"
+run kovra_file_io_fuzz "$seeds" "$root/fuzz/read_corpus"

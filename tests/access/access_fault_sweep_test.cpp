@@ -346,3 +346,48 @@ TEST(AccessFaultSweep, AllocationFailures) {
 }
 
 } // namespace
+
+// Sources that hold nothing, read through the caller's IO handles: an empty
+// cue sheet is refused with the library's error; a sheet whose only data file
+// is empty opens to a stream of no sectors.
+TEST(AccessFaultSweep, EmptySourcesOfTheCallersIoHandles) {
+    const std::string one_track =
+        "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n";
+    for (const std::string &cue_sheet : {std::string(), one_track}) {
+        SCOPED_TRACE(cue_sheet.empty() ? "empty cue sheet" : "empty data file");
+        memory_source sheet;
+        sheet.data.assign(cue_sheet.begin(), cue_sheet.end());
+        memory_source data;
+        vorrel_handle *toc = memory_handle(sheet);
+        vorrel_pool *pool = nullptr;
+        ASSERT_EQ(vorrel_pool_initialize(&pool, 1, 0, nullptr), 1);
+        ASSERT_EQ(
+            vorrel_pool_set_handle(pool, 0, memory_handle(data), VORREL_ACCESS_FLAG_READ, nullptr),
+            1);
+        {
+            handle_owner owner;
+            scoped_error error;
+            const int opened = kovra_handle_open_file_io_handle(owner.handle, toc,
+                                                                KOVRA_ACCESS_FLAG_READ, out(error));
+            EXPECT_EQ(sheet.reads, 1);
+            if (cue_sheet.empty()) {
+                EXPECT_EQ(opened, -1);
+                EXPECT_NE(error.get(), nullptr);
+            } else {
+                ASSERT_EQ(opened, 1) << error_message(error.get(), 0);
+                ASSERT_EQ(kovra_handle_open_data_files_file_io_pool(owner.handle, pool, out(error)),
+                          1)
+                    << error_message(error.get(), 0);
+                uint64_t media_size = 1;
+                EXPECT_EQ(kovra_handle_get_media_size(owner.handle, &media_size, nullptr), 1);
+                EXPECT_EQ(media_size, 0u);
+                uint8_t buffer[2048];
+                EXPECT_EQ(
+                    kovra_handle_read_buffer(owner.handle, buffer, sizeof(buffer), out(error)), 0);
+                EXPECT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
+            }
+        }
+        vorrel_pool_free(&pool, nullptr);
+        vorrel_handle_free(&toc, nullptr);
+    }
+}

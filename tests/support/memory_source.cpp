@@ -45,7 +45,7 @@ ssize_t memory_read(void *io_handle, uint8_t *buffer, size_t size, tesk_error **
     case memory_fault::none:
         break;
     }
-    std::memcpy(buffer, source->data.data() + position, count);
+    if (count > 0) std::memcpy(buffer, source->data.data() + position, count);
     source->position = position + count;
     return static_cast<ssize_t>(count);
 }

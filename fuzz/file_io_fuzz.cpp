@@ -1,0 +1,262 @@
+// Feeds arbitrary bytes to the whole read path through real files: the cue
+// sheet and its data files (see read_path_input.h) are written to a temporary
+// directory under the names the sheet gives them, and opened and read as a
+// caller of kovra_handle_open would. The files are written through the
+// library's own file IO handle, in pieces of a size that the first read
+// step gives. The options byte replaces the last data file by a FIFO (bit 0)
+// or a directory (bit 1), cuts the first data file to half its size once the
+// data files are open (bit 2), gives every data file its full path as its name
+// before they are opened (bit 3), opens the cue sheet by its wide name (bit 4)
+// or by its path relative to the working directory (bit 5), and replaces the
+// last data file by a socket (bit 6) or a link to a character device (bit 7).
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <kovra.h>
+
+#include "read_path_input.h"
+#include "tesk/tesk_error.h"
+#include "vorrel/vorrel_file_io_handle.h"
+
+namespace {
+
+// The directory of one input, removed after it, so that a run stopped
+// between inputs leaves nothing behind.
+class scratch_directory {
+  public:
+    scratch_directory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kovra-fuzz-XXXXXX");
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~scratch_directory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    scratch_directory(const scratch_directory &) = delete;
+    scratch_directory &operator=(const scratch_directory &) = delete;
+
+    const std::filesystem::path &path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Formats and frees an error, so that every message's arguments are used.
+void consume(tesk_error *&error) {
+    if (error == nullptr) return;
+    char text[512];
+    tesk_error_sprint(error, text, sizeof(text));
+    tesk_error_free(&error);
+}
+
+// Writes bytes to path through a file IO handle, piece bytes at a time, then
+// reads the file's size and its first bytes back, and checks that it exists.
+// With misuse, the operations are also called in states and with arguments
+// that they refuse.
+void write_file(const std::filesystem::path &path, const std::vector<uint8_t> &bytes, size_t piece,
+                bool misuse) {
+    tesk_error *error = nullptr;
+    vorrel_file_io_handle *file = nullptr;
+    if (vorrel_file_io_handle_initialize(&file, &error) != 1) {
+        consume(error);
+        return;
+    }
+    const std::string &name = path.native();
+    if (misuse) {
+        vorrel_file_io_handle_set_name(file, name.c_str(), 0, &error);
+        consume(error);
+        vorrel_file_open(file, VORREL_ACCESS_FLAG_READ, &error); // no name yet
+        consume(error);
+    }
+    if (vorrel_file_io_handle_set_name(file, name.c_str(), name.size(), &error) == 1) {
+        vorrel_file_exists(file, &error);
+        consume(error);
+        const int flags =
+            VORREL_ACCESS_FLAG_READ | VORREL_ACCESS_FLAG_WRITE | VORREL_ACCESS_FLAG_TRUNCATE;
+        if (vorrel_file_open(file, flags, &error) == 1) {
+            for (size_t at = 0; at < bytes.size(); at += piece) {
+                const size_t size = std::min(piece, bytes.size() - at);
+                if (vorrel_file_write(file, bytes.data() + at, size, &error) !=
+                    static_cast<ssize_t>(size)) {
+                    break;
+                }
+            }
+            consume(error);
+            uint64_t size = 0;
+            vorrel_file_get_size(file, &size, &error);
+            uint8_t start[16];
+            if (vorrel_file_seek_offset(file, 0, SEEK_SET, &error) == 0) {
+                vorrel_file_read(file, start, sizeof(start), &error);
+            }
+            consume(error);
+            vorrel_file_seek_offset(file, -1, SEEK_END, &error);
+            consume(error);
+            vorrel_file_seek_offset(file, 0, SEEK_CUR, &error);
+            consume(error);
+            if (misuse) {
+                vorrel_file_io_handle_set_name(file, name.c_str(), name.size(), &error);
+                consume(error);
+                vorrel_file_open(file, flags, &error);
+                consume(error);
+                vorrel_file_seek_offset(file, 0, 7, &error);
+                consume(error);
+                vorrel_file_seek_offset(file, -1, SEEK_SET, &error);
+                consume(error);
+                vorrel_file_write(file, nullptr, 1, &error);
+                consume(error);
+                vorrel_file_read(file, nullptr, 1, &error);
+                consume(error);
+                vorrel_file_get_size(file, nullptr, &error);
+                consume(error);
+            }
+            vorrel_file_is_open(file, &error);
+            consume(error);
+            vorrel_file_close(file, &error);
+        }
+        consume(error);
+        vorrel_file_exists(file, &error);
+        consume(error);
+        if (misuse) {
+            uint8_t byte = 0;
+            vorrel_file_read(file, &byte, 1, &error);
+            consume(error);
+            vorrel_file_write(file, &byte, 1, &error);
+            consume(error);
+            vorrel_file_seek_offset(file, 0, SEEK_SET, &error);
+            consume(error);
+            vorrel_file_io_handle *copy = nullptr;
+            if (vorrel_file_io_handle_clone(&copy, file, &error) == 1) {
+                vorrel_file_io_handle_clone(&copy, file, &error); // the destination is taken
+                consume(error);
+                uint64_t size = 0;
+                if (vorrel_file_open(copy, VORREL_ACCESS_FLAG_READ, &error) == 1) {
+                    vorrel_file_get_size(copy, &size, &error);
+                }
+            }
+            consume(error);
+            vorrel_file_io_handle_free(&copy, nullptr);
+        }
+    }
+    consume(error);
+    vorrel_file_io_handle_free(&file, nullptr);
+}
+
+// A socket bound at path, which stays there after the socket is closed.
+void make_socket(const std::filesystem::path &path) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof(address.sun_path)) return;
+    path.native().copy(address.sun_path, path.native().size());
+    const int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (descriptor == -1) return;
+    bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+    close(descriptor);
+}
+
+// Names data file index by its full path, as a caller of
+// kovra_data_file_set_filename would.
+void set_full_name(kovra_handle_t *handle, int32_t index, const std::filesystem::path &path) {
+    kovra_data_file_t *data_file = nullptr;
+    if (kovra_handle_get_data_file(handle, index, &data_file, nullptr) != 1) return;
+    kovra_data_file_set_filename(data_file, path.c_str(), path.native().size(), nullptr);
+    kovra_data_file_free(&data_file, nullptr);
+}
+
+// The name under which the library looks for a data file: the final
+// component of the sheet's name for it, or empty when that names no plain
+// entry of the directory.
+std::string directory_entry(kovra_handle_t *handle, int32_t index) {
+    kovra_data_file_t *data_file = nullptr;
+    if (kovra_handle_get_data_file(handle, index, &data_file, nullptr) != 1) return {};
+    size_t size = 0;
+    std::string name;
+    if (kovra_data_file_get_filename_size(data_file, &size, nullptr) == 1 && size > 1) {
+        std::string full(size, '\0');
+        if (kovra_data_file_get_filename(data_file, full.data(), size, nullptr) == 1) {
+            full.resize(full.find('\0'));
+            name = full.substr(full.find_last_of("/\\") + 1);
+        }
+    }
+    kovra_data_file_free(&data_file, nullptr);
+    if (name == "." || name == ".." || name.size() > 200) return {};
+    return name;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const scratch_directory directory;
+    const read_path_input input = read_path_split(data, size);
+    const std::filesystem::path sheet = directory.path() / "disc.cue";
+    kovra_handle_t *handle = nullptr;
+    if (kovra_handle_initialize(&handle, nullptr) != 1) return 0;
+    read_path_begin(input);
+    // The first step's position gives the size of the pieces written, from
+    // 1031 bytes (so that pieces end inside sectors) to 16 times that.
+    const size_t piece = (input.steps[1] % 16 + 1) * size_t{1031};
+    write_file(sheet, std::vector<uint8_t>(input.sheet.begin(), input.sheet.end()), piece,
+               input.misuse);
+    kovra_error_t *error = nullptr;
+    kovra_handle_set_maximum_number_of_open_handles(handle, input.limit, &error);
+    kovra_error_free(&error);
+    int number_of_data_files = 0;
+    const std::basic_string<kovra_wide_char_t> wide_sheet(sheet.native().begin(),
+                                                          sheet.native().end());
+    std::error_code ignored;
+    const std::string relative_sheet = std::filesystem::relative(sheet, ignored).native();
+    int opened = -1;
+    if ((input.options & 16) != 0) {
+        opened = kovra_handle_open_wide(handle, wide_sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error);
+    } else if ((input.options & 32) != 0 && !relative_sheet.empty()) {
+        opened = kovra_handle_open(handle, relative_sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error);
+    } else {
+        opened = kovra_handle_open(handle, sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error);
+    }
+    if (opened == 1 &&
+        kovra_handle_get_number_of_data_files(handle, &number_of_data_files, nullptr) == 1) {
+        const std::vector<std::vector<uint8_t>> contents =
+            read_path_data_files(input, static_cast<size_t>(number_of_data_files));
+        std::filesystem::path first;
+        for (int32_t file = 0; file < number_of_data_files; file++) {
+            const std::string name = directory_entry(handle, file);
+            if (name.empty() || name == "disc.cue") continue;
+            const std::filesystem::path path = directory.path() / name;
+            if (first.empty()) first = path;
+            if ((input.options & 8) != 0) set_full_name(handle, file, path);
+            const bool last = file + 1 == number_of_data_files;
+            if (last && (input.options & 1) != 0) {
+                mkfifo(path.c_str(), 0600);
+            } else if (last && (input.options & 2) != 0) {
+                mkdir(path.c_str(), 0700);
+            } else if (last && (input.options & 64) != 0) {
+                make_socket(path);
+            } else if (last && (input.options & 128) != 0) {
+                symlink("/dev/null", path.c_str());
+            } else {
+                write_file(path, contents[static_cast<size_t>(file)], piece, input.misuse);
+            }
+        }
+        if (kovra_handle_open_data_files(handle, &error) == 1) {
+            if ((input.options & 4) != 0 && !first.empty()) {
+                const auto size_now = std::filesystem::file_size(first, ignored);
+                if (!ignored) std::filesystem::resize_file(first, size_now / 2, ignored);
+            }
+            read_path_exercise(handle, input);
+        }
+    }
+    kovra_error_free(&error);
+    kovra_handle_close(handle, nullptr);
+    kovra_handle_free(&handle, nullptr);
+    read_path_end();
+    return 0;
+}

@@ -1,0 +1,392 @@
+#include "read_path_input.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "tesk/tesk_memory.h"
+
+namespace {
+
+constexpr uint32_t stream_sector_size = 2048;
+constexpr size_t largest_request = 65536;
+constexpr size_t request_sizes[] = {1, 100, 2047, 2048, 2049, 4101, 16384, largest_request};
+
+// Formats and frees an error, so that every message's arguments are used.
+void consume(kovra_error_t *&error) {
+    if (error == nullptr) return;
+    char text[512];
+    kovra_error_sprint(error, text, sizeof(text));
+    kovra_error_backtrace_sprint(error, text, sizeof(text));
+    kovra_error_free(&error);
+}
+
+class exerciser {
+  public:
+    exerciser(kovra_handle_t *handle) : handle_(handle), buffer_(largest_request) {
+        kovra_handle_get_media_size(handle_, &media_size_, nullptr);
+    }
+
+    // A read of size bytes at the current offset; after a failure one more
+    // from the sector after the one that failed.
+    void read(size_t size) {
+        kovra_error_t *error = nullptr;
+        if (kovra_handle_read_buffer(handle_, buffer_.data(), size, &error) >= 0) return;
+        consume(error);
+        int64_t offset = 0;
+        if (kovra_handle_get_offset(handle_, &offset, nullptr) != 1 || offset < 0) return;
+        const uint64_t next =
+            (static_cast<uint64_t>(offset) / stream_sector_size + 1) * stream_sector_size;
+        if (next >= media_size_) return;
+        if (kovra_handle_seek_offset(handle_, static_cast<int64_t>(next), SEEK_SET, &error) == -1) {
+            consume(error);
+            return;
+        }
+        kovra_handle_read_buffer(handle_, buffer_.data(), size, &error);
+        consume(error);
+    }
+
+    // A position inside the stream from a 24-bit value, spread over the
+    // whole stream when it is larger than 16 MiB.
+    int64_t inside(uint32_t position) const {
+        if (media_size_ == 0) return position;
+        const uint64_t spread = static_cast<uint64_t>(position) * ((media_size_ >> 24) + 1);
+        return static_cast<int64_t>((spread + (position & 0x7ff)) % media_size_);
+    }
+
+    void step(uint8_t kind_and_size, uint32_t position) {
+        const size_t size = request_sizes[kind_and_size & 7];
+        kovra_error_t *error = nullptr;
+        switch (kind_and_size >> 5) {
+        case 0:
+        case 1:
+            read(size);
+            break;
+        case 2:
+            if (kovra_handle_seek_offset(handle_, inside(position), SEEK_SET, &error) != -1) {
+                read(size);
+            }
+            break;
+        case 3:
+            kovra_handle_read_buffer_at_offset(handle_, buffer_.data(), size, inside(position),
+                                               &error);
+            break;
+        case 4:
+            kovra_handle_read_random(handle_, buffer_.data(), size, inside(position), &error);
+            break;
+        case 5: {
+            // Relative seeks, from the current offset either way or back
+            // from the end.
+            const int whence = (position & 1) != 0 ? SEEK_END : SEEK_CUR;
+            const int64_t distance = inside(position >> 2);
+            const bool back = whence == SEEK_END || (position & 2) != 0;
+            if (kovra_handle_seek_offset(handle_, back ? -distance : distance, whence, &error) !=
+                -1) {
+                read(size);
+            }
+            break;
+        }
+        case 6:
+            read_track(static_cast<int32_t>(position & 0xff), position >> 8);
+            break;
+        default:
+            for (int request = 0; request < 8; request++) {
+                read(largest_request);
+            }
+            break;
+        }
+        consume(error);
+    }
+
+    // The stored sectors of a track from sector_index, their check, and its
+    // samples.
+    void read_track(int32_t track, uint64_t sector_index) {
+        int32_t tracks = 0;
+        if (kovra_handle_get_number_of_tracks(handle_, &tracks, nullptr) != 1 || tracks == 0) {
+            return;
+        }
+        track %= tracks;
+        uint8_t type = 0;
+        uint64_t start = 0;
+        uint64_t count = 0;
+        int32_t file = 0;
+        uint64_t file_start = 0;
+        kovra_error_t *error = nullptr;
+        if (kovra_handle_get_track(handle_, track, &start, &count, &type, &file, &file_start,
+                                   &error) != 1) {
+            consume(error);
+            return;
+        }
+        uint64_t pregap = 0;
+        kovra_handle_get_track_pregap(handle_, track, &pregap, &error);
+        consume(error);
+        // A position past the track's end now and then.
+        sector_index %= count + 2;
+        uint32_t sector_size = 0;
+        if (kovra_handle_get_track_bytes_per_sector(handle_, track, &sector_size, &error) == 1) {
+            const int64_t read = kovra_handle_read_track_sectors(
+                handle_, track, sector_index, buffer_.data(), buffer_.size(), &error);
+            consume(error);
+            for (int64_t at = 0; at + sector_size <= read; at += sector_size) {
+                int check = 0;
+                kovra_sector_check(buffer_.data() + at, sector_size, type, &check, &error);
+                consume(error);
+            }
+        }
+        consume(error);
+        kovra_handle_read_track_samples(handle_, track, sector_index, buffer_.data(),
+                                        buffer_.size(), &error);
+        consume(error);
+    }
+
+    // Every track, lead-out, session and data file area, then the stream
+    // from its start.
+    void read_all() {
+        kovra_error_t *error = nullptr;
+        int32_t tracks = 0;
+        kovra_handle_get_number_of_tracks(handle_, &tracks, nullptr);
+        for (int32_t track = 0; track < tracks; track++) {
+            read_track(track, 0);
+        }
+        int32_t lead_outs = 0;
+        kovra_handle_get_number_of_lead_outs(handle_, &lead_outs, nullptr);
+        for (int32_t lead_out = 0; lead_out < lead_outs; lead_out++) {
+            uint64_t start = 0;
+            uint64_t count = 0;
+            if (kovra_handle_get_lead_out(handle_, lead_out, &start, &count, &error) != 1 ||
+                start > static_cast<uint64_t>(INT64_MAX) / stream_sector_size) {
+                consume(error);
+                continue;
+            }
+            // From the sector before the lead-out into it.
+            const int64_t offset = static_cast<int64_t>(start * stream_sector_size);
+            kovra_handle_read_buffer_at_offset(handle_, buffer_.data(), 3 * stream_sector_size,
+                                               offset > 0 ? offset - 100 : 0, &error);
+            consume(error);
+        }
+        int32_t sessions = 0;
+        kovra_handle_get_number_of_sessions(handle_, &sessions, nullptr);
+        for (int32_t session = 0; session < sessions; session++) {
+            uint64_t start = 0;
+            uint64_t count = 0;
+            kovra_handle_get_session(handle_, session, &start, &count, &error);
+            consume(error);
+        }
+        int32_t data_files = 0;
+        kovra_handle_get_number_of_data_files(handle_, &data_files, nullptr);
+        for (int32_t data_file = 0; data_file < data_files; data_file++) {
+            uint64_t offset = 0;
+            uint64_t size = 0;
+            kovra_handle_get_data_file_area(handle_, data_file, &offset, &size, &error);
+            consume(error);
+            read_names(data_file);
+        }
+        if (kovra_handle_seek_offset(handle_, 0, SEEK_SET, &error) == -1) {
+            consume(error);
+            return;
+        }
+        for (int request = 0; request < 8; request++) {
+            read(largest_request);
+        }
+    }
+
+    // A data file's name, narrow and wide, and its type.
+    void read_names(int32_t index) {
+        kovra_error_t *error = nullptr;
+        kovra_data_file_t *data_file = nullptr;
+        if (kovra_handle_get_data_file(handle_, index, &data_file, &error) != 1) {
+            consume(error);
+            return;
+        }
+        size_t size = 0;
+        if (kovra_data_file_get_filename_size(data_file, &size, &error) == 1) {
+            std::vector<char> name(size);
+            kovra_data_file_get_filename(data_file, name.data(), size, &error);
+        }
+        consume(error);
+        if (kovra_data_file_get_filename_size_wide(data_file, &size, &error) == 1) {
+            std::vector<kovra_wide_char_t> name(size);
+            kovra_data_file_get_filename_wide(data_file, name.data(), size, &error);
+        }
+        consume(error);
+        uint8_t type = 0;
+        kovra_data_file_get_type(data_file, &type, &error);
+        consume(error);
+        kovra_data_file_free(&data_file, nullptr);
+    }
+
+    // The data file calls with arguments out of range, and data files
+    // appended and renamed after the open.
+    void misuse_data_file(int32_t index) {
+        kovra_error_t *error = nullptr;
+        kovra_data_file_t *data_file = nullptr;
+        if (kovra_handle_get_data_file(handle_, index, &data_file, &error) != 1) {
+            consume(error);
+            return;
+        }
+        size_t size = 0;
+        if (kovra_data_file_get_filename_size(data_file, &size, &error) == 1 && size > 1) {
+            std::vector<char> name(size);
+            kovra_data_file_get_filename(data_file, name.data(), size - 1, &error);
+            consume(error);
+            kovra_data_file_get_filename(data_file, nullptr, size, &error);
+            consume(error);
+            if (kovra_data_file_get_filename(data_file, name.data(), size, &error) == 1) {
+                kovra_data_file_set_filename(data_file, name.data(), size - 1, &error);
+                consume(error);
+                kovra_handle_append_data_file(handle_, name.data(), size - 1,
+                                              KOVRA_FILE_TYPE_BINARY, &error);
+            }
+        }
+        consume(error);
+        if (kovra_data_file_get_filename_size_wide(data_file, &size, &error) == 1 && size > 1) {
+            std::vector<kovra_wide_char_t> name(size);
+            kovra_data_file_get_filename_wide(data_file, name.data(), size - 1, &error);
+            consume(error);
+            if (kovra_data_file_get_filename_wide(data_file, name.data(), size, &error) == 1) {
+                kovra_data_file_set_filename_wide(data_file, name.data(), size - 1, &error);
+                consume(error);
+                kovra_handle_append_data_file_wide(handle_, name.data(), size - 1,
+                                                   KOVRA_FILE_TYPE_WAVE, &error);
+            }
+        }
+        consume(error);
+        kovra_data_file_set_filename(data_file, nullptr, 1, &error);
+        consume(error);
+        kovra_data_file_set_filename(data_file, "", 0, &error);
+        consume(error);
+        kovra_data_file_get_type(data_file, nullptr, &error);
+        consume(error);
+        kovra_data_file_free(&data_file, nullptr);
+    }
+
+    // The calls with arguments out of range, each refused.
+    void misuse() {
+        kovra_error_t *error = nullptr;
+        const auto refused = [&error](int64_t result) {
+            if (result != -1) __builtin_trap();
+            consume(error);
+        };
+        int32_t tracks = 0;
+        int32_t data_files = 0;
+        kovra_handle_get_number_of_tracks(handle_, &tracks, nullptr);
+        kovra_handle_get_number_of_data_files(handle_, &data_files, nullptr);
+        refused(kovra_handle_seek_offset(handle_, 0, 7, &error));
+        refused(kovra_handle_seek_offset(handle_, -1, SEEK_SET, &error));
+        refused(kovra_handle_seek_offset(handle_, INT64_MIN, SEEK_END, &error));
+        refused(kovra_handle_read_buffer(handle_, nullptr, 1, &error));
+        refused(kovra_handle_read_buffer_at_offset(handle_, buffer_.data(), 1, -1, &error));
+        refused(kovra_handle_set_maximum_number_of_open_handles(handle_, -1, &error));
+        refused(kovra_handle_set_maximum_number_of_open_handles(nullptr, 1, &error));
+        // The data files are open already.
+        refused(kovra_handle_open_data_files(handle_, &error));
+        refused(kovra_handle_open_data_files_file_io_pool(handle_, nullptr, &error));
+        refused(kovra_handle_set_bytes_per_sector(handle_, 2352, &error));
+        uint32_t sector_size = 0;
+        uint64_t value = 0;
+        uint8_t type = 0;
+        int32_t file = 0;
+        for (const int32_t track : {-1, tracks}) {
+            refused(kovra_handle_get_track_bytes_per_sector(handle_, track, &sector_size, &error));
+            refused(kovra_handle_get_track_pregap(handle_, track, &value, &error));
+            refused(kovra_handle_get_track(handle_, track, &value, &value, &type, &file, &value,
+                                           &error));
+            refused(kovra_handle_read_track_sectors(handle_, track, 0, buffer_.data(),
+                                                    buffer_.size(), &error));
+            refused(kovra_handle_read_track_samples(handle_, track, 0, buffer_.data(),
+                                                    buffer_.size(), &error));
+        }
+        if (tracks > 0) {
+            // A buffer too small for a sector; an empty track reads nothing.
+            kovra_handle_read_track_sectors(handle_, 0, 0, buffer_.data(), 1, &error);
+            consume(error);
+            refused(
+                kovra_handle_read_track_sectors(handle_, 0, 0, nullptr, buffer_.size(), &error));
+            refused(kovra_handle_get_track_pregap(handle_, 0, nullptr, &error));
+        }
+        for (const int32_t data_file : {-1, data_files}) {
+            refused(kovra_handle_get_data_file_area(handle_, data_file, &value, &value, &error));
+            kovra_data_file_t *entry = nullptr;
+            refused(kovra_handle_get_data_file(handle_, data_file, &entry, &error));
+        }
+        for (int32_t data_file = 0; data_file < data_files; data_file++) {
+            misuse_data_file(data_file);
+        }
+        int check = 0;
+        refused(
+            kovra_sector_check(buffer_.data(), 2351, KOVRA_TRACK_TYPE_MODE1_2352, &check, &error));
+        refused(kovra_sector_check(buffer_.data(), 2352, KOVRA_TRACK_TYPE_AUDIO, &check, &error));
+        refused(kovra_sector_check(nullptr, 2352, KOVRA_TRACK_TYPE_MODE1_2352, &check, &error));
+    }
+
+  private:
+    kovra_handle_t *handle_;
+    std::vector<uint8_t> buffer_;
+    uint64_t media_size_ = 0;
+};
+
+uint16_t little_endian_16(const uint8_t *bytes) {
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+} // namespace
+
+read_path_input read_path_split(const uint8_t *data, size_t size) {
+    uint8_t header[read_path_header_size] = {};
+    std::memcpy(header, data, std::min(size, read_path_header_size));
+    read_path_input input;
+    input.limit = header[0] % 7 - 1;
+    input.options = header[1];
+    for (size_t file = 0; file < 3; file++) {
+        input.sizes[file] = little_endian_16(header + 2 + 2 * file);
+    }
+    std::memcpy(input.steps, header + 8, sizeof(input.steps));
+    input.failing_allocation = little_endian_16(header + 40);
+    constexpr int codepages[] = {1252, 0, 932, 936, 949, 950, 1251, 20127};
+    input.codepage = codepages[header[42] & 7];
+    input.misuse = (header[42] & 8) != 0;
+    if (size <= read_path_header_size) return input;
+    const uint8_t *sheet = data + read_path_header_size;
+    const size_t rest = size - read_path_header_size;
+    const auto *end = static_cast<const uint8_t *>(std::memchr(sheet, 0, rest));
+    const size_t sheet_size = end != nullptr ? static_cast<size_t>(end - sheet) : rest;
+    input.sheet.assign(reinterpret_cast<const char *>(sheet), sheet_size);
+    if (end != nullptr) {
+        input.data = end + 1;
+        input.data_size = rest - sheet_size - 1;
+    }
+    return input;
+}
+
+std::vector<std::vector<uint8_t>> read_path_data_files(const read_path_input &input,
+                                                       size_t number_of_data_files) {
+    std::vector<std::vector<uint8_t>> files(number_of_data_files);
+    const size_t filled = std::min(number_of_data_files, read_path_maximum_data_files);
+    size_t taken = 0;
+    for (size_t file = 0; file < filled; file++) {
+        const size_t left = input.data_size - taken;
+        const size_t size = file + 1 == filled ? left : std::min(input.sizes[file], left);
+        files[file].assign(input.data + taken, input.data + taken + size);
+        taken += size;
+    }
+    return files;
+}
+
+void read_path_begin(const read_path_input &input) {
+    kovra_set_codepage(input.codepage, nullptr);
+    tesk_memory_fail_at(input.failing_allocation);
+}
+
+void read_path_end() {
+    tesk_memory_fail_at(0);
+}
+
+void read_path_exercise(kovra_handle_t *handle, const read_path_input &input) {
+    exerciser reads(handle);
+    if (input.misuse) reads.misuse();
+    for (size_t step = 0; step < sizeof(input.steps); step += 4) {
+        const uint8_t *bytes = input.steps + step;
+        reads.step(bytes[0], static_cast<uint32_t>(bytes[1] | bytes[2] << 8 | bytes[3] << 16));
+    }
+    reads.read_all();
+}

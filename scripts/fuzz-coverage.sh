@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's source-based coverage, runs each once
+# over its corpus and reports the line coverage per source file with
+# llvm-cov (Debian's llvm-14 tools).
+#   scripts/fuzz-coverage.sh [build directory (build-fuzz-coverage)] [parser corpus] [read corpus] [file IO corpus]
+# The corpora default to the committed seeds (fuzz/corpus; for the read path
+# targets the seeds that kovra_make_read_seeds writes and fuzz/read_corpus);
+# pass the directories of a longer run to measure what it reached. The
+# merged profile and the report are left in the build directory.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-fuzz-coverage}
+parser_corpus=${2:-$root/fuzz/corpus}
+read_corpus=${3:-}
+file_io_corpus=${4:-}
+profdata=${LLVM_PROFDATA:-llvm-profdata-14}
+cov=${LLVM_COV:-llvm-cov-14}
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKOVRA_FUZZ=ON -DKOVRA_FUZZ_COVERAGE=ON -DKOVRA_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target kovra_cue_parser_fuzz kovra_read_path_fuzz kovra_file_io_fuzz \
+  kovra_make_read_seeds
+
+seeds="$build/read-seeds"
+rm -rf "$seeds" && mkdir -p "$seeds"
+# The seed maker is instrumented too; its profile stays out of the report.
+LLVM_PROFILE_FILE="$build/make-read-seeds.profraw" "$build/fuzz/kovra_make_read_seeds" "$seeds"
+read_corpora=("$seeds" "$root/fuzz/read_corpus")
+if [ -n "$read_corpus" ]; then read_corpora+=("$read_corpus"); fi
+file_io_corpora=("$seeds" "$root/fuzz/read_corpus")
+if [ -n "$file_io_corpus" ]; then file_io_corpora+=("$file_io_corpus"); fi
+
+profiles="$build/profiles"
+rm -rf "$profiles" && mkdir -p "$profiles"
+# Each input once (-runs=0 runs the corpus and stops); the profile of every
+# process goes into its own file.
+measure() {
+  local target=$1
+  shift
+  LLVM_PROFILE_FILE="$profiles/$target-%p.profraw" "$build/fuzz/$target" -runs=0 \
+    -close_fd_mask=3 -timeout=30 "$@" >/dev/null 2>&1
+}
+measure kovra_cue_parser_fuzz "$parser_corpus"
+measure kovra_read_path_fuzz "${read_corpora[@]}"
+measure kovra_file_io_fuzz "${file_io_corpora[@]}"
+
+"$profdata" merge -sparse "$profiles"/*.profraw -o "$build/fuzz.profdata"
+"$cov" report -instr-profile="$build/fuzz.profdata" \
+  "$build/fuzz/kovra_read_path_fuzz" -object "$build/fuzz/kovra_file_io_fuzz" \
+  -object "$build/fuzz/kovra_cue_parser_fuzz" \
+  -ignore-filename-regex='(/fuzz/|/tests/|/build[^/]*/)' -show-region-summary=false \
+  -show-functions=false | sed "s|$root/||" | tee "$build/coverage.txt"
