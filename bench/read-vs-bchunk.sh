@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# Compares `kovra read -o out.iso` with Debian's bchunk, which writes the same
-# ISO image, on a MODE1/2352 image of 300 MB made here. Each tool runs three
-# times in turn, with the image in the page cache; the best time of each
-# counts, and the two ISO images must be identical.
+# Compares `kovra read -o out.iso` with the ideal loop that writes the same
+# ISO image (build/bench/kovra_ideal_read), and with Debian's bchunk, on a
+# MODE1/2352 image of 300 MB made here. The three programs run three times in
+# turn, with the image in the page cache; the best time of each counts, and
+# the three ISO images must be identical. It passes when kovra takes no
+# longer than the ideal loop.
 #
 #     bench/read-vs-bchunk.sh [BUILD_DIRECTORY]     (default: build)
 #
-# Set KOVRA_BENCH_MB for another image size. Installs bchunk when it is missing.
+# The build directory must be configured with -DKOVRA_BUILD_BENCHMARKS=ON.
+# Set KOVRA_BENCH_MB for another image size. Installs bchunk when it is
+# missing. bench/tool-benchmarks.sh measures more layouts and peers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 kovra="$build/kovra"
+ideal="$build/bench/kovra_ideal_read"
 megabytes=${KOVRA_BENCH_MB:-300}
 [ -x "$kovra" ] || { echo "no kovra tool at $kovra; build first" >&2; exit 1; }
+[ -x "$ideal" ] || {
+  echo "no ideal loop at $ideal; configure with -DKOVRA_BUILD_BENCHMARKS=ON and build" >&2
+  exit 1
+}
 
 if ! command -v bchunk >/dev/null; then
   sudo=""
@@ -52,24 +61,31 @@ seconds() {
 }
 
 best_kovra=""
+best_ideal=""
 best_bchunk=""
-# Warm the page cache once so that both tools read from memory.
+# Warm the page cache once so that every program reads from memory.
 cat "$work/bench.bin" >/dev/null
 for run in 1 2 3; do
-  rm -f "$work/kovra.iso" "$work"/bchunk*.iso
+  rm -f "$work/kovra.iso" "$work/ideal.iso" "$work"/bchunk*.iso
   k=$(seconds "$kovra" read --no-progress -o "$work/kovra.iso" "$work/bench.cue")
+  i=$(seconds "$ideal" mode1_2352 "$work/bench.bin" "$work/ideal.iso")
   b=$(cd "$work" && seconds bchunk bench.bin bench.cue bchunk)
-  echo "run $run: kovra ${k} ms, bchunk ${b} ms"
+  echo "run $run: kovra ${k} ms, ideal loop ${i} ms, bchunk ${b} ms"
   [ -z "$best_kovra" ] || [ "$k" -lt "$best_kovra" ] && best_kovra=$k
+  [ -z "$best_ideal" ] || [ "$i" -lt "$best_ideal" ] && best_ideal=$i
   [ -z "$best_bchunk" ] || [ "$b" -lt "$best_bchunk" ] && best_bchunk=$b
 done
 
+cmp "$work/kovra.iso" "$work/ideal.iso"
 cmp "$work/kovra.iso" "$work/bchunk01.iso"
-echo "the two ISO images are identical ($(stat -c %s "$work/kovra.iso") bytes)"
-echo "best: kovra ${best_kovra} ms, bchunk ${best_bchunk} ms"
-if [ "$best_kovra" -le "$best_bchunk" ]; then
-  echo "kovra read is at least as fast as bchunk"
+echo "the three ISO images are identical ($(stat -c %s "$work/kovra.iso") bytes)"
+echo "best: kovra ${best_kovra} ms, ideal loop ${best_ideal} ms, bchunk ${best_bchunk} ms"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+echo "kovra / ideal loop: $(ratio "$best_kovra" "$best_ideal")x;" \
+  "bchunk / kovra: $(ratio "$best_bchunk" "$best_kovra")x"
+if [ "$best_kovra" -le "$best_ideal" ]; then
+  echo "kovra read is within 1.00x of the ideal loop"
 else
-  echo "kovra read is slower than bchunk"
+  echo "kovra read is slower than the ideal loop"
   exit 1
 fi

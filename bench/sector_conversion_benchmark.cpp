@@ -1,14 +1,11 @@
-// Throughput of the read path's two hot spots: the sector data conversion
-// over a scratch buffer of raw sectors, and a whole read of the disc stream
-// through the handle. Run: build/bench/kovra_benchmarks
+// Throughput of the sector data conversion over raw sectors, 1 MiB of user
+// data per call. The read path through the handle is measured in
+// read_path_benchmark.cpp. Run: build/bench/kovra_benchmarks
 #include <benchmark/benchmark.h>
 
 #include <kovra.h>
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "kovra/kovra_io_handle.h"
@@ -58,46 +55,4 @@ void BM_ConvertMode2Raw(benchmark::State &state) {
 BENCHMARK(BM_ConvertMode1Raw);
 BENCHMARK(BM_ConvertMode2Raw);
 
-// A whole read of a 64 MiB-of-user-data MODE1/2352 image, in requests of the
-// given size.
-void BM_ReadDiscStream(benchmark::State &state) {
-    constexpr size_t sectors = 32768;
-    const auto directory = std::filesystem::temp_directory_path() / "kovra-benchmark";
-    std::filesystem::create_directories(directory);
-    {
-        std::ofstream image(directory / "disc.bin", std::ios::binary | std::ios::trunc);
-        const std::vector<uint8_t> data = raw_sectors(sectors, 1);
-        image.write(reinterpret_cast<const char *>(data.data()),
-                    static_cast<std::streamsize>(data.size()));
-        std::ofstream sheet(directory / "disc.cue", std::ios::trunc);
-        sheet << "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n";
-    }
-    kovra_handle_t *handle = nullptr;
-    kovra_handle_initialize(&handle, nullptr);
-    if (kovra_handle_open(handle, (directory / "disc.cue").c_str(), KOVRA_ACCESS_FLAG_READ,
-                          nullptr) != 1 ||
-        kovra_handle_open_data_files(handle, nullptr) != 1) {
-        state.SkipWithError("cannot open the benchmark image");
-    }
-    std::vector<uint8_t> buffer(static_cast<size_t>(state.range(0)));
-    for (auto _ : state) {
-        kovra_handle_seek_offset(handle, 0, SEEK_SET, nullptr);
-        int64_t count = 0;
-        do {
-            count = kovra_handle_read_buffer(handle, buffer.data(), buffer.size(), nullptr);
-        } while (count > 0);
-        benchmark::DoNotOptimize(count);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sectors * 2048));
-    kovra_handle_free(&handle, nullptr);
-    std::filesystem::remove_all(directory);
-}
-BENCHMARK(BM_ReadDiscStream)
-    ->Arg(64 << 10)
-    ->Arg(1 << 20)
-    ->Arg(4 << 20)
-    ->Unit(benchmark::kMillisecond);
-
 } // namespace
-
-BENCHMARK_MAIN();

@@ -8,6 +8,11 @@
 
 namespace kovra_tool {
 
+std::string Digest::setup_failure() const {
+    const std::string &reason = load_failure();
+    return "cannot set up the " + name_ + " digest" + (reason.empty() ? "" : ": " + reason);
+}
+
 std::string Digest::hex() {
     unsigned char value[maximum_size];
     size_t size = 0;

@@ -1,6 +1,7 @@
 // Message digests of the data that a command reads, computed by the host's
-// cryptography: OpenSSL's libcrypto on POSIX hosts (digest_posix.cpp), the
-// CNG functions of bcrypt.dll on Windows (digest_win32.cpp).
+// cryptography: OpenSSL's libcrypto on POSIX hosts (digest_posix.cpp), loaded
+// when the first digest is set up, so that commands without a digest start
+// without it; the CNG functions of bcrypt.dll on Windows (digest_win32.cpp).
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,9 @@ class Digest {
 
     // False when the host could not set the digest up.
     bool valid() const { return context_ != nullptr; }
+    // The message for a digest that is not valid, with the reason when the
+    // host's cryptography library could not be loaded.
+    std::string setup_failure() const;
     const std::string &name() const { return name_; }
     void update(const void *data, size_t size);
     // The digest in lower-case hexadecimal; empty when the host failed at any
@@ -33,6 +37,9 @@ class Digest {
     struct Context; // the host's state of the digest
     // Stores the digest's bytes in value; false when the host failed.
     bool finish(unsigned char (&value)[maximum_size], size_t &size);
+    // Why the host's cryptography library could not be loaded; empty when it
+    // was, or needs no loading.
+    static const std::string &load_failure();
 
     std::string name_;
     std::unique_ptr<Context> context_;

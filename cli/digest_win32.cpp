@@ -49,6 +49,12 @@ Digest::Digest(std::string_view name) : name_(name) {
 
 Digest::~Digest() = default;
 
+const std::string &Digest::load_failure() {
+    // bcrypt.dll is linked with the tool.
+    static const std::string none;
+    return none;
+}
+
 void Digest::update(const void *data, size_t size) {
     // The hash takes 32-bit sizes.
     auto *bytes = static_cast<unsigned char *>(const_cast<void *>(data));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "block.h"
 #include "command_line.h"
 #include "diagnosis.h"
 #include "digest.h"
@@ -83,9 +84,6 @@ constexpr option read_options[] = {
     {"no-progress", no_argument, nullptr, option_no_progress},
 };
 
-// Large blocks keep the calls into the library and the writes few.
-constexpr size_t block_size = 4 * 1024 * 1024;
-
 struct ReadOptions {
     std::string output = "-";
     std::optional<uint64_t> offset;
@@ -136,7 +134,7 @@ class Reader {
   public:
     Reader(Image &image, int descriptor, std::string output_name)
         : image_(image), descriptor_(descriptor), output_name_(std::move(output_name)),
-          buffer_(new unsigned char[block_size]) {}
+          buffer_(make_block_buffer()) {}
 
     void add_digest(std::string_view name) { digests_.push_back(std::make_unique<Digest>(name)); }
 
@@ -147,7 +145,7 @@ class Reader {
         start_ = offset;
         for (const auto &digest : digests_) {
             if (!digest->valid()) {
-                return fail(Failure{"cannot set up the " + digest->name() + " digest", {}});
+                return fail(Failure{digest->setup_failure(), {}});
             }
         }
         Error error;
@@ -240,7 +238,7 @@ class Reader {
     Image &image_;
     int descriptor_;
     std::string output_name_;
-    std::unique_ptr<unsigned char[]> buffer_;
+    BlockBuffer buffer_;
     std::vector<std::unique_ptr<Digest>> digests_;
     std::vector<std::string> hints_;
     ProgressBar *progress_ = nullptr;

@@ -83,7 +83,7 @@ Failure TrackCopier::fail(ProgressBar &progress, const std::string &what) {
 std::optional<Failure> TrackCopier::run(ProgressBar &progress) {
     for (const auto &digest : digests_) {
         if (!digest->valid()) {
-            return fail(progress, "cannot set up the " + digest->name() + " digest");
+            return fail(progress, digest->setup_failure());
         }
     }
     const uint32_t stored_size = stored_sector_size(track_.type);

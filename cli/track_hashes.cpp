@@ -27,7 +27,7 @@ TrackHashes hash_track(Image &image, int index, const Track &track, uint32_t sto
     Digest md5("MD5");
     Digest sha1("SHA1");
     if (!md5.valid() || !sha1.valid()) {
-        hashes.failure = "cannot set up the MD5 and SHA-1 digests";
+        hashes.failure = (md5.valid() ? sha1 : md5).setup_failure();
         return hashes;
     }
     uLong crc = crc32(0L, Z_NULL, 0);

@@ -3,21 +3,15 @@
 
 #include <algorithm>
 
+#include "block.h"
 #include "message.h"
 
 namespace kovra_tool {
 
-namespace {
-
-// Large blocks keep the calls into the library few.
-constexpr uint64_t block_size = 4 * 1024 * 1024;
-
-} // namespace
-
 TrackWalker::TrackWalker(Image &image, uint32_t stored_size)
     : image_(image), sector_size_(stored_size),
       block_sectors_(std::max<uint64_t>(1, block_size / stored_size)),
-      buffer_(new unsigned char[block_sectors_ * stored_size]) {}
+      buffer_(make_block_buffer()) {}
 
 int64_t TrackWalker::read(int index, TrackForm form, uint64_t sector, uint64_t count,
                           Error &error) {

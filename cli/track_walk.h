@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "block.h"
 #include "image.h"
 
 namespace kovra_tool {
@@ -39,7 +40,7 @@ class TrackWalker {
     Image &image_;
     uint32_t sector_size_;
     uint64_t block_sectors_;
-    std::unique_ptr<unsigned char[]> buffer_;
+    BlockBuffer buffer_;
 };
 
 } // namespace kovra_tool

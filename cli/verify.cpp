@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "block.h"
 #include "command_line.h"
 #include "diagnosis.h"
 #include "image.h"
@@ -62,7 +63,7 @@ constexpr option verify_options[] = {
     {"no-progress", no_argument, nullptr, option_no_progress},
 };
 
-constexpr uint64_t sectors_per_block = 2048;
+constexpr uint64_t sectors_per_block = block_size / sector_size;
 
 // Failed sectors of one track, or of the sectors outside every track
 // (lead-outs and gaps).
@@ -128,8 +129,7 @@ class Verifier {
     // with their error codes instead of through the disc stream.
     Verifier(Image &image, const Layout &layout, bool check_error_codes)
         : image_(image), layout_(layout), tracks_(layout.tracks.size()),
-          check_error_codes_(check_error_codes),
-          buffer_(new unsigned char[sectors_per_block * sector_size]) {}
+          check_error_codes_(check_error_codes), buffer_(make_block_buffer()) {}
 
     // Reads every sector; false when the stream could not be walked at all.
     bool run(ProgressBar &progress, Error &error) {
@@ -324,7 +324,7 @@ class Verifier {
     std::vector<Findings> tracks_;
     Findings outside_;
     bool check_error_codes_;
-    std::unique_ptr<unsigned char[]> buffer_;
+    BlockBuffer buffer_;
 };
 
 // The whole report as one JSON object; the layout is empty when the image

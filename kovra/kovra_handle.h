@@ -41,6 +41,8 @@ struct kovra_handle {
     uint8_t *toc_file_data;    // a cue sheet with several FILEs, with its two zero bytes,
                                // kept from its open until the data files are laid out; or null
     size_t toc_file_data_size; // bytes of toc_file_data
+    uint8_t *sector_data;      // scratch for stored sectors being converted, made by the
+                               // first read that needs it, or null
 };
 
 // As kovra_handle_append_track, and the track reads the pregap_sectors before

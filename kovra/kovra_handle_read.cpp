@@ -4,10 +4,11 @@
 // works in passes: each pass asks the area that holds the current sector (the
 // track under the track cursor, then the lead-out under the lead-out cursor,
 // else an unspecified sector in a gap) for as much as fits, and advances the
-// position and cursors by what it delivered. One area request is one seek and
-// one read of its data file: straight into the caller's buffer for sectors
-// stored with 2048 bytes, otherwise into one scratch buffer that the sector
-// data conversion reduces in one walk.
+// position and cursors by what it delivered. One area request is one seek of
+// its data file, then one read straight into the caller's buffer for sectors
+// stored with 2048 bytes; other sectors are read and reduced by the sector
+// data conversion in slices of 256, through one scratch buffer that the
+// handle keeps, so that memory stays bounded whatever the request.
 //
 // Lead-outs and gap sectors are stored after the sectors of the track before
 // them, in that track's data file; when they lie past the end of the file
@@ -46,8 +47,72 @@ struct stored_request {
     uint32_t sector_offset; // first byte of the first sector's user data to deliver
 };
 
+// Stored sectors that need converting are read and converted a slice at a
+// time, through the handle's scratch buffer, so that memory stays bounded
+// whatever the request. A slice of 256 sectors (600 KiB) still fits the cache
+// between its read and its conversion, and the platform copies file data in
+// reads of half a megabyte and more at up to twice the speed of smaller ones
+// (bench/read_path_benchmark.cpp measures it).
+constexpr uint64_t slice_sectors = 256;
+// The platform copies file data fastest into a buffer that lies at the same
+// place within a cache line as the file position: each slice goes that far
+// into the scratch buffer.
+constexpr uint64_t cache_line_size = 64;
+// A CDG track's sectors, the largest stored sectors, fill the scratch buffer.
+constexpr size_t sector_data_size = slice_sectors * 2448 + cache_line_size;
+
+// Where in the scratch buffer the stored bytes at position go.
+uint8_t *scratch_for(uint8_t *sector_data, uint64_t position) {
+    return sector_data +
+           ((position - reinterpret_cast<uintptr_t>(sector_data)) & (cache_line_size - 1));
+}
+
+// The handle's scratch buffer, made on first use; it is never cleared, as
+// each slice is read into it before it is converted.
+uint8_t *sector_data(kovra_handle *handle, const char *function, tesk_error **error) {
+    if (handle->sector_data == nullptr) {
+        handle->sector_data = static_cast<uint8_t *>(tesk_memory_allocate(sector_data_size));
+        if (handle->sector_data == nullptr) {
+            tesk_error_set(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
+                           "%s: unable to create sector data.", function);
+        }
+    }
+    return handle->sector_data;
+}
+
+// The reads of one request from its data file, one after another from the
+// request's position. A read that comes short is reported as the short read
+// of the whole request, as one read of it would have been.
+struct data_file_reads {
+    kovra_handle *handle;
+    int32_t data_file_index;
+    uint64_t position; // where the request starts in the data file
+    uint64_t size;     // bytes of the whole request
+    uint64_t done;     // bytes read so far
+
+    // Reads the next count bytes into target; returns 1 or -1.
+    int next(uint8_t *target, uint64_t count, const char *function, tesk_error **error) {
+        const auto read_count = vorrel_pool_read_buffer(handle->data_file_io_pool, data_file_index,
+                                                        target, static_cast<size_t>(count), error);
+        if (read_count < 0) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
+                                    "%s: unable to read buffer from data file: %d.", function,
+                                    data_file_index);
+        }
+        if (static_cast<uint64_t>(read_count) != count) {
+            return kovra_handle_report_short_read(handle, data_file_index, position, size,
+                                                  done + static_cast<uint64_t>(read_count),
+                                                  function, error);
+        }
+        done += count;
+        return 1;
+    }
+};
+
 // Reads the stored sectors of a request and delivers their user data into
-// buffer. Returns the bytes delivered or -1.
+// buffer: one seek, then one read straight into buffer for sectors of 2048
+// bytes, else one read and one conversion per slice. Returns the bytes
+// delivered or -1.
 int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request, uint8_t *buffer,
                             uint64_t buffer_size, const char *function, tesk_error **error) {
     const uint32_t bytes_per_sector = handle->io_handle->bytes_per_sector;
@@ -70,44 +135,53 @@ int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request,
                                 request.data_file_index, position);
     }
     position += area_offset;
-    tesk_buffer<uint8_t> scratch;
-    uint8_t *target = buffer;
-    if (!direct) {
-        scratch.reset(tesk_memory_allocate_array<uint8_t>(read_size));
-        if (scratch == nullptr) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
-                                    "%s: unable to create sector data.", function);
-        }
-        target = scratch.get();
-    }
+    uint8_t *scratch = nullptr;
+    if (!direct && (scratch = sector_data(handle, function, error)) == nullptr) return -1;
     if (vorrel_pool_seek_offset(handle->data_file_io_pool, request.data_file_index,
                                 static_cast<int64_t>(position), SEEK_SET, error) == -1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
                                 "%s: unable to seek data file: %d offset: %I64i.", function,
                                 request.data_file_index, position);
     }
-    const auto read_count =
-        vorrel_pool_read_buffer(handle->data_file_io_pool, request.data_file_index, target,
-                                static_cast<size_t>(read_size), error);
-    if (read_count < 0) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
-                                "%s: unable to read buffer from data file: %d.", function,
-                                request.data_file_index);
+    data_file_reads reads = {handle, request.data_file_index, position, read_size, 0};
+    if (direct) {
+        if (reads.next(buffer, read_size, function, error) != 1) return -1;
+        return static_cast<int64_t>(read_size);
     }
-    if (static_cast<uint64_t>(read_count) != read_size) {
-        return kovra_handle_report_short_read(handle, request.data_file_index, position, read_size,
-                                              static_cast<uint64_t>(read_count), function, error);
-    }
-    if (direct) return read_count;
 
-    const int64_t delivered = kovra_io_handle_copy_sector_data_to_buffer(
-        handle->io_handle, scratch.get(), read_size, request.stored_size, request.track_type,
-        buffer, buffer_size, request.sector_offset, error);
-    if (delivered < 0) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_COPY_FAILED,
-                                "%s: unable to copy sector data to buffer.", function);
-    }
-    return delivered;
+    const uint64_t slice_size = slice_sectors * request.stored_size;
+    uint64_t delivered = 0;
+    uint32_t sector_offset = request.sector_offset;
+    // The first slice is converted even when it is empty, so that a request
+    // of no sectors fails in the conversion's checks.
+    do {
+        const uint64_t size = std::min(read_size - reads.done, slice_size);
+        uint8_t *slice = scratch_for(scratch, position + reads.done);
+        if (reads.next(slice, size, function, error) != 1) return -1;
+        tesk_error *conversion_error = nullptr;
+        const int64_t count = kovra_io_handle_copy_sector_data_to_buffer(
+            handle->io_handle, slice, size, request.stored_size, request.track_type,
+            buffer + delivered, buffer_size - delivered, sector_offset,
+            error != nullptr ? &conversion_error : nullptr);
+        if (count < 0) {
+            // A failure to read the rest of the request comes first, as if the
+            // whole request had been read before any of it was converted.
+            while (reads.done < read_size) {
+                if (reads.next(scratch, std::min(read_size - reads.done, slice_size), function,
+                               error) != 1) {
+                    tesk_error_free(&conversion_error);
+                    return -1;
+                }
+            }
+            tesk_error_append(error, &conversion_error);
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
+                                    TESK_RUNTIME_ERROR_COPY_FAILED,
+                                    "%s: unable to copy sector data to buffer.", function);
+        }
+        delivered += static_cast<uint64_t>(count);
+        sector_offset = 0;
+    } while (reads.done < read_size);
+    return static_cast<int64_t>(delivered);
 }
 
 // Fetches the lead-out at index; it must exist and not be null.

@@ -37,6 +37,9 @@ struct fennic_file {
     uint8_t is_device_path;     // opened as a device; 0 after initialize and close
     uint8_t uses_overlapped_io; // reads take the tracked offset; set with is_device_path
     int64_t current_offset;     // where the next read or write takes place
+    uint8_t is_positioned;      // an ordinary file, whose transfers name their offset: a seek
+                                // from the start or the current offset needs no platform call;
+                                // 0 after initialize and close
 };
 
 // Creates a closed record in *file, which must hold null. Returns 1 or -1.
@@ -78,8 +81,10 @@ int fennic_internal_file_check_transfer(const char *function, const fennic_file 
                                         bool needs_handle, const void *buffer, size_t size,
                                         const uint32_t *error_code, tesk_error **error);
 
-// One platform read of up to size bytes at offset (devices) or at the
-// platform's own position (files, which seek keeps at the tracked offset).
+// The positioned read: one platform read of up to size bytes at offset,
+// whatever the platform's own position of the file (pread; ReadFile given
+// the offset in an OVERLAPPED record), so that a read needs no seek before
+// it. Returns the count, 0 at the end of the file, or -1.
 ssize_t fennic_internal_file_read_buffer_at_offset_with_error_code(fennic_file *file,
                                                                    int64_t offset, uint8_t *buffer,
                                                                    size_t size,

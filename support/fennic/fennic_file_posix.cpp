@@ -1,17 +1,19 @@
-// The platform file on POSIX hosts: open(2), read(2) and pread(2), write(2)
-// and pwrite(2), lseek(2), fstat(2), ioctl(BLKGETSIZE64) for block devices
-// and stat(2) for exists; errno is the system error code. Only POSIX code
-// belongs in this file.
-//
-// Block devices are the devices: they are read and written at the tracked
-// offset (pread, pwrite). Ordinary files use the descriptor's own position,
-// which seek keeps equal to the tracked offset.
+// The platform file on POSIX hosts: open(2), pread(2), pwrite(2), lseek(2),
+// fstat(2), ioctl(BLKGETSIZE64) for block devices and stat(2) for exists;
+// errno is the system error code. Only POSIX code belongs in this file.
 //
 // Only regular files and block devices are opened. Every open is made
 // without blocking, and the type is checked on the open descriptor before
 // anything is read: a FIFO, a socket or a character device named as a cue
 // sheet or a data file could block the open or a read forever, and has no
 // size to read by, so they are refused.
+//
+// Both kinds are read and written at the tracked offset (pread, pwrite): one
+// system call per transfer. A seek of a regular file from its start or its
+// current offset only moves the tracked offset, refusing a negative result
+// as lseek(2) does; a seek from the end asks lseek(2) for the size. Block
+// devices (the devices) are positioned by lseek(2), which also refuses an
+// offset beyond their end.
 #include "fennic/fennic_file.h"
 
 #include <cerrno>
@@ -167,6 +169,7 @@ int fennic_file_open_wide_with_error_code(fennic_file *file, const kovra_wide_ch
         file->is_device_path = 1;
         file->uses_overlapped_io = 1;
     }
+    file->is_positioned = S_ISREG(status.st_mode) ? 1 : 0;
     file->handle = descriptor;
     file->current_offset = 0;
     return 1;
@@ -185,6 +188,7 @@ int fennic_file_close(fennic_file *file, tesk_error **error) {
     file->handle = FENNIC_FILE_INVALID_HANDLE;
     file->is_device_path = 0;
     file->uses_overlapped_io = 0;
+    file->is_positioned = 0;
     file->current_offset = 0;
     if (result != 0) {
         return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_CLOSE_FAILED,
@@ -205,8 +209,7 @@ ssize_t fennic_internal_file_read_buffer_at_offset_with_error_code(fennic_file *
     }
     ssize_t count = -1;
     do {
-        count = file->uses_overlapped_io != 0 ? pread(file->handle, buffer, size, offset)
-                                              : read(file->handle, buffer, size);
+        count = pread(file->handle, buffer, size, offset);
     } while (count == -1 && errno == EINTR);
     if (count < 0) {
         *error_code = last_error();
@@ -226,9 +229,7 @@ ssize_t fennic_file_write_buffer_with_error_code(fennic_file *file, const uint8_
     }
     ssize_t count = -1;
     do {
-        count = file->uses_overlapped_io != 0
-                    ? pwrite(file->handle, buffer, size, file->current_offset)
-                    : write(file->handle, buffer, size);
+        count = pwrite(file->handle, buffer, size, file->current_offset);
     } while (count == -1 && errno == EINTR);
     if (count < 0) {
         *error_code = last_error();
@@ -254,8 +255,16 @@ int64_t fennic_file_seek_offset(fennic_file *file, int64_t offset, int whence, t
                                 TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE, "%s: unsupported whence.",
                                 function);
     }
-    // Devices are positioned by lseek as well, so that all three whence
-    // values mean the same for them; their reads then use the tracked offset.
+    if (file->is_positioned != 0 && whence != 2) {
+        // The reads and writes name their offset: no system call is needed.
+        const int64_t base = whence == 0 ? 0 : file->current_offset;
+        if (offset > INT64_MAX - base || base + offset < 0) {
+            return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
+                                           EINVAL, "%s: unable to seek offset in file.", function);
+        }
+        file->current_offset = base + offset;
+        return file->current_offset;
+    }
     const off_t position =
         lseek(file->handle, static_cast<off_t>(offset), methods[static_cast<size_t>(whence)]);
     if (position == -1) {

@@ -6,8 +6,9 @@
 // Names in the device namespace (volumes, physical and optical drives) are
 // opened for overlapped access: every read and write of such a device names
 // its offset (the tracked offset) in an OVERLAPPED record and waits for its
-// completion. Ordinary files use the handle's own file pointer, which seek
-// keeps equal to the tracked offset.
+// completion. Reads of ordinary files name their offset the same way and
+// complete at once (the positioned read); their writes use the handle's own
+// file pointer, which seek keeps equal to the tracked offset.
 #include <windows.h>
 #include <winioctl.h>
 
@@ -145,19 +146,20 @@ ssize_t fennic_internal_file_read_buffer_at_offset_with_error_code(fennic_file *
                                             error) != 1) {
         return -1;
     }
-    OVERLAPPED overlapped = overlapped_at(offset);
-    OVERLAPPED *record = file->uses_overlapped_io != 0 ? &overlapped : nullptr;
+    // A handle without overlapped access reads at the record's offset too,
+    // and returns when the read is done.
+    OVERLAPPED record = overlapped_at(offset);
     DWORD count = 0;
-    if (ReadFile(file->handle, buffer, static_cast<DWORD>(size), &count, record) != 0) {
+    if (ReadFile(file->handle, buffer, static_cast<DWORD>(size), &count, &record) != 0) {
         return static_cast<ssize_t>(count);
     }
     *error_code = GetLastError();
     if (*error_code == ERROR_HANDLE_EOF) return static_cast<ssize_t>(count);
-    if (*error_code != ERROR_IO_PENDING || record == nullptr) {
+    if (*error_code != ERROR_IO_PENDING) {
         return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
                                        *error_code, "%s: unable to read from file.", function);
     }
-    if (GetOverlappedResult(file->handle, record, &count, TRUE) != 0) {
+    if (GetOverlappedResult(file->handle, &record, &count, TRUE) != 0) {
         return static_cast<ssize_t>(count);
     }
     *error_code = GetLastError();

@@ -150,3 +150,23 @@ void tesk_error_free(tesk_error **error) {
     tesk_memory_delete(record);
     *error = nullptr;
 }
+
+void tesk_error_append(tesk_error **error, tesk_error **source) {
+    if (source == nullptr || *source == nullptr) return;
+    if (error != nullptr && *error == nullptr) {
+        *error = *source;
+        *source = nullptr;
+        return;
+    }
+    if (error != nullptr) {
+        tesk_error *record = *source;
+        for (int32_t index = 0; index < record->number_of_messages; index++) {
+            const int32_t slot = add_message_slot(*error);
+            if (slot < 0) break;
+            (*error)->messages[slot] = record->messages[index];
+            (*error)->sizes[slot] = record->sizes[index];
+            record->messages[index] = nullptr;
+        }
+    }
+    tesk_error_free(source);
+}

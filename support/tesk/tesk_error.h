@@ -143,6 +143,12 @@ int tesk_error_raise_system(tesk_error **error, int32_t domain, int32_t code,
 // Frees the error and sets *error to null; null is accepted.
 void tesk_error_free(tesk_error **error);
 
+// Moves the messages of *source behind those of *error and frees *source, so
+// that an error held back for a while joins the backtrace as if it had been
+// set there. *error takes the domain and code of *source when it held no
+// error; a null error only frees *source. Never reports its own failure.
+void tesk_error_append(tesk_error **error, tesk_error **source);
+
 // Printers; see kovra/error.h for their results.
 int tesk_error_fprint(tesk_error *error, FILE *stream);
 int tesk_error_sprint(tesk_error *error, char *string, size_t size);

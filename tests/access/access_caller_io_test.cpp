@@ -1,5 +1,5 @@
 // A caller's own IO handle for the cue sheet and a caller's own pool for the
-// data files; the number of data file reads per request.
+// data files; the seeks and reads of a data file per request.
 #include <gtest/gtest.h>
 
 #include <kovra.h>
@@ -17,12 +17,15 @@
 
 namespace {
 
-// A source in memory that counts the reads made of it.
+// A source in memory that counts the seeks and reads made of it.
 struct memory_source {
     std::vector<uint8_t> data;
     size_t position = 0;
     int open = 0;
+    int seeks = 0;
     int reads = 0;
+    size_t bytes_read = 0;
+    size_t largest_read = 0;
 };
 
 int memory_open(void *io_handle, int, tesk_error **) {
@@ -36,13 +39,16 @@ int memory_close(void *io_handle, tesk_error **) {
 ssize_t memory_read(void *io_handle, uint8_t *buffer, size_t size, tesk_error **) {
     auto *source = static_cast<memory_source *>(io_handle);
     source->reads++;
+    source->largest_read = std::max(source->largest_read, size);
     const size_t count = std::min(size, source->data.size() - source->position);
+    source->bytes_read += count;
     std::memcpy(buffer, source->data.data() + source->position, count);
     source->position += count;
     return static_cast<ssize_t>(count);
 }
 int64_t memory_seek(void *io_handle, int64_t offset, int whence, tesk_error **) {
     auto *source = static_cast<memory_source *>(io_handle);
+    source->seeks++;
     if (whence != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > source->data.size()) {
         return -1;
     }
@@ -200,38 +206,62 @@ TEST(AccessCallerIo, WaveDataFileInTheCallersPool) {
     EXPECT_EQ(vorrel_handle_free(&toc, nullptr), 1);
 }
 
-TEST(AccessCallerIo, OneDataFileReadPerRequest) {
-    // 4000 raw sectors read with a 1 MiB buffer: each request is one pass over
-    // one track, so one seek and one read of the data file.
+TEST(AccessCallerIo, RequestsReadTheirDataFileOnceOrInBoundedSlices) {
+    // 4000 sectors read with a 1 MiB buffer: each request is one pass over
+    // one track and one seek of the data file. Sectors of 2048 bytes are read
+    // in one piece into the caller's buffer; raw sectors in slices of 256,
+    // whatever the size of the request, each stored byte once.
     constexpr uint64_t sectors = 4000;
-    memory_source sheet;
-    sheet.data = bytes_of(one_track_sheet);
-    memory_source image;
-    image.data = stored_sectors(sector_kind::mode1_2352, 0, sectors);
-    vorrel_handle *toc = memory_handle(sheet);
-    vorrel_pool *pool = nullptr;
-    ASSERT_EQ(vorrel_pool_initialize(&pool, 1, 0, nullptr), 1);
-    ASSERT_EQ(
-        vorrel_pool_set_handle(pool, 0, memory_handle(image), VORREL_ACCESS_FLAG_READ, nullptr), 1);
-    handle_owner owner;
-    ASSERT_EQ(kovra_handle_open_file_io_handle(owner.handle, toc, 1, nullptr), 1);
-    ASSERT_EQ(kovra_handle_open_data_files_file_io_pool(owner.handle, pool, nullptr), 1);
+    constexpr size_t buffer_size = 1 << 20;
+    const struct {
+        const char *type;
+        sector_kind kind;
+        size_t largest_read;
+    } cases[] = {
+        {"MODE1/2048", sector_kind::mode1_2048, buffer_size},
+        {"MODE1/2352", sector_kind::mode1_2352, 256 * 2352},
+        {"MODE2/2336", sector_kind::mode2_2336, 256 * 2336},
+    };
+    for (const auto &test : cases) {
+        memory_source sheet;
+        sheet.data = bytes_of(std::string("FILE \"disc.bin\" BINARY\nTRACK 01 ") + test.type +
+                              "\nINDEX 01 00:00:00\n");
+        memory_source image;
+        image.data = stored_sectors(test.kind, 0, sectors);
+        vorrel_handle *toc = memory_handle(sheet);
+        vorrel_pool *pool = nullptr;
+        ASSERT_EQ(vorrel_pool_initialize(&pool, 1, 0, nullptr), 1);
+        ASSERT_EQ(
+            vorrel_pool_set_handle(pool, 0, memory_handle(image), VORREL_ACCESS_FLAG_READ, nullptr),
+            1);
+        handle_owner owner;
+        ASSERT_EQ(kovra_handle_open_file_io_handle(owner.handle, toc, 1, nullptr), 1);
+        ASSERT_EQ(kovra_handle_open_data_files_file_io_pool(owner.handle, pool, nullptr), 1);
 
-    std::vector<uint8_t> buffer(1 << 20);
-    std::vector<uint8_t> stream;
-    int requests = 0;
-    for (int64_t count = 1; count > 0; requests++) {
-        count = kovra_handle_read_buffer(owner.handle, buffer.data(), buffer.size(), nullptr);
-        ASSERT_GE(count, 0);
-        stream.insert(stream.end(), buffer.begin(), buffer.begin() + count);
+        std::vector<uint8_t> buffer(buffer_size);
+        std::vector<uint8_t> stream;
+        int requests = 0;
+        for (int64_t count = 1; count > 0; requests++) {
+            count = kovra_handle_read_buffer(owner.handle, buffer.data(), buffer.size(), nullptr);
+            ASSERT_GE(count, 0) << test.type;
+            stream.insert(stream.end(), buffer.begin(), buffer.begin() + count);
+        }
+        EXPECT_EQ(stream, expected_stream(test.kind, 0, sectors)) << test.type;
+        // The last request returned 0 without reading; the pool's open of the
+        // entry seeks it once more.
+        EXPECT_EQ(image.seeks, requests) << test.type;
+        if (test.kind == sector_kind::mode1_2048) {
+            EXPECT_EQ(image.reads, requests - 1);
+        } else {
+            EXPECT_GE(image.reads, 2 * (requests - 1)) << test.type;
+        }
+        EXPECT_LE(image.largest_read, test.largest_read) << test.type;
+        EXPECT_EQ(image.bytes_read, image.data.size()) << test.type;
+
+        EXPECT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
+        EXPECT_EQ(vorrel_pool_free(&pool, nullptr), 1);
+        EXPECT_EQ(vorrel_handle_free(&toc, nullptr), 1);
     }
-    EXPECT_EQ(stream, expected_stream(sector_kind::mode1_2352, 0, sectors));
-    // The last request returned 0 without reading.
-    EXPECT_EQ(image.reads, requests - 1);
-
-    EXPECT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
-    EXPECT_EQ(vorrel_pool_free(&pool, nullptr), 1);
-    EXPECT_EQ(vorrel_handle_free(&toc, nullptr), 1);
 }
 
 } // namespace

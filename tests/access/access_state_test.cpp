@@ -5,6 +5,7 @@
 
 #include <kovra.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -257,6 +258,42 @@ TEST(AccessState, PathJoin) {
         EXPECT_EQ(error_message(error.get(), 0), test.message);
         EXPECT_EQ(joined, nullptr);
     }
+}
+
+TEST(AccessState, RawReadsShareTheHandlesScratchBuffer) {
+    // The first read of raw sectors makes the handle's scratch buffer; later
+    // reads of any size allocate nothing. Close releases it, and a failure
+    // to make it again fails the read with the memory error.
+    temporary_directory directory;
+    directory.write("disc.bin", stored_sectors(sector_kind::mode1_2352, 0, 300));
+    const auto sheet = directory.write(
+        "disc.cue", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    handle_owner owner;
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
+    std::vector<uint8_t> buffer(300 * 2048);
+    ASSERT_EQ(kovra_handle_read_buffer(owner.handle, buffer.data(), 2048, nullptr), 2048);
+
+    tesk_memory_fail_at(1);
+    for (const size_t size : {size_t{1}, size_t{5000}, size_t{100 * 2048}, buffer.size()}) {
+        EXPECT_GT(kovra_handle_read_random(owner.handle, buffer.data(), size, 77, nullptr), 0);
+    }
+    EXPECT_FALSE(tesk_memory_failure_injected());
+    tesk_memory_fail_at(0);
+    const auto stream = expected_stream(sector_kind::mode1_2352, 0, 300);
+    EXPECT_TRUE(std::equal(stream.begin() + 77, stream.end(), buffer.begin()));
+
+    ASSERT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
+    scoped_error error;
+    tesk_memory_fail_at(1);
+    EXPECT_EQ(kovra_handle_read_buffer(owner.handle, buffer.data(), 2048, out(error)), -1);
+    tesk_memory_fail_at(0);
+    EXPECT_EQ(error.get()->domain, 'm');
+    EXPECT_EQ(error_message(error.get(), 0),
+              "kovra_handle_read_buffer_from_track: unable to create sector data.");
+    EXPECT_EQ(kovra_handle_read_buffer(owner.handle, buffer.data(), 2048, nullptr), 2048);
 }
 
 TEST(AccessState, AllocationFailuresOverOpenReadClose) {

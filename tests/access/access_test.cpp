@@ -4,6 +4,7 @@
 
 #include <kovra.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -122,6 +123,58 @@ TEST_F(Access, PartialSectorReadsCrossStoredSectors) {
     ASSERT_EQ(kovra_handle_seek_offset(handle(), 10, SEEK_SET, nullptr), 10);
     EXPECT_EQ(kovra_handle_read_buffer(handle(), large.data(), 0, nullptr), 0);
     EXPECT_EQ(offset_of(handle()), 10);
+}
+
+TEST_F(Access, RequestsOfAnySizeAndStartAcrossManyStoredSectors) {
+    // Raw sectors are converted 256 at a time: requests that start inside a
+    // sector, end inside one, or span several such slices deliver the same
+    // bytes as the stream itself.
+    const struct {
+        const char *keyword;
+        sector_kind kind;
+    } layouts[] = {{"MODE1/2352", sector_kind::mode1_2352},
+                   {"MODE2/2336", sector_kind::mode2_2336},
+                   {"MODE1/2048", sector_kind::mode1_2048}};
+    const struct {
+        uint64_t offset;
+        uint64_t size;
+    } requests[] = {
+        {0, 600 * 2048},      {1000, 520 * 2048},           {255 * 2048 + 5, 3 * 2048},
+        {2047, 2 * 2048 + 1}, {256 * 2048, 256 * 2048},     {599 * 2048 + 100, 1948},
+        {5000, 2 << 20},      {100 * 2048, 412 * 2048 + 1},
+    };
+    for (const auto &layout : layouts) {
+        temporary_directory own;
+        handle_owner local;
+        own.write("d.bin", stored_sectors(layout.kind, 0, 600));
+        const auto cue = own.write("d.cue", std::string("FILE \"d.bin\" BINARY\nTRACK 01 ") +
+                                                layout.keyword + "\nINDEX 01 00:00:00\n");
+        ASSERT_EQ(kovra_handle_open(local.handle, cue.string().c_str(), 1, nullptr), 1);
+        ASSERT_EQ(kovra_handle_open_data_files(local.handle, nullptr), 1);
+        const auto stream = expected_stream(layout.kind, 0, 600);
+        for (const auto &request : requests) {
+            std::vector<uint8_t> buffer(request.size);
+            std::vector<uint8_t> delivered;
+            ASSERT_EQ(kovra_handle_seek_offset(local.handle, static_cast<int64_t>(request.offset),
+                                               SEEK_SET, nullptr),
+                      static_cast<int64_t>(request.offset));
+            // A request that starts inside a sector may deliver less; the
+            // next one carries on.
+            while (delivered.size() < request.size) {
+                const int64_t count = kovra_handle_read_buffer(
+                    local.handle, buffer.data(), request.size - delivered.size(), nullptr);
+                ASSERT_GE(count, 0);
+                if (count == 0) break;
+                delivered.insert(delivered.end(), buffer.begin(), buffer.begin() + count);
+            }
+            const uint64_t end = std::min<uint64_t>(request.offset + request.size, stream.size());
+            EXPECT_TRUE(std::equal(delivered.begin(), delivered.end(),
+                                   stream.begin() + static_cast<ptrdiff_t>(request.offset),
+                                   stream.begin() + static_cast<ptrdiff_t>(end)))
+                << layout.keyword << " at " << request.offset << " for " << request.size;
+            EXPECT_EQ(offset_of(local.handle), static_cast<int64_t>(end));
+        }
+    }
 }
 
 TEST_F(Access, StoredLayoutsOfEachTrackType) {
@@ -369,6 +422,52 @@ TEST_F(Access, DataFileThatShrinksAfterOpeningIsAShortRead) {
         EXPECT_EQ(error.get()->domain, 'I') << test.name;
         EXPECT_EQ(error.get()->code, 4) << test.name;
         EXPECT_EQ(error_message(error.get(), 0), test.innermost) << test.name;
+    }
+}
+
+TEST_F(Access, DamagedSectorAndCutDataFileInOneRequest) {
+    // Track 1 holds 600 sectors, sector 5 with a damaged sync pattern; with
+    // its file cut in sector 400, the one request over the track reports the
+    // cut file, as the whole request is read before any of it counts as
+    // converted. Without the cut it reports the damaged sector.
+    auto image = stored_sectors(sector_kind::mode1_2352, 0, 600);
+    image[5 * 2352 + 3] = 0x00;
+    const std::string cue = "FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+                            "FILE \"b.bin\" BINARY\nTRACK 02 MODE1/2352\nINDEX 01 00:08:00\n";
+    const struct {
+        size_t file_size;
+        std::string backtrace;
+    } cases[] = {
+        {400 * 2352 + 10,
+         // The one read of the request would have come short by the same bytes.
+         "kovra_handle_read_buffer_from_track: short read of data file: 0 (a.bin) at offset: 0: "
+         "1411200 bytes asked, 940810 read.\n"
+         "kovra_handle_read_buffer: unable to read buffer from track: 0."},
+        {600 * 2352,
+         "kovra_io_handle_copy_sector_data_to_buffer: unsupported sector synchronisation data.\n"
+         "kovra_handle_read_buffer_from_track: unable to copy sector data to buffer.\n"
+         "kovra_handle_read_buffer: unable to read buffer from track: 0."},
+    };
+    for (const auto &test : cases) {
+        temporary_directory own;
+        handle_owner local;
+        own.write("a.bin",
+                  std::vector<uint8_t>(image.begin(),
+                                       image.begin() + static_cast<ptrdiff_t>(test.file_size)));
+        own.write("b.bin", stored_sectors(sector_kind::mode1_2352, 600, 2));
+        const auto sheet = own.write("d.cue", cue);
+        ASSERT_EQ(kovra_handle_open(local.handle, sheet.string().c_str(), 1, nullptr), 1);
+        ASSERT_EQ(kovra_handle_open_data_files(local.handle, nullptr), 1);
+        std::vector<uint8_t> buffer(600 * 2048);
+        scoped_error error;
+        EXPECT_EQ(kovra_handle_read_buffer(local.handle, buffer.data(), buffer.size(), out(error)),
+                  -1);
+        EXPECT_EQ(error_backtrace(error.get()), test.backtrace);
+        EXPECT_EQ(error.get()->domain, test.file_size == 600 * 2352 ? 'i' : 'I');
+        EXPECT_EQ(offset_of(local.handle), 0) << "a failed pass does not move the position";
+        // Without an error object the read fails the same way.
+        EXPECT_EQ(kovra_handle_read_buffer(local.handle, buffer.data(), buffer.size(), nullptr),
+                  -1);
     }
 }
 

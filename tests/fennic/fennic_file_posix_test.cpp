@@ -191,4 +191,42 @@ TEST(FennicFile, SeekBeforeTheStartFails) {
     EXPECT_EQ(file.file->current_offset, 0) << "a failed seek leaves the offset";
 }
 
+TEST(FennicFile, OrdinaryFilesAreTransferredAtTheTrackedOffset) {
+    // Seeks from the start or the current offset only move the tracked
+    // offset, and reads and writes name it: the descriptor's own position
+    // never moves. Results that lseek(2) refuses are refused the same way.
+    temporary_directory directory;
+    const auto path = directory.write("data.bin", "0123456789");
+    open_file file;
+    ASSERT_EQ(file.open(path, FENNIC_ACCESS_FLAG_READ | FENNIC_ACCESS_FLAG_WRITE), 1);
+    const auto descriptor_position = [&] { return lseek(file.file->handle, 0, SEEK_CUR); };
+    uint8_t buffer[4] = {};
+    EXPECT_EQ(fennic_file_seek_offset(file.file, 6, 0, nullptr), 6);
+    EXPECT_EQ(fennic_file_read_buffer(file.file, buffer, 2, nullptr), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), 2), "67");
+    EXPECT_EQ(fennic_file_seek_offset(file.file, -4, 1, nullptr), 4);
+    const uint8_t bytes[] = {'a', 'b'};
+    EXPECT_EQ(fennic_file_write_buffer(file.file, bytes, 2, nullptr), 2);
+    EXPECT_EQ(file.file->current_offset, 6);
+    EXPECT_EQ(descriptor_position(), 0);
+    EXPECT_EQ(read_file(path), "0123ab6789");
+
+    const struct {
+        int64_t offset;
+        int whence;
+    } refused[] = {{-7, 1}, {INT64_MAX, 1}, {INT64_MIN, 0}};
+    for (const auto &test : refused) {
+        scoped_error error;
+        EXPECT_EQ(fennic_file_seek_offset(file.file, test.offset, test.whence, &error), -1);
+        EXPECT_EQ(error.get()->code, 3);
+        EXPECT_EQ(error_message(error.get(), 0),
+                  "fennic_file_seek_offset: unable to seek offset in file with error: Invalid "
+                  "argument");
+        EXPECT_EQ(file.file->current_offset, 6) << "a failed seek leaves the offset";
+    }
+    EXPECT_EQ(fennic_file_seek_offset(file.file, -1, 2, nullptr), 9) << "from the end";
+    EXPECT_EQ(fennic_file_read_buffer(file.file, buffer, 4, nullptr), 1);
+    EXPECT_EQ(buffer[0], '9');
+}
+
 } // namespace

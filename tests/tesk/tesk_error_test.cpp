@@ -44,6 +44,55 @@ TEST(TeskError, FirstSetDecidesDomainAndCodeAndMessagesKeepOrder) {
               "inner: unsupported codepage.\nouter: unable to set codepage.");
 }
 
+TEST(TeskError, AppendMovesAHeldBackErrorIntoTheBacktrace) {
+    const auto held_back = [] {
+        tesk_error *error = nullptr;
+        tesk_error_set(&error, TESK_ERROR_DOMAIN_INPUT, TESK_INPUT_ERROR_INVALID_DATA,
+                       "%s: unsupported data.", "inner");
+        tesk_error_set(&error, TESK_ERROR_DOMAIN_RUNTIME, 1, "%s: unable to convert.", "middle");
+        return error;
+    };
+    // Into no error: the held-back error becomes the error.
+    scoped_error error;
+    tesk_error *source = held_back();
+    tesk_error_append(&error, &source);
+    EXPECT_EQ(source, nullptr);
+    ASSERT_NE(error.get(), nullptr);
+    EXPECT_EQ(error.get()->domain, 'i');
+    EXPECT_EQ(error.get()->code, 4);
+    tesk_error_set(&error, TESK_ERROR_DOMAIN_IO, 4, "%s: unable to read.", "outer");
+    EXPECT_EQ(error_backtrace(error.get()),
+              "inner: unsupported data.\nmiddle: unable to convert.\nouter: unable to read.");
+
+    // Behind an error: the messages follow, the first domain and code stay.
+    scoped_error earlier;
+    tesk_error_set(&earlier, TESK_ERROR_DOMAIN_ARGUMENTS, 1, "%s: invalid value.", "first");
+    source = held_back();
+    tesk_error_append(&earlier, &source);
+    EXPECT_EQ(source, nullptr);
+    EXPECT_EQ(earlier.get()->domain, 'a');
+    EXPECT_EQ(earlier.get()->number_of_messages, 3);
+    EXPECT_EQ(error_backtrace(earlier.get()),
+              "first: invalid value.\ninner: unsupported data.\nmiddle: unable to convert.");
+
+    // Without an error object, or with nothing held back, only the source goes.
+    source = held_back();
+    tesk_error_append(nullptr, &source);
+    EXPECT_EQ(source, nullptr);
+    tesk_error_append(&earlier, &source);
+    tesk_error_append(&earlier, nullptr);
+    EXPECT_EQ(earlier.get()->number_of_messages, 3);
+
+    // A message that finds no slot goes with the source: nothing leaks.
+    for (int k = 1; k <= 4; k++) {
+        source = held_back();
+        tesk_memory_fail_at(k);
+        tesk_error_append(&earlier, &source);
+        tesk_memory_fail_at(0);
+        EXPECT_EQ(source, nullptr);
+    }
+}
+
 TEST(TeskError, ConversionsOfTheMessageFormats) {
     struct {
         std::string expected;

@@ -67,10 +67,10 @@ def mode2_sector(sector, form, with_edc=True):
     )
 
 
-def run(*arguments, stdin=None, stdout=subprocess.PIPE):
+def run(*arguments, stdin=None, stdout=subprocess.PIPE, environment=None):
     return subprocess.run(
         [KOVRA, *arguments], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=120,
-        check=False,
+        check=False, env=None if environment is None else {**os.environ, **environment},
     )
 
 
@@ -450,6 +450,41 @@ class ReadTest(ToolTest):
         piped = run("read", "--sha256", cue)
         self.assertEqual(piped.stdout, stream)
         self.assertEqual(piped.stderr.decode(), "SHA256 (-) = %s\n" % hashlib.sha256(stream).hexdigest())
+
+    def test_digest_library_is_loaded_only_for_a_digest(self):
+        # The dynamic loader names every library it loads (glibc's LD_DEBUG).
+        cue, stream = self.split_image()
+        output = self.path("out.iso")
+        loaded = lambda result: re.findall(r"file=(\S+) \[0\];  (?:needed|dynamically)",
+                                           result.stderr.decode())
+        for arguments in (["info", cue], ["read", "-o", output, cue], ["verify", cue]):
+            with self.subTest(arguments[0]):
+                result = run(*arguments, environment={"LD_DEBUG": "files"})
+                self.assertEqual(result.returncode, 0, result.stderr)
+                names = loaded(result)
+                self.assertIn("libkovra.so.1", names)
+                self.assertFalse([name for name in names if name.startswith("libcrypto")], names)
+                if not SANITIZED:
+                    self.assertNotIn("libstdc++.so.6", names)
+        result = run("read", "--md5", "-o", output, cue, environment={"LD_DEBUG": "files"})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        crypto = [name for name in loaded(result) if name.startswith("libcrypto")]
+        self.assertEqual(len(crypto), 1, result.stderr)
+
+        # A library of that name that cannot be loaded: a clear error, and no
+        # OUT is left behind.
+        os.mkdir(self.path("lib"))
+        self.write(os.path.join("lib", crypto[0]), b"")
+        os.remove(output)
+        result = run("read", "--sha256", "-o", output, cue,
+                     environment={"LD_LIBRARY_PATH": self.path("lib")})
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertRegex(result.stderr.decode(),
+                         r"^kovra: cannot set up the SHA256 digest: .*%s: file too short; "
+                         r"nothing was written\n$"
+                         % re.escape(crypto[0]))
+        self.assertFalse(os.path.exists(output))
 
     def test_progress_bar_only_on_a_terminal(self):
         cue, stream = self.split_image()
