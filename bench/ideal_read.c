@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The ideal loop that `kovra read -o` is measured against: the least work
  * that turns a data file of one track into the ISO image of its user data.
  * It reads 512 stored sectors per pread(2), checks the sync pattern of raw

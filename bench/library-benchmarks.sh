@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the read path benchmarks (bench/read_path_benchmark.cpp) and prints
 # each case as a ratio to its baseline, measured in the same run: the
 # repetitions of all cases are interleaved in random order, and the ratios

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a MODE1/2352 disc image whose sectors all carry valid headers, EDC
 // and ECC, made with the library's encoder, for the verify benchmark:
 //

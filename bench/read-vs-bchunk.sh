@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Compares `kovra read -o out.iso` with the ideal loop that writes the same
 # ISO image (build/bench/kovra_ideal_read), and with Debian's bchunk, on a
 # MODE1/2352 image of 300 MB made here. The three programs run three times in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read path through the handle, each case beside its baseline in the
 // same run. Every benchmark is named GROUP/VARIANT; the first variant of a
 // group is its baseline, which bench/library-benchmarks.sh divides the others

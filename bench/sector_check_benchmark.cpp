@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the check of one raw sector with its error codes, and of its
 // parts: the EDC alone and the P and Q parity alone.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the sector data conversion over raw sectors, 1 MiB of user
 // data per call. The read path through the handle is measured in
 // read_path_benchmark.cpp. Run: build/bench/kovra_benchmarks

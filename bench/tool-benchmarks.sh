@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times the kovra tool beside its baselines, in one run, and prints the
 # ratios as a table:
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times `kovra verify` with its EDC and ECC checks against the sync-only
 # `kovra verify --no-edc` and against the ideal read loop (the image read in
 # 4 MiB blocks and thrown away), on a MODE1/2352 image of 300 MB whose sectors

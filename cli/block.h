@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The buffer through which read and verify take the disc stream from the
 // library: one block on a page boundary, where the platform copies file data
 // fastest, of a size that keeps what is in flight within the cache.

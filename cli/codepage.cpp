@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Codepage names as --codepage takes them.
 #include "codepage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The codepages that --codepage names: by number (1252), as cpNNN or
 // windows-NNN, or by a common name (utf-8, iso-8859-2, koi8-r, shift_jis).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Option parsing shared by the commands: their own options and those that
 // every command takes.
 #include "command_line.h"

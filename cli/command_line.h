@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the commands share: option parsing in the GNU style with the options
 // that every command takes, and their help.
 #pragma once

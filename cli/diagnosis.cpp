@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain words for the library's failures and warnings about lossy layouts.
 #include "diagnosis.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain words for failures that the library reports in its own terms, and
 // warnings about layouts under which data of a data file is never read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message digests: their text and their lines, on every host.
 #include "digest.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message digests of the data that a command reads, computed by the host's
 // cryptography: OpenSSL's libcrypto on POSIX hosts (digest_posix.cpp), loaded
 // when the first digest is set up, so that commands without a digest start

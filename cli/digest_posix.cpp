@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message digests through OpenSSL's libcrypto, loaded with dlopen(3) when the
 // first digest is set up. OpenSSL's own header declares the functions, so
 // each pointer has the type of the function it is loaded from. Only code for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message digests through the CNG functions of bcrypt.dll. Only Win32 code
 // belongs in this file.
 #include "digest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disc image as the tool sees it: the handle, its layout and error texts.
 #include "image.h"
 

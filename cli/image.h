@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disc image as the tool sees it: an opened kovra handle, its error
 // backtraces as text, and the disc layout copied out of the handle's getters.
 #pragma once

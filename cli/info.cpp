@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kovra info: the layout of a disc image as text or as one JSON object.
 #include <algorithm>
 #include <cstdio>

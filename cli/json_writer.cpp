@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small writer of indented JSON text.
 #include "json_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small writer of indented JSON text: objects, arrays, strings, integers,
 // booleans and null. Strings are escaped as JSON requires; bytes that are not UTF-8
 // become U+FFFD so that the output is always valid UTF-8.

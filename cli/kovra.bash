@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for kovra(1): the commands, their options, codepage names,
 # and cue sheets (*.cue) as the operand. It needs nothing from the
 # bash-completion package, so that sourcing it alone is enough.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kovra: inspect, read and verify disc images kept as a cue sheet plus BIN
 // data files, through the kovra library's public interface.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures, hints and warnings on standard error.
 #include "message.h"
 

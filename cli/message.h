@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the tool speaks on standard error: one plain line per failure, "kovra:
 // WHAT: CAUSE", where CAUSE is the innermost failure in words (the system's
 // text for a system error); under --verbose the library's messages follow,

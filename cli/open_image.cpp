@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening an image, and its failures in plain words.
 #include "open_image.h"
 

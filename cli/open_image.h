@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening an image for a command: the cue sheet, checked first to be one,
 // then its data files, with every failure described in one plain line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing what a command reads to a file descriptor (output_posix.cpp,
 // output_win32.cpp).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output of read -o: a temporary file beside OUT that takes OUT's name
 // only when everything was written, so that OUT is never a part of the disc
 // stream that looks whole. A signal that ends the tool removes the temporary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A temporary output file renamed when it is complete.
 #include "output_file.h"
 

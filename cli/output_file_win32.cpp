@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A temporary output file renamed when it is complete, on Windows. The file
 // is opened shared for deletion, so that the console's Ctrl+C, Ctrl+Break or
 // closing window (the counterparts of the signals that end the tool on POSIX

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing to a file descriptor with write(2). Only POSIX code belongs in this
 // file.
 #include "output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing to a file descriptor of the C runtime with _write, which takes
 // 32-bit sizes. Only Win32 code belongs in this file.
 #include "output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tool needs of its host beyond standard C++: its arguments as
 // UTF-8, terminals, file identity, size and probing, capturing what the
 // library prints, character widths and the host's path separators. One

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's host services on POSIX hosts. Only POSIX code belongs in this
 // file.
 #include "platform.h"

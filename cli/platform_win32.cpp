@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's host services on Windows: the wide command line and wide file
 // names converted from and to UTF-8, binary standard streams, the console's
 // output codepage, file identity by volume and file index, a temporary file

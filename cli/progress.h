@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A one-line progress bar on standard error: bytes done, percent and rate.
 // It draws only when enabled (standard error is a terminal and the user did
 // not turn it off, with --no-progress or --quiet), and at most ten times a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kovra read: the disc stream, or a part of it, to a file or standard output.
 #include <algorithm>
 #include <cerrno>

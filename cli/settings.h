@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options that every command takes. parse_command_line fills them in
 // before a command runs; the messages, the progress bars and the opening of
 // data files follow them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files that cannot be cue sheets, refused before the library reads them.
 #include "sheet_check.h"
 

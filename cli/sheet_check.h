@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Refusing, before the library reads it whole, a file that cannot be a cue
 // sheet: one that cannot be opened, is not a regular file, holds zero bytes in
 // its first block, as a disc image does, or is larger than any cue sheet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain-text tables for the commands' reports.
 #include "table.h"
 

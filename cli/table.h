@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain-text tables for the commands' reports: a heading row, then one row per
 // entry, columns padded to their widest cell in terminal cells; numbers align
 // to the right.

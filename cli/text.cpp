@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 and UTF-16, names made safe for a terminal, and their widths.
 #include "text.h"
 

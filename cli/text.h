@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text as the tool writes it: UTF-8 sequences, UTF-16 for the library's wide
 // functions, names made safe to show on a terminal, and their widths there.
 #pragma once

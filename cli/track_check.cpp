@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checking the error codes of a track's raw sectors.
 #include "track_check.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check of a track's raw data sectors with the library's sector check:
 // sync pattern, header, XA sub-header, EDC and, in mode 1, the P and Q parity.
 #pragma once

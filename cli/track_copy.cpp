@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing one track as stored or as a WAV file.
 #include "track_copy.h"
 

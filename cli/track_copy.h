@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kovra read --track N --raw or --wav: one track's stored bytes, or an audio
 // track as a WAV file (a RIFF header, then its 16-bit stereo PCM samples at
 // 44100 Hz), written to a file descriptor with digests and a progress bar.

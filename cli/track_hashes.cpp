@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hashing the stored bytes of each track.
 #include "track_hashes.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Per-track hashes of the stored bytes, in the form that dump databases list:
 // size, CRC32 (zlib), MD5 and SHA-1 (libcrypto).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a track's stored sectors in blocks.
 #include "track_walk.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walks the stored sectors of one track in large blocks of whole sectors,
 // read through the library's raw read (or its audio samples), and finds the
 // sectors that cannot be read when a block fails.

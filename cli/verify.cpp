@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kovra verify: reads the whole disc stream and reports, per track, whether
 // every sector reads and converts, and whether the error codes of every raw
 // data sector match.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The cue sheet scanner and grammar, generated at build time into the
 # generated directory that is on the include path of the internal objects.
 

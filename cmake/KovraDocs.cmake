@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The API reference: Doxygen over the public headers, with the README as its
 # main page. `cmake --build build --target docs` writes build/docs/html (and
 # the XML that scripts/check-docs.py reads); a warning fails the target.

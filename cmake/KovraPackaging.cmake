@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What other programs need to build against an installed kovra: a CMake
 # package (find_package(kovra) gives the imported targets kovra::kovra, the
 # shared library, and kovra::vorrel, the static basic file IO library) and a

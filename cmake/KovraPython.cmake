@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Python package kovra (python/kovra, ctypes over the shared library) is
 # installed into the prefix's site-packages, with a small module that tells
 # it where the installed library lies relative to itself.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The internal sources: every .cpp of the library directories. A file ending in
 # _posix.cpp or _win32.cpp is a platform backend and is built only on its host.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiler warnings and sanitizers shared by every target of the project.
 
 if(KOVRA_SANITIZE AND KOVRA_THREAD_SANITIZE)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Doxygen input filter for the public headers.
 
 The headers document each function in a C comment right above its

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Prints the library's version and codepage, then shows an error backtrace. */
 #include <stdio.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Makes the sample disc image examples/sample.cue + examples/sample.bin.
 
 The BIN holds a MODE1/2352 data track with a small ISO 9660 file system (one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the cue sheet parse entry, as a cue sheet file of
 // those bytes would reach it: in an exactly sized buffer followed by its two
 // zero bytes, so that any read outside it is caught.

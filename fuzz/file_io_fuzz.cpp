@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the whole read path through real files: the cue
 // sheet and its data files (see read_path_input.h) are written to a temporary
 // directory under the names the sheet gives them, and opened and read as a

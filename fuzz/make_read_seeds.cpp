@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed inputs of the read path fuzz targets (see
 // read_path_input.h) into a directory: the kinds of images the tests build,
 // every sector size and type, single and multi-file sheets read either way,

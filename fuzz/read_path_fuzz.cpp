@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the whole read path over memory: a cue sheet and
 // up to four data files (see read_path_input.h), each served by an IO handle
 // of the caller's over exactly its bytes, so that any read outside them or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input of the read path fuzz targets and what they do with an opened
 // handle. An input is a header, a cue sheet and the bytes of its data files:
 //   byte 0        the limit of open data files: (byte % 7) - 1, so -1 (refused) to 5

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* kovra: read access to optical disc images kept as a cue sheet plus RAW data
  * files, presented as one stream of 2048-byte sectors, and beside it the
  * tracks' pregaps, stored sectors, audio samples and the check of raw

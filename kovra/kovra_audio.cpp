@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Audio tracks as PCM samples: 16-bit little-endian stereo at 44100 Hz, the
 // form in which BINARY data files and the data chunk of 16-bit stereo WAVE
 // files store them. MOTOROLA data files store each sample big-endian, so its

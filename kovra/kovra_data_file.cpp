@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data files: the handle's data file descriptors as the caller sees them, and
 // the data file objects that present one descriptor each.
 #include "kovra/kovra_data_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data file object handed to a caller: a view of one data file descriptor
 // of a handle. It owns neither the handle nor the descriptor, and is usable
 // until the handle's data file descriptors are emptied or the handle is freed.

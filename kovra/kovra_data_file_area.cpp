@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the data files keep their sectors: the whole file, or the data chunk
 // of a WAVE file.
 //

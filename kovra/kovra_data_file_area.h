@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where each data file keeps its sectors. A WAVE data file is a RIFF file
 // whose data chunk holds the samples: positions of sectors in it count from
 // the chunk's first byte, and the chunk's end is where its sectors end. Every

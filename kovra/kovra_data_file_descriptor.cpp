@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data file descriptor record and the narrow and wide forms of its name.
 #include "kovra/kovra_data_file_descriptor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A data file descriptor: the name and type of one data file that the cue
 // sheet names. Names are held as terminated UTF-16 strings; narrow names that
 // enter or leave are converted through the library-wide codepage (0 = UTF-8,

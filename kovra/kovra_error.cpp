@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported error functions: thin forwards to the error object.
 #include <kovra/error.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handle's creation and release, its settings, and the sessions, lead-outs
 // and tracks of its disc layout.
 #include <kovra/access.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handle record: the disc layout built from the cue sheet, the position in
 // the disc stream, the cue sheet's directory, the IO handle record and the
 // basic IO objects through which the cue sheet and the data files are read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks shared by the handle's access functions.
 #include "kovra/kovra_handle_checks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks shared by the handle's open, seek, read and media value functions.
 // Each reports under the caller's function name and returns 1 or -1.
 #pragma once

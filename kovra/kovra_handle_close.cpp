@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Closing a handle: releases what the handle created or opened, forgets what
 // the caller lent it, and returns it to its created state (the limit of open
 // data files is kept). Once the handle is found open, every step runs even

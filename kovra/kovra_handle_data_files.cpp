@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the data files of an opened cue sheet, or adopting a caller's pool.
 //
 // Entry i of the data file IO pool is the IO handle of data file descriptor i.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal steps of opening the data files.
 #pragma once
 

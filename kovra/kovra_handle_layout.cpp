@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fitting the layout of a sheet with several FILE statements to the sizes of
 // its data files, once they are open.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fitting the layout of a sheet with several data files to their sizes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The media values: the size of the disc stream, derived from the last data
 // file, and the lengths of the last track and the last session when the cue
 // sheet left them open. The first computation lays a sheet with several data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The media values of an opened handle.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a cue sheet: by narrow or wide path, or through a caller's IO handle.
 //
 // The whole cue sheet is read into one buffer followed by two zero bytes,

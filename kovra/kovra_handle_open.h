@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal steps of opening a cue sheet.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the disc stream.
 //
 // The stream is every sector of the disc as 2048 bytes of user data. A read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Locating offsets in the disc layout and seeking the disc stream.
 //
 // A cursor names the track (or lead-out) that holds the current sector or,

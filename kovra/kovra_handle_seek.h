@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the track or lead-out that holds an offset of the disc stream.
 #pragma once
 

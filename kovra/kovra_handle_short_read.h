@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report of a read of a data file that delivered fewer bytes than asked.
 #pragma once
 

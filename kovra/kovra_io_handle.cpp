@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The IO handle record and the sector data conversion, the hot path of every
 // read of sectors not stored with 2048 bytes.
 #include "kovra/kovra_io_handle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The IO handle record of a handle: the sector size of the disc stream, the
 // caller's ASCII codepage and the abort flag, plus the conversion of stored
 // sectors to the 2048 bytes of user data that the disc stream delivers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Initialize and free of the disc layout's plain records (sector ranges,
 // track values, the IO handle): records without owned parts, created zeroed.
 // `name` is how the messages call the record ("sector range").

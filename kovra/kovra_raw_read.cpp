@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raw read: a track's stored sectors, several at a time, straight from its
 // data file into the caller's buffer through the data file IO pool.
 #include <kovra/raw.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a track's stored sectors as its data file holds them, shared by the
 // raw read and the read of audio samples.
 #pragma once

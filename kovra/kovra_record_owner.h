@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ownership of a disc layout record on the paths that create it: the record is
 // released through its own free function unless it is handed on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check of one raw sector: its framing (sync pattern, header, XA
 // sub-header) and its error codes.
 //

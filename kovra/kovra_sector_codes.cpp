@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The EDC and the P and Q parity of a raw CD-ROM sector, with every table
 // computed at compile time.
 #include "kovra/kovra_sector_codes.h"

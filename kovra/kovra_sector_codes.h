@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error codes of a raw CD-ROM sector: the 32-bit error detection code
 // (EDC) and the P and Q parity of the error correction code (ECC), a
 // Reed-Solomon product code over GF(2^8).

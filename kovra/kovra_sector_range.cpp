@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sector range record of sessions and lead-outs.
 #include "kovra/kovra_sector_range.h"
 

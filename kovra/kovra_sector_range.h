@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sector range: a run of consecutive disc sectors, the record of a session
 // or a lead-out. Sector numbers are disc-wide; sector 0 is the first sector of
 // the disc stream.

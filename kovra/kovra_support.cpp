@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported library-level functions: version, access flags, codepage and
 // notify settings.
 #include <kovra/definitions.h>

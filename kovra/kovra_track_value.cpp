@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The track value record of tracks and the stored sector size of each type.
 #include "kovra/kovra_track_value.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A track value: a track's run of disc sectors and where and how its sectors
 // are stored in a data file. The stored bytes of disc sector s lie at byte
 // data_file_offset + (s - start_sector) * bytes_per_sector of data file

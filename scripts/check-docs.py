@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks the API reference against the shared library: every function that
 libkovra.so exports has its documented entry in the reference, and the
 reference documents no function that the library does not export.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs a built kovra into a temporary prefix and checks what a user of the
 # installation gets: the files and SONAME links, the tool with its RUNPATH,
 # manual page and bash completion, the licence, two small C programs built

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks that the layers of kovra only point down.
 
 Reads every #include of the library (kovra/, kovra/cue/), the support

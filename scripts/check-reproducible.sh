@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that an installation does not depend on where kovra was built: clones
 # the checked-out commit into two directories whose paths differ (in length
 # too), builds each without the tests, installs both under the same prefix

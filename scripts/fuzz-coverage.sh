@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang's source-based coverage, runs each once
 # over its corpus and reports the line coverage per source file with
 # llvm-cov (Debian's llvm-14 tools).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang and runs each for a short while from its
 # seed corpus: the cue sheet parser (fuzz/corpus), the whole read path over
 # memory and the whole read path through files (the seeds that

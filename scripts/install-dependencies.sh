@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing kovra needs; with
 # --windows also those of the Windows cross build and its tests under Wine
 # (mingw-w64 with the posix thread model and its zlib, Wine, GoogleTest's

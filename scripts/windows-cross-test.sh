@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows build, cross-compiled on Linux and tested under Wine:
 #
 #   scripts/windows-cross-test.sh [BUILD_DIRECTORY]   (default build-windows)

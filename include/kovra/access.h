@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Opening a cue sheet and its data files, reading and seeking the disc
  * stream, and closing. The disc stream is every sector of the disc as 2048
  * bytes of user data; audio sectors read as zeros. */

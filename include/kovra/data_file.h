@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Data files: the files that hold the disc's sectors, one per FILE statement
  * of the cue sheet, and the data file objects through which a caller inspects
  * or renames them before they are opened.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Constants of the kovra interface: version, access flags, track and file types. */
 #ifndef KOVRA_DEFINITIONS_H
 #define KOVRA_DEFINITIONS_H

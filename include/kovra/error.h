@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Error objects: every function reports failure through its last parameter, a
  * kovra_error_t ** that may be null. The first failing function creates the
  * error; each caller on the way up adds one message, so the object holds a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Export and calling conventions of the kovra interface. */
 #ifndef KOVRA_EXTERN_H
 #define KOVRA_EXTERN_H

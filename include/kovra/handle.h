@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The handle and the disc layout that it holds: sessions, lead-outs and tracks.
  *
  * Every function returns 1 on success and -1 on error; on error *error (when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Beside the layout getters of <kovra/handle.h>: a track's pregap, the
  * sectors just before its start sector that read as the track's own although
  * the layout counts them in the track or the gap before it. From a cue sheet

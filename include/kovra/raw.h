@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Beyond the 2048-byte disc stream: a track's sectors as its data file stores
  * them, audio tracks as PCM samples, where a data file keeps its sectors, and
  * the check of one raw sector's framing and error codes.

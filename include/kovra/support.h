@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Library-level functions: version, access flags, the library-wide codepage of
  * narrow strings, and the notify settings. */
 #ifndef KOVRA_SUPPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Opaque object types and the wide character type of the kovra interface. */
 #ifndef KOVRA_TYPES_H
 #define KOVRA_TYPES_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The cue sheet grammar: which statements exist, what each one takes and in
  * which order they may come.
  *

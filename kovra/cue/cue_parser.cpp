@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parse entry of the cue sheet reader, and the parser's links to the
 // scanner: the next token and the syntax error line.
 #include "kovra/cue/cue_parser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parse entry of the cue sheet reader: runs the scanner and the grammar
 // over a cue sheet held whole in memory and fills the disc layout of a handle.
 #pragma once

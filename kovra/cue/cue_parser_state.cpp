@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cue sheet actions: FILE appends a data file descriptor; TRACK, the
 // session and lead-out remarks and INDEX record numbers and positions, and an
 // INDEX 01 appends the session, lead-out and track that it completes. The

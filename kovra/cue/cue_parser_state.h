@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record that the cue sheet actions share during one parse, and the
 // actions that turn completed FILE, TRACK, INDEX and remark statements into
 // the disc layout of a handle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The value of a scanned token: where its text lies in the cue sheet buffer.
 // Nothing is copied; the value stays usable for as long as the buffer lives.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Read optical disc images kept as a cue sheet plus RAW data files.
 
 A thin layer over libkovra (through ctypes): kovra.open() opens the cue sheet

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """kovra.Error, and the one routine through which the package calls a library
 function that reports failure as -1 with an error object."""
 

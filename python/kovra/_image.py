@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """An opened disc image: a kovra handle with its cue sheet and data files
 open, and the layout copied out of the handle's getters."""
 

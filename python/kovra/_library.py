@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Finding and loading libkovra, and the prototypes of the functions that the
 package calls.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The records of a disc layout: data files, sessions and lead-outs, tracks.
 
 They are plain read-only named tuples with the field names that

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The disc stream of an image as a read-only, seekable raw file object."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows device namespace test on names.
 #include "fennic/fennic_device_path.h"
 

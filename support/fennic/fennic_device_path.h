@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows device namespace test on names: a name that opens a volume or a
 // named device (\\.\C:, \\.\PhysicalDrive0, \\.\CdRom0) rather than a file.
 // Plain string logic, built on every host; the Win32 platform file opens such

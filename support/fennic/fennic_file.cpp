@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform file's host-independent operations: the record's lifecycle,
 // the read checks and offset tracking, and the plain forms of the
 // _with_error_code operations.

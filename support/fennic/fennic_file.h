@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform file: a file or device opened by its wide (UTF-16) name, read,
 // written and repositioned while this layer tracks the current offset. Every
 // platform failure is reported with the system's error code and text.

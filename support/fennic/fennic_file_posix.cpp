@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform file on POSIX hosts: open(2), pread(2), pwrite(2), lseek(2),
 // fstat(2), ioctl(BLKGETSIZE64) for block devices and stat(2) for exists;
 // errno is the system error code. Only POSIX code belongs in this file.

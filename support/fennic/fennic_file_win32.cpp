@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform file on Windows: CreateFileW, CloseHandle, ReadFile and
 // GetOverlappedResult, WriteFile, SetFilePointerEx, GetFileType,
 // DeviceIoControl, GetFileSizeEx and GetFileAttributesW; GetLastError is the

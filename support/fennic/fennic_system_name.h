@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names as the POSIX system calls take them: UTF-8 bytes, converted from and
 // to the library's UTF-16 names. Used by the POSIX backends only.
 #pragma once

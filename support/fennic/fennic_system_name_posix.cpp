@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 system names from and to UTF-16 names on POSIX hosts. Only POSIX
 // code belongs in this file.
 #include "fennic/fennic_system_name.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library-wide codepage.
 #include "glent/glent_codepage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library-wide codepage of narrow strings: 1252 after loading, 0 for UTF-8.
 // Read at the moment of each narrow conversion; process-wide and unlocked.
 #pragma once

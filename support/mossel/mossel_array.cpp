@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The growable array of untyped entry pointers.
 #include "mossel/mossel_array.h"
 

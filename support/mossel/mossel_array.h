@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The growable array of untyped entry pointers. Its capacity grows in steps of
 // 16 slots and never shrinks. The array stores pointers only: it frees an entry
 // only by passing it to the entry free function its caller gives to free,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The free and merge operations that the containers call on what they store.
 //
 // The containers hold untyped pointers (void *). A free operation takes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The doubly linked list.
 #include "mossel/mossel_list.h"
 

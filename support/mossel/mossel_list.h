@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The doubly linked list of mossel_list_element records. The list never makes
 // elements for its callers: they create an element, set its value and prepend
 // it; they remove it and free it themselves. Only emptying or freeing the list

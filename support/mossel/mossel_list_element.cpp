@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The element of the doubly linked lists.
 #include "mossel/mossel_list_element.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The element of the doubly linked lists (mossel_list, mossel_range_list): two
 // links and one untyped value. An element in no list has both links null.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The range list.
 //
 // Insert range compares the new range with the last range first, so that

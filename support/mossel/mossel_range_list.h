@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The range list: ranges [start, end) in ascending order of start, built on
 // mossel_list_element records whose values are mossel_range_list_value
 // records. Inserting a range merges it into the range it overlaps or touches

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The range value of a range list element.
 #include "mossel/mossel_range_list_value.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The value of each element of a range list: one range [start, end) and the
 // caller's value for it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Split strings, narrow and wide: one template implementation, instantiated
 // for both widths behind the named functions.
 #include "sklint/sklint_split_string.h"

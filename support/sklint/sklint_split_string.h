@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Split strings: a private copy of a string cut at every delimiter, with the
 // start and size of each piece (segment). The narrow form holds bytes, the
 // wide form UTF-16 characters; sizes count characters and include the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Creating, growing and freeing error objects.
 //
 // Message buffers grow in steps of 64 characters and must stay below 4096

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error object: a domain and code taken from the first failure, and one
 // UTF-16 message per failing function of the call chain, innermost first.
 #pragma once

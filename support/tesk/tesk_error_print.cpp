@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing error messages, narrow: the UTF-16 messages are written as UTF-8.
 #include <climits>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message formatter. Narrow strings are decoded as UTF-8; a byte that does
 // not start a valid sequence becomes U+FFFD, so every input yields a message.
 #include "tesk/tesk_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message formatter: printf-style formats with the conversions "%s"
 // (narrow, UTF-8 string), "%ls" (UTF-16 string), "%d", "%I64i", "%Id" (signed
 // integers), "%02x" (hexadecimal, at least two digits) and "%%". Arguments

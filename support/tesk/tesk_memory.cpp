@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The allocation layer over the C heap, with the failure injection of the tests.
 #include "tesk/tesk_memory.h"
 

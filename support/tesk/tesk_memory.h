@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The allocation layer: every allocation of the library goes through these
 // functions, so that tests can make the N-th allocation fail and check that
 // each failure path frees what it made.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system error text on POSIX hosts: strerror_r for an errno value. Only
 // POSIX code belongs in this file.
 #include <cstring>

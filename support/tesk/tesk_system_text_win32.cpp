@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system error text on Windows: FormatMessageW for a GetLastError value,
 // from the system message table in the user's default language. Only Win32
 // code belongs in this file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths: changing and reading the process's current directory, and turning a
 // file name into the full path under which the library opens it. Every
 // operation has a narrow form and a wide (UTF-16) form; sizes count

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Joining a directory name and a file name. The separator is always inserted,
 // whether or not the directory name already ends with one.
 #include "trevan/trevan_path_join.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Joining a directory name and a file name into a new wide path.
 #pragma once
 

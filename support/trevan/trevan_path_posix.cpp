@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths on POSIX hosts: chdir(2), getcwd(3), and full paths that are
 // absolute when they begin with '/' and relative to getcwd() otherwise, with
 // no volume and no prefix. Only POSIX code belongs in this file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Component resolution and assembly of full paths, for narrow and wide paths.
 //
 // Dropped and removed components are cleared in their split string (null,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host-independent core of full path resolution: splitting a path and the
 // current directory into components, resolving "", "." and "..", and
 // assembling the result behind a host-specific prefix. Both path backends and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths on Windows: SetCurrentDirectoryA/W, GetCurrentDirectoryA/W, and full
 // paths by the Windows path rules completed from the current directory. The
 // narrow forms take and give names in the system's ANSI codepage, the wide

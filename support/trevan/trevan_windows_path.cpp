@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows path rules, for narrow and wide paths.
 #include "trevan/trevan_windows_path.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows path rules as plain string logic: how a path is classified
 // (drive letter, UNC, \\?\ and \\.\ prefixes, drive-relative) and how its full
 // path is assembled from the current directory that the system reports. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Basic file IO: the constants and types shared by the IO handle, the file IO
  * handle and the pool. The vorrel headers are C and C++ headers: a caller of
  * the library includes them to build IO handles and pools of its own and

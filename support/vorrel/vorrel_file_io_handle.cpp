@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file IO handle and the IO handles made over it.
 #include "vorrel/vorrel_file_io_handle.h"
 

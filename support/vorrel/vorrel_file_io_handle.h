@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The file IO handle: the source record of an IO handle over a file, holding
  * the file's full path as a wide string and a platform file, with the ten
  * operations of the IO handle's table implemented over it.

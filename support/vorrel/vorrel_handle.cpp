@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The IO handle over a source's table of operations.
 #include "vorrel/vorrel_handle.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The IO handle: an abstract byte source. It binds a source record (the "IO
  * handle" of its messages) to a table of ten operations on that record and
  * adds access flags, a current offset that survives close and reopen, a size

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pool of IO handles and its last-used list.
 //
 // While a maximum is set, every handle that the pool opened is in the list

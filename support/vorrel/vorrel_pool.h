@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The pool: a numbered set of IO handles, one per entry, read, seeked and
  * sized by entry number whether or not their sources are open. With a
  * maximum number of open handles set, the pool keeps at most that many

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The notify verbose flag and stream: process-wide, unlocked.
 #include "wisket/wisket_notify.h"
 

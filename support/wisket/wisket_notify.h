@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The notify settings: a verbose flag and a diagnostic output stream. The
 // library itself neither reads the flag nor writes to the stream.
 #pragma once

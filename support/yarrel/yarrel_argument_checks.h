@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The argument checks that the yarrel functions share, each reporting under
 // the calling function's name with the message of its argument. Each returns
 // 1, or -1 with *error set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Codepage byte streams made from UTF-16 strings.
 #include "yarrel/yarrel_byte_stream.h"
 

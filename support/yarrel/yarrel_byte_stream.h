@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Codepage byte streams made from UTF-16 strings. Sizes count every unit of
 // the source, so a terminator that the source size includes is converted like
 // any other character; nothing is added. Characters without a code in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Codepage numbers of the byte streams that yarrel converts: Windows codepage
 // numbers, one or two bytes per character.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-or-two-byte codepages: the decoding and encoding rules shared by
 // 932, 936, 949 and 950 over their tables.
 #include "yarrel/yarrel_codepage_double_byte.h"

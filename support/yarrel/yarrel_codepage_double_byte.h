@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-or-two-byte codepages (932, 936, 949, 950). Bytes below 0x80 are
 // themselves; a codepage may have one run of further single bytes; every other
 // byte of 0x80 or more is a lead byte followed by one trail byte. The functions

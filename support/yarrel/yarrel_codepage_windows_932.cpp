@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows codepage 932.
 #include "yarrel/yarrel_codepage_windows_932.h"
 

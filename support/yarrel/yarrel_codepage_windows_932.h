@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows codepage 932 (Japanese, Shift JIS family; bytes 0xA1-0xDF are half-width katakana
 // U+FF61-U+FF9F). One or two bytes per character; see yarrel/yarrel_codepage_double_byte.h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows codepage 936.
 #include "yarrel/yarrel_codepage_windows_936.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows codepage 936 (Simplified Chinese, GBK; byte 0x80 is the euro sign U+20AC).
 // One or two bytes per character; see yarrel/yarrel_codepage_double_byte.h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows codepage 949.
 #include "yarrel/yarrel_codepage_windows_949.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows codepage 949 (Korean, Unified Hangul Code).
 // One or two bytes per character; see yarrel/yarrel_codepage_double_byte.h.
 #pragma once

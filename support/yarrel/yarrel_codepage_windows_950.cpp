@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows codepage 950.
 #include "yarrel/yarrel_codepage_windows_950.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows codepage 950 (Traditional Chinese, Big5 family).
 // One or two bytes per character; see yarrel/yarrel_codepage_double_byte.h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions of the library's narrow strings, by codepage.
 #include "yarrel/yarrel_narrow_string.h"
 

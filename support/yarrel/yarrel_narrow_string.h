@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's narrow strings: UTF-8 when the codepage is 0, otherwise byte
 // streams in that codepage. These dispatch to the UTF-8 or the byte stream
 // conversions, with the terminator rules of each (see yarrel_utf16_string.h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walk that every string conversion shares: read one character from the
 // source with a copy-from step, which advances the source index, then measure
 // it or write it with a size-to or copy-to step, until the source size is

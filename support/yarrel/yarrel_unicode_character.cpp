@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unicode characters in UTF-8 and UTF-16 strings.
 #include "yarrel/yarrel_unicode_character.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unicode characters: decoding one character from, and encoding one into,
 // UTF-8 strings, UTF-16 strings and codepage byte streams. Each copy advances
 // the index by the units or bytes that it consumed or wrote; each size function

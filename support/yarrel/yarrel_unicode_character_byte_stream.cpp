@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unicode characters in codepage byte streams. The single-byte codepages are
 // handled here; the one-or-two-byte codepages by their own functions.
 #include <algorithm>

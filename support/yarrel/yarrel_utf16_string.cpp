@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-16 strings made from UTF-8 strings and from codepage byte streams.
 #include "yarrel/yarrel_utf16_string.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-16 strings made from UTF-8 strings and from codepage byte streams. All
 // return 1, or -1 with *error set; a failed copy leaves the destination partly
 // written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 strings made from UTF-16 strings.
 #include "yarrel/yarrel_utf8_string.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 strings made from UTF-16 strings. Sizes count every unit of the
 // source, so a terminator that the source size includes is converted like any
 // other character; nothing is added. All return 1, or -1 with *error set; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller's own IO handle for the cue sheet and a caller's own pool for the
 // data files; the seeks and reads of a data file per request.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handles on several threads: an abort signalled from another thread while a
 // read runs, and whole reads of one image on several threads at once, each
 // thread with its own handle. The thread sanitizer build runs these.

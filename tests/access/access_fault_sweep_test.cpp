@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fault sweeps over a whole open, open of the data files, read of the whole
 // disc stream, of every track as stored and of every audio track's samples,
 // and close, on small images of one and of several data files:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sheets with several data files laid out by the data files' sizes, pregaps
 // read as their own track's sectors, and a last line without its line end:
 // the layout and the whole disc stream of small images written by the tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tracks' stored sectors, audio samples and the data chunk of WAVE data
 // files, on images that the tests write themselves.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handle's state around opening, seeking and closing: the basename that
 // data files are resolved against, the cursors a seek sets, what close
 // resets and keeps, and allocation failures over a whole open-read-close.

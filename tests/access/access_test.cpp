@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening cue sheets and data files by path, the media values, seeking,
 // reading and closing, on images that the tests write themselves.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C11 caller of the public interface: checks the version, the codepage
  * refusal with its backtrace, and a handle with a track and a data file, the
  * track's stored sector size and pregap, and the check of a raw sector.

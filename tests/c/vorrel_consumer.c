@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C11 caller that builds IO handles of its own with libkovra_vorrel.a: a
  * file IO handle, a handle over a source in memory, and a pool holding both
  * with one open source at a time. Errors are kovra error objects. Exits 0

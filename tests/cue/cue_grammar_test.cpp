@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cue sheet grammar: accepted and refused statement orders, the syntax
 // error line on standard error, skipped remarks and the stack limit.
 #include <gtest/gtest.h>

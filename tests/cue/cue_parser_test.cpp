@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cue sheet actions and the parse entry: the disc layout that a cue sheet
 // gives, the checks of the actions, what a failed parse leaves, several
 // parses at once.

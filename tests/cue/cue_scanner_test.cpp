@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cue sheet scanner: token streams, values in place, the running offset,
 // the end marker, buffer set up and its failures.
 #include <gtest/gtest.h>

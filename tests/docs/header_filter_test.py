@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Test of the Doxygen filter of the public headers (docs/header_filter.py):
 each form of comment that the headers use comes out as Doxygen reads it, on
 the same lines."""

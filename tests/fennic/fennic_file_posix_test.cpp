@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform file on POSIX hosts: errno values and texts of failed opens,
 // reads and seeks, permission bits, a descriptor closed behind the layer's
 // back, and FIFOs, sockets and character devices refused without blocking.

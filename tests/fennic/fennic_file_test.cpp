@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform file on real files, on every host: open, read, seek, size,
 // close, write, the access flag mapping, exists, and the refusals of each.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform file on Windows: GetLastError values and texts of failed opens,
 // reads, seeks and closes, the share modes of the access flags, and the reads
 // and writes at the tracked offset of a handle opened for overlapped access.

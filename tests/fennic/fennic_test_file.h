@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A platform file record for the tests of every host.
 #pragma once
 

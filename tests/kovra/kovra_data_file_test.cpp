@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data files: appending them to a handle, and data file objects with the
 // narrow and wide forms of their names under the library-wide codepage.
 #include <gtest/gtest.h>

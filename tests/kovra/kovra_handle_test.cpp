@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handle: its defaults and settings, and the sessions, lead-outs and
 // tracks of its disc layout through the exported functions.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The IO handle record and the reduction of stored sectors to user data.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error codes of raw sectors and the check of one raw sector: which
 // damage each check finds, form 2 sectors without EDC, empty mode 0 sectors,
 // and the refusals.

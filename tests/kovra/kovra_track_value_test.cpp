@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sector ranges and track values: the stored sector size of each track type,
 // the checks of set in their order, and a failed set changing nothing.
 #include <gtest/gtest.h>

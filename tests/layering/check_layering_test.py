@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The layering check passes on the tree and names the file and line of an
 include that points up: a support library including one above it, the
 library including the tool, the tool including an internal header."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Library-level exports: version, access flags, codepage, notify stream.
 #include <gtest/gtest.h>
 

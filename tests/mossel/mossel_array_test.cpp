@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The growable array: capacity steps, entry access, freeing entries, failures.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The doubly linked list and its elements: linking, unlinking, freeing values.
 #include <gtest/gtest.h>
 

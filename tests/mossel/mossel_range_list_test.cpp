@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The range list: placing and merging ranges, their values, freeing, failures.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entries and values for the container tests: plain records that the tests
 // own, with a free and a merge function of the record's own type, so that the
 // containers are handed them as callers hand theirs (no casts).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Settings of the Python package's tests, which CTest runs with pytest:
 
     KOVRA_LIBRARY=build/libkovra.so KOVRA_TOOL=build/kovra PYTHONPATH=python \

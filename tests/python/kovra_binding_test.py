@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Tests of the Python package kovra on disc images that the tests make: the
 layout against `kovra info --json`, the disc stream against the user data
 written into the images, errors, and pycdlib reading the sample image."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Split strings: segment sizes, embedded terminators, the last character rule,
 // the bounds of set segment, and both widths alike.
 #include <gtest/gtest.h>

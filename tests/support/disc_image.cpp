@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/disc_image.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builders of small disc images for tests: stored sectors in the layouts the
 // library reads, each carrying user data that names its disc sector, and a
 // temporary directory to write cue sheets and data files into.

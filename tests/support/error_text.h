@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers to look at error objects in tests.
 #pragma once
 

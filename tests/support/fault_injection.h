@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs an operation with the k-th allocation failing, for k = 1, 2, ... until
 // a run no longer reaches the injected failure. Under the sanitizer build a
 // failure path that leaks or touches freed memory is reported there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A FIFO for tests of opens that must not block. Its guard opens the FIFO's
 // ends when the test has not finished in time, which releases an open that
 // waits for the other end: such a test then fails instead of hanging.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helpers around the public handle: an owner that creates and frees it,
 // and the error out-parameter of the exports.
 #pragma once

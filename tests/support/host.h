@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What tests need to know of the host they run on.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A source in memory behind the ten operations of an IO handle, for the
 // caller's IO handles and pools of tests. A hook sees every open, read, seek
 // and get-size before it runs and may make it fail, or make a read short.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How many files of a directory the process holds open: what tests of the
 // pool and of closing count.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Open files on POSIX hosts: the process's descriptors as /proc/self/fd lists
 // them, each a link to the file it has open.
 #include "support/open_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's own text for a system error code, asked of the host directly:
 // what the messages with system text must end in.
 #pragma once

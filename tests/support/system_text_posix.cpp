@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system text of an errno value.
 #include "support/system_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A temporary directory for fixture files, removed with everything in it at
 // the end of the test scope.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wide strings in tests. kovra_wide_char_t holds UTF-16 on every host:
 // wchar_t on Windows, char16_t elsewhere.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Error objects: backtrace order, the printers, the capacity limit, the system text.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Tests of the kovra command-line tool, run on disc images that the tests
 make in a temporary directory.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The outcome of one full path resolution, for the path tests of every host.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths on POSIX hosts: full paths against the real current directory, and
 // the current directory operations.
 #include <gtest/gtest.h>

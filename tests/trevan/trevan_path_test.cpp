@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths on every host: the argument checks of the full path, and the Windows
 // rules against a supplied current directory.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths on Windows: full paths against the process's real current directory
 // (and a drive's own one for a drive-relative path), the current directory
 // operations, and the process's directory restored after every drive change.

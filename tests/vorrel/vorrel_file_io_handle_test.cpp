@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file IO handle on real files: names (narrow through the codepage, wide,
 // resolved to full paths), open and close, the operations without a name,
 // clone, and the IO handle made over it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The IO handle over a source of the test's own: the table's use, the access
 // flag checks, the cached size, open-on-demand, and the ranges read.
 #include <gtest/gtest.h>

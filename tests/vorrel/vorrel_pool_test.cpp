@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pool over real files: the last-used list, eviction and reopening at the
 // offset where a handle stood, maximum changes, closing, and the number of
 // files open at any moment.

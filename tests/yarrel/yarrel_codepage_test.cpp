@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Codepage byte streams: the rules of each kind of codepage, the refusals, a
 // round trip over every code of every codepage, and the tables against entries
 // taken straight from the codecs that they were generated from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // String conversions between UTF-16, UTF-8 and codepage byte streams: sizes,
 // copies, the terminator rules, and the backtraces of failed steps.
 #include <gtest/gtest.h>

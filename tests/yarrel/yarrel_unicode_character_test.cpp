@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unicode characters in UTF-8 and UTF-16: decoding, encoding, sizes, and the
 // argument and room checks.
 #include <gtest/gtest.h>
