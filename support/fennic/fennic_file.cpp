@@ -13,6 +13,51 @@ constexpr size_t maximum_transfer_size = UINT32_MAX;
 
 } // namespace
 
+int fennic_internal_file_check_open(const char *function, const fennic_file *file,
+                                    const kovra_wide_char_t *name, int access_flags,
+                                    const uint32_t *error_code, tesk_error **error) {
+    if (file == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
+    }
+    if (file->handle != FENNIC_FILE_INVALID_HANDLE) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
+                                TESK_RUNTIME_ERROR_VALUE_ALREADY_SET,
+                                "%s: invalid file - handle value already set.", function);
+    }
+    if (name == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid filename.", function);
+    }
+    if ((access_flags & (FENNIC_ACCESS_FLAG_READ | FENNIC_ACCESS_FLAG_WRITE)) == 0) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
+                                "%s: unsupported access flags: 0x%02x.", function, access_flags);
+    }
+    if (error_code == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid error code.", function);
+    }
+    return 1;
+}
+
+int fennic_internal_file_check_open_handle(const char *function, const fennic_file *file,
+                                           tesk_error **error) {
+    if (file == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
+    }
+    if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid file - missing handle.", function);
+    }
+    return 1;
+}
+
+void fennic_internal_file_forget_handle(fennic_file *file) {
+    file->handle = FENNIC_FILE_INVALID_HANDLE;
+    file->is_device_path = 0;
+    file->uses_overlapped_io = 0;
+    file->is_positioned = 0;
+    file->current_offset = 0;
+}
+
 int fennic_internal_file_check_transfer(const char *function, const fennic_file *file,
                                         bool needs_handle, const void *buffer, size_t size,
                                         const uint32_t *error_code, tesk_error **error) {

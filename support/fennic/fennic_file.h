@@ -75,6 +75,22 @@ ssize_t fennic_file_read_buffer(fennic_file *file, uint8_t *buffer, size_t size,
 ssize_t fennic_file_read_buffer_with_error_code(fennic_file *file, uint8_t *buffer, size_t size,
                                                 uint32_t *error_code, tesk_error **error);
 
+// The checks of an open, in this order: the file, that it holds no handle
+// yet, the name, the access flags (read, write or both) and the error code's
+// address. Reports under function; returns 1 or -1.
+int fennic_internal_file_check_open(const char *function, const fennic_file *file,
+                                    const kovra_wide_char_t *name, int access_flags,
+                                    const uint32_t *error_code, tesk_error **error);
+
+// The checks of an operation on an open file: the file and its handle.
+// Reports under function; returns 1 or -1.
+int fennic_internal_file_check_open_handle(const char *function, const fennic_file *file,
+                                           tesk_error **error);
+
+// Forgets the handle and what was learnt of it at the open: the record is
+// closed again, whether or not the platform's close succeeded.
+void fennic_internal_file_forget_handle(fennic_file *file);
+
 // The checks of a read or write, in this order: the file, its handle (when
 // needs_handle), the buffer, the size (at most 32 bits per platform call) and
 // the error code's address. Reports under function; returns 1 or -1.

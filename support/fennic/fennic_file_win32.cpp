@@ -56,24 +56,9 @@ int fennic_file_open_wide_with_error_code(fennic_file *file, const kovra_wide_ch
                                           int access_flags, uint32_t *error_code,
                                           tesk_error **error) {
     static constexpr char function[] = "fennic_file_open_wide_with_error_code";
-    if (file == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
-    }
-    if (file->handle != FENNIC_FILE_INVALID_HANDLE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                TESK_RUNTIME_ERROR_VALUE_ALREADY_SET,
-                                "%s: invalid file - handle value already set.", function);
-    }
-    if (name == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid filename.", function);
-    }
-    if ((access_flags & (FENNIC_ACCESS_FLAG_READ | FENNIC_ACCESS_FLAG_WRITE)) == 0) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
-                                "%s: unsupported access flags: 0x%02x.", function, access_flags);
-    }
-    if (error_code == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid error code.", function);
+    if (fennic_internal_file_check_open(function, file, name, access_flags, error_code, error) !=
+        1) {
+        return -1;
     }
     const open_arguments arguments = map_access_flags(access_flags);
     const bool is_device =
@@ -130,10 +115,7 @@ int fennic_file_close(fennic_file *file, tesk_error **error) {
         return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_CLOSE_FAILED,
                                        GetLastError(), "%s: unable to close file.", function);
     }
-    file->handle = FENNIC_FILE_INVALID_HANDLE;
-    file->is_device_path = 0;
-    file->uses_overlapped_io = 0;
-    file->current_offset = 0;
+    fennic_internal_file_forget_handle(file);
     return 0;
 }
 
@@ -199,13 +181,7 @@ ssize_t fennic_file_write_buffer_with_error_code(fennic_file *file, const uint8_
 
 int64_t fennic_file_seek_offset(fennic_file *file, int64_t offset, int whence, tesk_error **error) {
     static constexpr char function[] = "fennic_file_seek_offset";
-    if (file == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
-    }
-    if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid file - missing handle.", function);
-    }
+    if (fennic_internal_file_check_open_handle(function, file, error) != 1) return -1;
     if (whence < 0 || whence > 2) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
                                 TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE, "%s: unsupported whence.",
@@ -236,13 +212,7 @@ int64_t fennic_file_seek_offset(fennic_file *file, int64_t offset, int whence, t
 
 int fennic_file_is_device(fennic_file *file, tesk_error **error) {
     static constexpr char function[] = "fennic_file_is_device";
-    if (file == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
-    }
-    if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid file - missing handle.", function);
-    }
+    if (fennic_internal_file_check_open_handle(function, file, error) != 1) return -1;
     const DWORD type = GetFileType(file->handle);
     if (type == FILE_TYPE_UNKNOWN) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
@@ -291,13 +261,7 @@ void get_device_size(fennic_file *file, uint64_t *size) {
 
 int fennic_file_get_size(fennic_file *file, uint64_t *size, tesk_error **error) {
     static constexpr char function[] = "fennic_file_get_size";
-    if (file == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
-    }
-    if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid file - missing handle.", function);
-    }
+    if (fennic_internal_file_check_open_handle(function, file, error) != 1) return -1;
     if (size == nullptr) {
         return tesk_error_invalid_argument(error, "%s: invalid size.", function);
     }
@@ -324,13 +288,7 @@ ssize_t fennic_file_io_control_read_with_error_code(fennic_file *file, uint32_t 
                                                     uint8_t *output_data, size_t output_data_size,
                                                     uint32_t *error_code, tesk_error **error) {
     static constexpr char function[] = "fennic_file_io_control_read_with_error_code";
-    if (file == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid file.", function);
-    }
-    if (file->handle == FENNIC_FILE_INVALID_HANDLE) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid file - missing handle.", function);
-    }
+    if (fennic_internal_file_check_open_handle(function, file, error) != 1) return -1;
     if (error_code == nullptr) {
         return tesk_error_invalid_argument(error, "%s: invalid error code.", function);
     }
