@@ -448,21 +448,14 @@ int advance(kovra_handle *handle, int64_t delivered, uint64_t *total, uint64_t *
     return kovra_handle_sector_of_offset(handle, handle->current_offset, sector, function, error);
 }
 
-} // namespace
+constexpr char read_from_track_function[] = "kovra_handle_read_buffer_from_track";
 
-int64_t kovra_handle_read_buffer_from_track(kovra_handle *handle, uint8_t *buffer,
-                                            uint64_t buffer_size, tesk_error **error) {
-    static constexpr char function[] = "kovra_handle_read_buffer_from_track";
-    if (kovra_handle_check_sector_size(handle, function, error) != 1) return -1;
-    kovra_track_value *track = nullptr;
-    if (kovra_handle_fetch_track(handle, handle->current_track_index, &track, function, error) != 1)
-        return -1;
-    uint64_t sector = 0;
-    uint32_t sector_offset = 0;
-    if (current_sector(handle, &sector, &sector_offset, function, error) != 1) return -1;
-    if (sector < track->start_sector || sector >= track->end_sector) {
-        return sector_out_of_bounds(function, error);
-    }
+// The track reader after its checks: track, at the current track index,
+// holds the current sector, sector_offset bytes into it.
+int64_t read_from_track(kovra_handle *handle, const kovra_track_value *track, uint64_t sector,
+                        uint32_t sector_offset, uint8_t *buffer, uint64_t buffer_size,
+                        tesk_error **error) {
+    static constexpr const char *function = read_from_track_function;
     // The part of the next track's pregap that lies in this track is the
     // next track's to read.
     const int32_t next_index = handle->current_track_index + 1;
@@ -509,6 +502,24 @@ int64_t kovra_handle_read_buffer_from_track(kovra_handle *handle, uint8_t *buffe
         sector_offset,
     };
     return read_stored_sectors(handle, request, buffer, buffer_size, function, error);
+}
+
+} // namespace
+
+int64_t kovra_handle_read_buffer_from_track(kovra_handle *handle, uint8_t *buffer,
+                                            uint64_t buffer_size, tesk_error **error) {
+    static constexpr const char *function = read_from_track_function;
+    if (kovra_handle_check_sector_size(handle, function, error) != 1) return -1;
+    kovra_track_value *track = nullptr;
+    if (kovra_handle_fetch_track(handle, handle->current_track_index, &track, function, error) != 1)
+        return -1;
+    uint64_t sector = 0;
+    uint32_t sector_offset = 0;
+    if (current_sector(handle, &sector, &sector_offset, function, error) != 1) return -1;
+    if (sector < track->start_sector || sector >= track->end_sector) {
+        return sector_out_of_bounds(function, error);
+    }
+    return read_from_track(handle, track, sector, sector_offset, buffer, buffer_size, error);
 }
 
 int64_t kovra_handle_read_buffer_from_lead_out(kovra_handle *handle, uint8_t *buffer,
@@ -631,6 +642,7 @@ int64_t kovra_handle_read_buffer(kovra_handle_t *handle, void *buffer, uint64_t 
     }
     if (buffer_size == 0) return 0;
 
+    const uint32_t bytes_per_sector = handle->io_handle->bytes_per_sector;
     auto *bytes = static_cast<uint8_t *>(buffer);
     uint64_t total = 0;
     auto finished = [&] {
@@ -645,8 +657,12 @@ int64_t kovra_handle_read_buffer(kovra_handle_t *handle, void *buffer, uint64_t 
             return -1;
         }
         if (sector >= track->start_sector && sector < track->end_sector) {
-            const int64_t count = kovra_handle_read_buffer_from_track(handle, bytes + total,
-                                                                      buffer_size - total, error);
+            // The track reader's own checks hold: the track and the sector
+            // are those just fetched and computed.
+            const auto sector_offset = static_cast<uint32_t>(
+                static_cast<uint64_t>(handle->current_offset) - sector * bytes_per_sector);
+            const int64_t count = read_from_track(handle, track, sector, sector_offset,
+                                                  bytes + total, buffer_size - total, error);
             if (count < 0) {
                 return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
                                         "%s: unable to read buffer from track: %d.", function,
