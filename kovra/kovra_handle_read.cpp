@@ -63,6 +63,10 @@ constexpr uint64_t cache_line_size = 64;
 // bytes as the read-ahead window holds.
 constexpr uint64_t window_capacity = slice_sectors * 2448;
 constexpr size_t sector_data_size = window_capacity + cache_line_size;
+// A request of sectors of 2048 bytes reads ahead only while it is smaller than
+// this: from there on, copying it out of the window costs more than the
+// system calls that the window saves (bench/library-benchmarks.sh).
+constexpr uint64_t direct_read_ahead_limit = 32 << 10;
 
 // Where in the scratch buffer the stored bytes at position go.
 uint8_t *scratch_for(uint8_t *sector_data, uint64_t position) {
@@ -204,8 +208,9 @@ int64_t read_stored_range(kovra_handle *handle, const stored_request &request,
     // An empty request or a missing buffer fails as it always does.
     if (buffer != nullptr && range.read_size != 0) {
         if (window_holds(window, index, range) ||
-            (range.read_size < window_capacity && window.has_next != 0 &&
-             window.next_data_file_index == index && window.next == range.position &&
+            (range.read_size < (range.direct ? direct_read_ahead_limit : window_capacity) &&
+             window.has_next != 0 && window.next_data_file_index == index &&
+             window.next == range.position &&
              fill_window(handle, index, range, request.stored_size, function))) {
             return deliver_from_window(handle, request, range, buffer, buffer_size, function,
                                        error);
