@@ -5,11 +5,25 @@
 // works in passes: each pass asks the area that holds the current sector (the
 // track under the track cursor, then the lead-out under the lead-out cursor,
 // else an unspecified sector in a gap) for as much as fits, and advances the
-// position and cursors by what it delivered. One area request is one seek of
+// position and cursors by what it delivered. An area request is one seek of
 // its data file, then one read straight into the caller's buffer for sectors
 // stored with 2048 bytes; other sectors are read and reduced by the sector
 // data conversion in slices of 256, through one scratch buffer that the
 // handle keeps, so that memory stays bounded whatever the request.
+//
+// The scratch buffer doubles as a read-ahead window. A request that starts
+// where the last one left off in the same data file, and is smaller than the
+// window, reads ahead with its one seek and read: its own stored bytes and the
+// whole stored sectors after them, up to the window's size and the end of the
+// data file's area. A request whose stored bytes the window holds is served
+// from it with no pool call: copied for sectors of 2048 bytes, converted
+// straight from the window otherwise. The first request of a run, and a
+// request at a random place, reads what it needs as above. A read-ahead that
+// fails or comes short of the request is dropped, error and all, and the
+// request is read as above, so that what a request returns, errors included,
+// is what it returns without the window. Any failure, any slice read into the
+// scratch buffer, and any change of the data files or the pool forget the
+// window.
 //
 // Lead-outs and gap sectors are stored after the sectors of the track before
 // them, in that track's data file; when they lie past the end of the file
