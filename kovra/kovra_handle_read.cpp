@@ -175,8 +175,8 @@ bool fill_window(kovra_handle *handle, int32_t index, const stored_range &range,
                                 static_cast<int64_t>(range.position), SEEK_SET, nullptr) == -1) {
         return false;
     }
-    const ssize_t count = vorrel_pool_read_buffer(handle->data_file_io_pool, index, bytes,
-                                                  static_cast<size_t>(size), nullptr);
+    const auto count = vorrel_pool_read_buffer(handle->data_file_io_pool, index, bytes,
+                                               static_cast<size_t>(size), nullptr);
     if (count < 0 || static_cast<uint64_t>(count) < range.read_size ||
         static_cast<uint64_t>(count) > size) {
         return false;
