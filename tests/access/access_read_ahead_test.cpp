@@ -138,8 +138,9 @@ struct image_in_memory {
     }
 };
 
-// Requests: runs of sequential requests of one size from several places,
-// then jumps back into what was just read.
+// Requests of one size: runs of sequential requests from the start, the
+// middle and near the end, then jumps to random places, each followed by the
+// request after it and by one that steps back into what was just read.
 struct request {
     int64_t offset;
     size_t size;
