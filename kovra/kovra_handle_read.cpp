@@ -12,18 +12,18 @@
 // handle keeps, so that memory stays bounded whatever the request.
 //
 // The scratch buffer doubles as a read-ahead window. A request that starts
-// where the last one left off in the same data file, and is smaller than the
-// window, reads ahead with its one seek and read: its own stored bytes and the
-// whole stored sectors after them, up to the window's size and the end of the
-// data file's area. A request whose stored bytes the window holds is served
-// from it with no pool call: copied for sectors of 2048 bytes, converted
-// straight from the window otherwise. The first request of a run, and a
-// request at a random place, reads what it needs as above. A read-ahead that
-// fails or comes short of the request is dropped, error and all, and the
-// request is read as above, so that what a request returns, errors included,
-// is what it returns without the window. Any failure, any slice read into the
-// scratch buffer, and any change of the data files or the pool forget the
-// window.
+// where the last one left off in the same data file, and is at most half the
+// window, reads ahead with its one seek and read: its own stored bytes and as
+// many more of its size as fit in the window and in the data file's area
+// (requests of 2048-byte sectors only below 32 KiB). A request whose stored
+// bytes the window holds is served from it with no pool call: copied for
+// sectors of 2048 bytes, converted straight from the window otherwise. The
+// first request of a run, and a request at a random place, reads what it
+// needs as above. A read-ahead that fails or comes short of the request is
+// dropped, error and all, and the request is read as above, so that what a
+// request returns, errors included, is what it returns without the window.
+// Any failure, any slice read into the scratch buffer, and any change of the
+// data files or the pool forget the window.
 //
 // Lead-outs and gap sectors are stored after the sectors of the track before
 // them, in that track's data file; when they lie past the end of the file
@@ -147,13 +147,15 @@ bool window_holds(const kovra_read_window &window, int32_t index, const stored_r
 }
 
 // Fills the window from the position of range, which continues a run of
-// requests: one seek and one read of the range and of the whole stored
-// sectors after it, up to the window's capacity and the end of the data
-// file's area. Returns true when the window then holds the range. A
-// read-ahead that fails or comes short of the range leaves no window and no
-// error, so that the request is read, and fails, as it would without one.
+// requests: one seek and one read of the range and of as many more of its
+// size as fit in the window's capacity and in the data file's area, so that
+// a run of requests of one size reads each stored byte once. A range that
+// leaves no room for another one is not read ahead. Returns true when the
+// window then holds the range. A read-ahead that fails or comes short of the
+// range leaves no window and no error, so that the request is read, and
+// fails, as it would without one.
 bool fill_window(kovra_handle *handle, int32_t index, const stored_range &range,
-                 uint32_t stored_size, const char *function) {
+                 const char *function) {
     kovra_read_window &window = handle->read_window;
     window.bytes = nullptr;
     uint8_t *scratch = sector_data(handle, function, nullptr);
@@ -165,11 +167,10 @@ bool fill_window(kovra_handle *handle, int32_t index, const stored_range &range,
         return false;
     }
     const uint64_t area_end = area_offset + area_size;
-    if (range.position > area_end || area_end - range.position < range.read_size + stored_size) {
-        return false;
-    }
+    if (range.position > area_end) return false;
     const uint64_t room = std::min(window_capacity, area_end - range.position);
-    const uint64_t size = range.read_size + (room - range.read_size) / stored_size * stored_size;
+    if (room / range.read_size < 2) return false;
+    const uint64_t size = room / range.read_size * range.read_size;
     uint8_t *bytes = scratch_for(scratch, range.position);
     if (vorrel_pool_seek_offset(handle->data_file_io_pool, index,
                                 static_cast<int64_t>(range.position), SEEK_SET, nullptr) == -1) {
@@ -224,8 +225,7 @@ int64_t read_stored_range(kovra_handle *handle, const stored_request &request,
         if (window_holds(window, index, range) ||
             (range.read_size < (range.direct ? direct_read_ahead_limit : window_capacity) &&
              window.has_next != 0 && window.next_data_file_index == index &&
-             window.next == range.position &&
-             fill_window(handle, index, range, request.stored_size, function))) {
+             window.next == range.position && fill_window(handle, index, range, function))) {
             return deliver_from_window(handle, request, range, buffer, buffer_size, function,
                                        error);
         }
