@@ -43,8 +43,8 @@ struct kovra_handle {
     uint8_t *toc_file_data;        // a cue sheet with several FILEs, with its two zero bytes,
                                    // kept from its open until the data files are laid out; or null
     size_t toc_file_data_size;     // bytes of toc_file_data
-    uint8_t *sector_data;          // scratch for stored sectors being converted, made by the
-                                   // first read that needs it, or null
+    uint8_t *sector_data;          // scratch for stored sectors being converted or read ahead,
+                                   // made by the first read that needs it, or null
     kovra_read_window read_window; // what sequential requests read ahead into sector_data
 };
 
