@@ -264,6 +264,17 @@ class exerciser {
         kovra_data_file_get_type(data_file, nullptr, &error);
         consume(error);
         kovra_data_file_free(&data_file, nullptr);
+        const auto refused = [&error](int64_t result) {
+            if (result != -1) __builtin_trap();
+            consume(error);
+        };
+        refused(kovra_data_file_get_filename_size(nullptr, &size, &error));
+        refused(kovra_data_file_get_type(nullptr, nullptr, &error));
+        refused(kovra_data_file_free(nullptr, &error));
+        refused(kovra_handle_append_data_file(handle_, nullptr, 1, KOVRA_FILE_TYPE_BINARY, &error));
+        refused(kovra_handle_append_data_file(handle_, "x.bin", 5, 0xff, &error));
+        refused(kovra_handle_append_data_file_wide(nullptr, u"x.bin", 5, KOVRA_FILE_TYPE_BINARY,
+                                                   &error));
     }
 
     // One call with arguments out of range or at the edges, chosen by the
@@ -556,6 +567,10 @@ void read_path_exercise_without_data_files(kovra_handle_t *handle, const read_pa
     at_most(kovra_handle_read_track_samples(handle, 0, 0, buffer, sizeof(buffer), &error),
             sizeof(buffer));
     at_most(kovra_handle_seek_offset(handle, 0, SEEK_END, &error), INT64_MAX);
+    if (kovra_handle_open_data_files_file_io_pool(handle, nullptr, &error) != -1) {
+        __builtin_trap();
+    }
+    consume(error);
     uint64_t value = 0;
     kovra_handle_get_data_file_area(handle, 0, &value, &value, &error);
     consume(error);
