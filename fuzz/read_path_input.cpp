@@ -303,11 +303,20 @@ class exerciser {
         case 1:
             refused(kovra_handle_seek_offset(handle_, -1 - value, SEEK_SET, &error));
             break;
-        case 2:
-            // Before the start from wherever the stream is.
-            refused(kovra_handle_seek_offset(handle_, INT64_MIN + value,
-                                             value % 2 == 0 ? SEEK_CUR : SEEK_END, &error));
+        case 2: {
+            // Before the start, from the current offset (which may be far
+            // past the end) or from the end.
+            int64_t current = 0;
+            kovra_handle_get_offset(handle_, &current, nullptr);
+            const int64_t before = -std::max<int64_t>(current, 0) - 1;
+            if (bits % 2 == 0) {
+                refused(kovra_handle_seek_offset(
+                    handle_, before - std::min(value, before - INT64_MIN), SEEK_CUR, &error));
+            } else {
+                refused(kovra_handle_seek_offset(handle_, INT64_MIN + value, SEEK_END, &error));
+            }
             break;
+        }
         case 3:
             // Far past the end, where a read delivers nothing.
             if (kovra_handle_seek_offset(handle_, INT64_MAX - value, SEEK_SET, &error) !=
