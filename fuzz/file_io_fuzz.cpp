@@ -205,8 +205,8 @@ void misuse_file_layers(const std::filesystem::path &path) {
             refused(fennic_file_io_control_read_with_error_code(file, BLKSSZGET, nullptr, 0, bytes,
                                                                 sizeof(bytes), nullptr, &error));
         }
-        consume(error);
     }
+    consume(error);
     refused(fennic_file_free(nullptr, &error));
     refused(fennic_file_exists_wide(nullptr, &error));
     fennic_file_free(&file, nullptr);
@@ -232,8 +232,8 @@ void misuse_file_layers(const std::filesystem::path &path) {
             refused(vorrel_file_read(file_io_handle, nullptr, 1, &error));
             refused(vorrel_file_seek_offset(file_io_handle, 0, -1, &error));
         }
-        consume(error);
     }
+    consume(error);
     vorrel_file_io_handle_free(&file_io_handle, nullptr);
 
     vorrel_handle *handle = nullptr;
@@ -246,8 +246,8 @@ void misuse_file_layers(const std::filesystem::path &path) {
             vorrel_handle_open(handle, VORREL_ACCESS_FLAG_READ, &error) == 1) {
             refused(vorrel_file_set_name(handle, narrow.c_str(), narrow.size(), &error));
         }
-        consume(error);
     }
+    consume(error);
     vorrel_handle_free(&handle, nullptr);
 }
 
