@@ -4,12 +4,16 @@
 // directory under the names the sheet gives them, and opened and read as a
 // caller of kovra_handle_open would. The files are written through the
 // library's own file IO handle, in pieces of a size that the first read
-// step gives. The options byte replaces the last data file by a FIFO (bit 0)
-// or a directory (bit 1), cuts the first data file to half its size once the
-// data files are open (bit 2), gives every data file its full path as its name
-// before they are opened (bit 3), opens the cue sheet by its wide name (bit 4)
-// or by its path relative to the working directory (bit 5), and replaces the
-// last data file by a socket (bit 6) or a link to a character device (bit 7).
+// step gives. The low 3 bits of the options byte make the cue sheet a FIFO
+// (6) or a directory (7); bit 3 gives every data file its full path as its
+// name before they are opened, bit 4 opens the cue sheet by its wide name
+// and bit 5 by its path relative to the working directory. Each data file is,
+// as its kind in the header says, a regular file (0-7), missing (8), a
+// directory (9), a FIFO (10), a link to a regular file (11), empty (12), a
+// file cut to half its size after the data files are opened (13), a socket
+// (14) or a link to a character device (15). One system call of the platform
+// file fails as the header says (system_call_faults.h).
+#include <linux/fs.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -24,9 +28,12 @@
 
 #include <kovra.h>
 
+#include "fennic/fennic_file.h"
 #include "read_path_input.h"
+#include "system_call_faults.h"
 #include "tesk/tesk_error.h"
 #include "vorrel/vorrel_file_io_handle.h"
+#include "vorrel/vorrel_handle.h"
 
 namespace {
 
@@ -152,6 +159,98 @@ void write_file(const std::filesystem::path &path, const std::vector<uint8_t> &b
     vorrel_file_io_handle_free(&file, nullptr);
 }
 
+// The platform file's and the file IO handle's checks of their arguments
+// and of their state, around the file at path: each of these calls is
+// refused.
+void misuse_file_layers(const std::filesystem::path &path) {
+    tesk_error *error = nullptr;
+    const auto refused = [&error](int64_t result) {
+        if (result != -1) __builtin_trap();
+        consume(error);
+    };
+    const std::basic_string<kovra_wide_char_t> wide(path.native().begin(), path.native().end());
+    const kovra_wide_char_t *name = wide.c_str();
+    const std::string &narrow = path.native();
+    uint8_t bytes[8] = {};
+    uint64_t size = 0;
+
+    fennic_file *file = nullptr;
+    refused(fennic_file_initialize(nullptr, &error));
+    if (fennic_file_initialize(&file, &error) == 1) {
+        refused(fennic_file_initialize(&file, &error));
+        refused(fennic_file_open_wide(nullptr, name, FENNIC_ACCESS_FLAG_READ, &error));
+        refused(fennic_file_open_wide(file, nullptr, FENNIC_ACCESS_FLAG_READ, &error));
+        refused(fennic_file_open_wide(file, name, 0, &error));
+        refused(fennic_file_open_wide_with_error_code(file, name, FENNIC_ACCESS_FLAG_READ, nullptr,
+                                                      &error));
+        refused(fennic_file_read_buffer(nullptr, bytes, 1, &error));
+        refused(fennic_file_read_buffer(file, bytes, 1, &error));
+        refused(fennic_file_seek_offset(file, 0, SEEK_SET, &error));
+        refused(fennic_file_get_size(file, &size, &error));
+        refused(fennic_file_is_device(file, &error));
+        refused(fennic_file_close(nullptr, &error));
+        refused(fennic_file_is_open(nullptr, &error));
+        if (fennic_file_open_wide(file, name, FENNIC_ACCESS_FLAG_READ, &error) == 1) {
+            refused(fennic_file_open_wide(file, name, FENNIC_ACCESS_FLAG_READ, &error));
+            refused(fennic_file_read_buffer(file, nullptr, 1, &error));
+            refused(fennic_file_read_buffer(file, bytes, size_t{UINT32_MAX} + 1, &error));
+            refused(fennic_file_read_buffer_with_error_code(file, bytes, 1, nullptr, &error));
+            refused(fennic_file_get_size(file, nullptr, &error));
+            refused(fennic_file_seek_offset(file, 0, 3, &error));
+            // Opened for reading only; and a regular file answers no device
+            // control.
+            refused(fennic_file_write_buffer(file, bytes, 1, &error));
+            refused(fennic_file_io_control_read(file, BLKSSZGET, nullptr, 0, bytes, sizeof(bytes),
+                                                &error));
+            refused(fennic_file_io_control_read_with_error_code(file, BLKSSZGET, nullptr, 0, bytes,
+                                                                sizeof(bytes), nullptr, &error));
+        }
+    }
+    consume(error);
+    refused(fennic_file_free(nullptr, &error));
+    refused(fennic_file_exists_wide(nullptr, &error));
+    fennic_file_free(&file, nullptr);
+
+    vorrel_file_io_handle *file_io_handle = nullptr;
+    refused(vorrel_file_io_handle_initialize(nullptr, &error));
+    refused(vorrel_file_io_handle_free(nullptr, &error));
+    refused(vorrel_file_io_handle_clone(nullptr, file_io_handle, &error));
+    refused(vorrel_file_io_handle_set_name(nullptr, narrow.c_str(), narrow.size(), &error));
+    refused(vorrel_file_exists(nullptr, &error));
+    refused(vorrel_file_is_open(nullptr, &error));
+    if (vorrel_file_io_handle_initialize(&file_io_handle, &error) == 1) {
+        refused(vorrel_file_io_handle_initialize(&file_io_handle, &error));
+        refused(vorrel_file_get_size(file_io_handle, &size, &error));
+        refused(vorrel_file_io_handle_set_name(file_io_handle, nullptr, 1, &error));
+        refused(vorrel_file_io_handle_set_name(file_io_handle, narrow.c_str(), SIZE_MAX, &error));
+        refused(vorrel_file_io_handle_set_name_wide(file_io_handle, name, 0, &error));
+        // Named twice, then open: a third name is refused.
+        if (vorrel_file_io_handle_set_name(file_io_handle, "x", 1, &error) == 1 &&
+            vorrel_file_io_handle_set_name_wide(file_io_handle, name, wide.size(), &error) == 1 &&
+            vorrel_file_open(file_io_handle, VORREL_ACCESS_FLAG_READ, &error) == 1) {
+            refused(vorrel_file_io_handle_set_name(file_io_handle, "x", 1, &error));
+            refused(vorrel_file_read(file_io_handle, nullptr, 1, &error));
+            refused(vorrel_file_seek_offset(file_io_handle, 0, -1, &error));
+        }
+    }
+    consume(error);
+    vorrel_file_io_handle_free(&file_io_handle, nullptr);
+
+    vorrel_handle *handle = nullptr;
+    refused(vorrel_file_initialize(nullptr, &error));
+    refused(vorrel_file_set_name(nullptr, narrow.c_str(), narrow.size(), &error));
+    refused(vorrel_file_set_name_wide(nullptr, name, wide.size(), &error));
+    if (vorrel_file_initialize(&handle, &error) == 1) {
+        refused(vorrel_file_initialize(&handle, &error));
+        if (vorrel_file_set_name(handle, narrow.c_str(), narrow.size(), &error) == 1 &&
+            vorrel_handle_open(handle, VORREL_ACCESS_FLAG_READ, &error) == 1) {
+            refused(vorrel_file_set_name(handle, narrow.c_str(), narrow.size(), &error));
+        }
+    }
+    consume(error);
+    vorrel_handle_free(&handle, nullptr);
+}
+
 // A socket bound at path, which stays there after the socket is closed.
 void make_socket(const std::filesystem::path &path) {
     sockaddr_un address = {};
@@ -162,6 +261,59 @@ void make_socket(const std::filesystem::path &path) {
     if (descriptor == -1) return;
     bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
     close(descriptor);
+}
+
+// What a data file is on disc.
+enum class file_kind {
+    regular,
+    missing,
+    directory,
+    fifo,
+    link,
+    empty,
+    cut,
+    socket,
+    character_device,
+};
+
+file_kind kind_of(const read_path_input &input, size_t file) {
+    const uint8_t kind = input.file_kinds[std::min(file, read_path_maximum_data_files - 1)];
+    return kind < 8 ? file_kind::regular : static_cast<file_kind>(kind - 7);
+}
+
+// Makes the data file at path of the given kind, with bytes when it holds any.
+void make_data_file(const std::filesystem::path &path, file_kind kind,
+                    const std::vector<uint8_t> &bytes, size_t piece, bool misuse) {
+    switch (kind) {
+    case file_kind::missing:
+        break;
+    case file_kind::directory:
+        mkdir(path.c_str(), 0700);
+        break;
+    case file_kind::fifo:
+        mkfifo(path.c_str(), 0600);
+        break;
+    case file_kind::link: {
+        // A link relative to its directory, to a file beside it.
+        std::filesystem::path target = path;
+        target += ".target";
+        write_file(target, bytes, piece, misuse);
+        symlink(target.filename().c_str(), path.c_str());
+        break;
+    }
+    case file_kind::empty:
+        write_file(path, {}, piece, misuse);
+        break;
+    case file_kind::socket:
+        make_socket(path);
+        break;
+    case file_kind::character_device:
+        symlink("/dev/null", path.c_str());
+        break;
+    default:
+        write_file(path, bytes, piece, misuse);
+        break;
+    }
 }
 
 // Names data file index by its full path, as a caller of
@@ -202,11 +354,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kovra_handle_t *handle = nullptr;
     if (kovra_handle_initialize(&handle, nullptr) != 1) return 0;
     read_path_begin(input);
+    system_call_faults_on(system_call_fault_from(input.system_call_fault));
     // The first step's position gives the size of the pieces written, from
     // 1031 bytes (so that pieces end inside sectors) to 16 times that.
     const size_t piece = (input.steps[1] % 16 + 1) * size_t{1031};
-    write_file(sheet, std::vector<uint8_t>(input.sheet.begin(), input.sheet.end()), piece,
-               input.misuse);
+    if ((input.options & 7) == 6) {
+        mkfifo(sheet.c_str(), 0600);
+    } else if ((input.options & 7) == 7) {
+        mkdir(sheet.c_str(), 0700);
+    } else {
+        write_file(sheet, std::vector<uint8_t>(input.sheet.begin(), input.sheet.end()), piece,
+                   input.misuse);
+        if (input.misuse) misuse_file_layers(sheet);
+    }
     kovra_error_t *error = nullptr;
     kovra_handle_set_maximum_number_of_open_handles(handle, input.limit, &error);
     kovra_error_free(&error);
@@ -227,37 +387,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         kovra_handle_get_number_of_data_files(handle, &number_of_data_files, nullptr) == 1) {
         const std::vector<std::vector<uint8_t>> contents =
             read_path_data_files(input, static_cast<size_t>(number_of_data_files));
-        std::filesystem::path first;
+        std::vector<std::filesystem::path> cut;
         for (int32_t file = 0; file < number_of_data_files; file++) {
             const std::string name = directory_entry(handle, file);
             if (name.empty() || name == "disc.cue") continue;
             const std::filesystem::path path = directory.path() / name;
-            if (first.empty()) first = path;
             if ((input.options & 8) != 0) set_full_name(handle, file, path);
-            const bool last = file + 1 == number_of_data_files;
-            if (last && (input.options & 1) != 0) {
-                mkfifo(path.c_str(), 0600);
-            } else if (last && (input.options & 2) != 0) {
-                mkdir(path.c_str(), 0700);
-            } else if (last && (input.options & 64) != 0) {
-                make_socket(path);
-            } else if (last && (input.options & 128) != 0) {
-                symlink("/dev/null", path.c_str());
-            } else {
-                write_file(path, contents[static_cast<size_t>(file)], piece, input.misuse);
-            }
+            const file_kind kind = kind_of(input, static_cast<size_t>(file));
+            make_data_file(path, kind, contents[static_cast<size_t>(file)], piece, input.misuse);
+            if (kind == file_kind::cut) cut.push_back(path);
         }
+        read_path_exercise_without_data_files(handle, input);
         if (kovra_handle_open_data_files(handle, &error) == 1) {
-            if ((input.options & 4) != 0 && !first.empty()) {
-                const auto size_now = std::filesystem::file_size(first, ignored);
-                if (!ignored) std::filesystem::resize_file(first, size_now / 2, ignored);
+            for (const std::filesystem::path &path : cut) {
+                const auto size_now = std::filesystem::file_size(path, ignored);
+                if (!ignored) std::filesystem::resize_file(path, size_now / 2, ignored);
             }
             read_path_exercise(handle, input);
         }
     }
     kovra_error_free(&error);
     kovra_handle_close(handle, nullptr);
+    read_path_exercise_without_data_files(handle, input);
     kovra_handle_free(&handle, nullptr);
+    system_call_faults_off();
     read_path_end();
     return 0;
 }

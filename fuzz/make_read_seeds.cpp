@@ -2,9 +2,11 @@
 // Writes the seed inputs of the read path fuzz targets (see
 // read_path_input.h) into a directory: the kinds of images the tests build,
 // every sector size and type, single and multi-file sheets read either way,
-// pregaps, lead-outs and sessions, WAVE data, a limit of open data files, and
-// failing or short IO.
+// pregaps, lead-outs and sessions, WAVE data, a limit of open data files,
+// failing or short IO, data files and cue sheets that are no regular files,
+// and failing system calls.
 //   kovra_make_read_seeds DIRECTORY
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -21,7 +23,11 @@ struct seed {
     std::vector<std::vector<uint8_t>> files;
     uint8_t limit = 0; // the header's byte: (byte % 7) - 1 is the limit
     uint8_t options = 0;
-    uint8_t extras = 0; // byte 42: the codepage and the calls out of range
+    uint8_t extras = 0;                      // byte 42: the codepage and the calls out of range
+    uint16_t kinds = 0;                      // what each data file is on disc, 4 bits each
+    std::array<uint8_t, 4> system_call = {}; // the system call that fails
+    uint16_t failing_allocation = 0;
+    int misuse_from = -1; // steps of kind 1 with these calls out of range, or -1
 };
 
 std::vector<uint8_t> encode(const seed &input) {
@@ -31,17 +37,26 @@ std::vector<uint8_t> encode(const seed &input) {
         bytes.push_back(static_cast<uint8_t>(size));
         bytes.push_back(static_cast<uint8_t>(size >> 8));
     }
-    // One step of every kind, with request sizes and positions spread out.
+    // One step of every kind, with request sizes and positions spread out;
+    // or eight calls out of range one after another.
     for (uint8_t kind = 0; kind < 8; kind++) {
-        const uint32_t position = kind * 0x2345u + 0x800u * kind;
-        bytes.push_back(static_cast<uint8_t>(kind << 5 | (kind * 3) % 8));
+        uint32_t position = kind * 0x2345u + 0x800u * kind;
+        uint8_t step = static_cast<uint8_t>(kind << 5 | (kind * 3) % 8);
+        if (input.misuse_from >= 0) {
+            position = static_cast<uint32_t>(input.misuse_from + kind) | 0x1230u * kind;
+            step = static_cast<uint8_t>(1 << 5 | kind);
+        }
+        bytes.push_back(step);
         bytes.push_back(static_cast<uint8_t>(position));
         bytes.push_back(static_cast<uint8_t>(position >> 8));
         bytes.push_back(static_cast<uint8_t>(position >> 16));
     }
-    bytes.push_back(0); // no allocation fails
-    bytes.push_back(0);
+    bytes.push_back(static_cast<uint8_t>(input.failing_allocation));
+    bytes.push_back(static_cast<uint8_t>(input.failing_allocation >> 8));
     bytes.push_back(input.extras);
+    bytes.push_back(static_cast<uint8_t>(input.kinds));
+    bytes.push_back(static_cast<uint8_t>(input.kinds >> 8));
+    bytes.insert(bytes.end(), input.system_call.begin(), input.system_call.end());
     bytes.insert(bytes.end(), input.sheet.begin(), input.sheet.end());
     bytes.push_back(0);
     for (const auto &file : input.files) {
@@ -82,9 +97,21 @@ std::vector<seed> seeds() {
     all.push_back({"motorola",
                    "FILE \"a.bin\" MOTOROLA\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
                    {stored_sectors(sector_kind::audio, 0, 2)}});
-    all.push_back({"wave",
-                   "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
-                   {wave_file(stored_sectors(sector_kind::audio, 0, 2))}});
+    // WAVE data, also with the search for its data chunk failing or short
+    // (its first IO operations, or system calls).
+    const std::string wave = "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+    const std::vector<uint8_t> wave_data = wave_file(stored_sectors(sector_kind::audio, 0, 2));
+    all.push_back({"wave", wave, {wave_data}});
+    for (const uint8_t options : {uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{0x82}}) {
+        all.push_back({"wave_failing_" + std::to_string(options),
+                       wave,
+                       {wave_data},
+                       0,
+                       options,
+                       0,
+                       0,
+                       {2, static_cast<uint8_t>(options & 3), 0, 0}});
+    }
     // Tracks of a mixed-mode disc in one data file, the audio track with a
     // pregap, and a CD-TEXT style sheet around them.
     {
@@ -115,14 +142,69 @@ std::vector<seed> seeds() {
     all.push_back({"per_file", per_file, per_file_data, 2});
     all.push_back({"per_file_failing_read", per_file, per_file_data, 0, 9});
     all.push_back({"per_file_short_read", per_file, per_file_data, 0, 0x80 | 12});
-    all.push_back({"per_file_fifo", per_file, per_file_data, 0, 1});
-    all.push_back({"per_file_directory", per_file, per_file_data, 0, 2});
-    all.push_back({"per_file_shrinking", per_file, per_file_data, 0, 4});
     all.push_back({"per_file_full_names", per_file, per_file_data, 0, 8, 1 | 8});
     all.push_back({"per_file_wide_sheet", per_file, per_file_data, 0, 16, 2});
     all.push_back({"per_file_relative_sheet", per_file, per_file_data, 0, 32, 8});
-    all.push_back({"per_file_socket", per_file, per_file_data, 0, 64});
-    all.push_back({"per_file_character_device", per_file, per_file_data, 0, 128});
+    all.push_back({"per_file_sheet_fifo", per_file, per_file_data, 0, 6});
+    all.push_back({"per_file_sheet_directory", per_file, per_file_data, 0, 7});
+    // The third data file of each kind that is no plain regular file (the
+    // kinds of read_path_input.h); the first is a link to one.
+    for (const auto &[name, kind] :
+         std::initializer_list<std::pair<const char *, uint8_t>>{{"missing", 8},
+                                                                 {"directory", 9},
+                                                                 {"fifo", 10},
+                                                                 {"link", 11},
+                                                                 {"empty", 12},
+                                                                 {"shrinking", 13},
+                                                                 {"socket", 14},
+                                                                 {"character_device", 15}}) {
+        all.push_back({std::string("per_file_") + name, per_file, per_file_data, 0, 0, 0,
+                       static_cast<uint16_t>(11 | kind << 8)});
+    }
+    // A failing system call of each kind: the first, a later one, or all
+    // from the second on; short and interrupted transfers; the data files
+    // read as block devices.
+    for (const auto &[name, call] :
+         std::initializer_list<std::pair<const char *, uint8_t>>{{"open", 1},
+                                                                 {"pread", 2},
+                                                                 {"pwrite", 3},
+                                                                 {"lseek", 4},
+                                                                 {"fstat", 5},
+                                                                 {"stat", 6},
+                                                                 {"close", 7},
+                                                                 {"fcntl", 8},
+                                                                 {"ioctl", 9}}) {
+        for (const uint8_t nth : {uint8_t{1}, uint8_t{3}}) {
+            all.push_back({std::string("system_call_") + name + "_" + std::to_string(nth),
+                           per_file,
+                           per_file_data,
+                           0,
+                           0,
+                           0,
+                           0,
+                           {call, nth, 0, 0}});
+        }
+        all.push_back({std::string("system_call_") + name + "_persistent",
+                       per_file,
+                       per_file_data,
+                       0,
+                       0,
+                       0,
+                       0,
+                       {call, 2, 0, 8 | 3}});
+    }
+    all.push_back({"system_call_pread_short", per_file, per_file_data, 0, 0, 0, 0, {2, 2, 0, 7}});
+    all.push_back(
+        {"system_call_pread_always_short", per_file, per_file_data, 0, 0, 0, 0, {2, 1, 0, 8 | 7}});
+    all.push_back(
+        {"system_call_pread_interrupted", per_file, per_file_data, 0, 0, 0, 0, {2, 2, 0, 1}});
+    all.push_back(
+        {"system_call_pwrite_short", per_file, per_file_data, 0, 0, 0, 0, {3, 1, 0, 8 | 7}});
+    all.push_back({"devices", per_file, per_file_data, 0, 0, 0, 0, {0x80, 0, 0, 0}});
+    all.push_back(
+        {"devices_failing_ioctl", per_file, per_file_data, 0, 0, 0, 0, {0x80 | 9, 1, 0, 0}});
+    all.push_back(
+        {"devices_failing_lseek", per_file, per_file_data, 0, 0, 0, 0, {0x80 | 4, 2, 0, 8 | 6}});
     // Every other stored sector size, a data file each.
     all.push_back({"types",
                    "FILE \"g.bin\" BINARY\nTRACK 01 CDG\nINDEX 01 00:00:00\n"
@@ -141,16 +223,43 @@ std::vector<seed> seeds() {
                    {sectors_of(2048, 2, 0x33), sectors_of(2048, 2, 0x44),
                     stored_sectors(sector_kind::audio, 0, 2), sectors_of(2352, 1, 0x55)},
                    4});
-    // Two sessions with the lead-out of the first between them.
+    // Two sessions with the lead-out of the first between them: stored in
+    // the first data file, missing from it (read as zeros), and after a
+    // run-out, so that it does not start where the track ends.
     {
-        std::vector<uint8_t> image = coded_mode1_sectors(0, 4);
-        append(image, sectors_of(2352, 2, 0));
-        append(image, mixed_mode2(6, 2));
-        all.push_back({"sessions",
-                       "REM SESSION 01\nFILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\n"
-                       "INDEX 01 00:00:00\nREM LEAD-OUT 00:00:04\nREM SESSION 02\n"
-                       "TRACK 02 MODE2/2352\nINDEX 01 00:00:06\nREM RUN-OUT 00:00:01\n",
-                       {image}});
+        const std::string lead_out =
+            "REM SESSION 01\nFILE \"a.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+            "REM LEAD-OUT 00:00:04\nREM SESSION 02\nFILE \"b.bin\" BINARY\n"
+            "TRACK 02 MODE2/2352\nINDEX 01 00:00:06\n";
+        std::vector<uint8_t> stored = coded_mode1_sectors(0, 4);
+        append(stored, sectors_of(2352, 2, 0));
+        all.push_back({"sessions", lead_out, {stored, mixed_mode2(6, 2)}});
+        all.push_back({"sessions_lead_out_missing",
+                       lead_out,
+                       {coded_mode1_sectors(0, 4), mixed_mode2(6, 2)}});
+        all.push_back(
+            {"sessions_run_out",
+             "REM SESSION 01\nFILE \"a.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+             "REM RUN-OUT 00:00:02\nREM LEAD-OUT 00:00:03\nREM SESSION 02\nFILE \"b.bin\" BINARY\n"
+             "TRACK 02 MODE2/2352\nINDEX 01 00:00:06\n",
+             {stored, mixed_mode2(6, 2)}});
+    }
+    // The calls out of range, eight a seed, and allocations failing from the
+    // open to the close.
+    for (const int first : {0, 8}) {
+        all.push_back(
+            {"misuse_" + std::to_string(first), per_file, per_file_data, 0, 0, 0, 0, {}, 0, first});
+    }
+    for (const int failing : {3, 10, 25, 40, 60, 90, 130, 180, 250, 400}) {
+        all.push_back({"failing_allocation_" + std::to_string(failing),
+                       per_file,
+                       per_file_data,
+                       0,
+                       0,
+                       0,
+                       0,
+                       {},
+                       static_cast<uint16_t>(failing)});
     }
     return all;
 }

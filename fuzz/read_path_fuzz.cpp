@@ -67,12 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 break;
             }
         }
+        if (complete) read_path_exercise_without_data_files(handle, input);
         if (complete && kovra_handle_open_data_files_file_io_pool(handle, pool, &error) == 1) {
             read_path_exercise(handle, input);
         }
         kovra_error_free(&error);
     }
     kovra_handle_close(handle, nullptr);
+    read_path_exercise_without_data_files(handle, input);
     kovra_handle_free(&handle, nullptr);
     vorrel_pool_free(&pool, nullptr);
     vorrel_handle_free(&toc, nullptr);

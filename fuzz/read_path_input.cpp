@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kovra/kovra_handle_seek.h"
+#include "tesk/tesk_error.h"
 #include "tesk/tesk_memory.h"
 
 namespace {
@@ -20,6 +22,13 @@ void consume(kovra_error_t *&error) {
     kovra_error_sprint(error, text, sizeof(text));
     kovra_error_backtrace_sprint(error, text, sizeof(text));
     kovra_error_free(&error);
+}
+
+// A call with arguments out of range or in the wrong state, which must be
+// refused: the run stops when it is not.
+void refused(int64_t result, kovra_error_t *&error) {
+    if (result != -1) __builtin_trap();
+    consume(error);
 }
 
 class exerciser {
@@ -60,7 +69,10 @@ class exerciser {
         kovra_error_t *error = nullptr;
         switch (kind_and_size >> 5) {
         case 0:
+            read(size);
+            break;
         case 1:
+            misuse_step(position);
             read(size);
             break;
         case 2:
@@ -259,71 +271,239 @@ class exerciser {
         kovra_data_file_get_type(data_file, nullptr, &error);
         consume(error);
         kovra_data_file_free(&data_file, nullptr);
+        refused(kovra_data_file_get_filename_size(nullptr, &size, &error), error);
+        refused(kovra_data_file_get_type(nullptr, nullptr, &error), error);
+        refused(kovra_data_file_free(nullptr, &error), error);
+        refused(kovra_handle_append_data_file(handle_, nullptr, 1, KOVRA_FILE_TYPE_BINARY, &error),
+                error);
+        refused(kovra_handle_append_data_file(handle_, "x.bin", 5, 0xff, &error), error);
+        refused(kovra_handle_append_data_file_wide(nullptr, u"x.bin", 5, KOVRA_FILE_TYPE_BINARY,
+                                                   &error),
+                error);
+    }
+
+    // One call with arguments out of range or at the edges, chosen by the
+    // low 4 bits of position; the bits above give its value.
+    void misuse_step(uint32_t position) {
+        kovra_error_t *error = nullptr;
+        const uint32_t bits = position >> 4;
+        const int64_t value = bits;
+        int32_t tracks = 0;
+        int32_t lead_outs = 0;
+        int32_t data_files = 0;
+        kovra_handle_get_number_of_tracks(handle_, &tracks, nullptr);
+        kovra_handle_get_number_of_lead_outs(handle_, &lead_outs, nullptr);
+        kovra_handle_get_number_of_data_files(handle_, &data_files, nullptr);
+        uint64_t start = 0;
+        uint64_t count = 0;
+        switch (position & 15) {
+        case 0:
+            refused(kovra_handle_seek_offset(
+                        handle_, 0, bits % 2 == 0 ? -1 : 3 + static_cast<int>(bits), &error),
+                    error);
+            break;
+        case 1:
+            refused(kovra_handle_seek_offset(handle_, -1 - value, SEEK_SET, &error), error);
+            break;
+        case 2: {
+            // Before the start, from the current offset (which may be far
+            // past the end) or from the end.
+            int64_t current = 0;
+            kovra_handle_get_offset(handle_, &current, nullptr);
+            const int64_t before = -std::max<int64_t>(current, 0) - 1;
+            if (bits % 2 == 0) {
+                refused(kovra_handle_seek_offset(handle_,
+                                                 before - std::min(value, before - INT64_MIN),
+                                                 SEEK_CUR, &error),
+                        error);
+            } else {
+                refused(kovra_handle_seek_offset(handle_, INT64_MIN + value, SEEK_END, &error),
+                        error);
+            }
+            break;
+        }
+        case 3:
+            // Far past the end, where a read delivers nothing.
+            if (kovra_handle_seek_offset(handle_, INT64_MAX - value, SEEK_SET, &error) !=
+                    INT64_MAX - value ||
+                kovra_handle_read_buffer(handle_, buffer_.data(), buffer_.size(), &error) != 0) {
+                __builtin_trap();
+            }
+            break;
+        case 4:
+            kovra_handle_read_buffer(handle_, buffer_.data(), 0, &error);
+            consume(error);
+            kovra_handle_read_buffer_at_offset(handle_, buffer_.data(), 0, inside(position),
+                                               &error);
+            break;
+        case 5:
+            refused(kovra_handle_read_buffer(handle_, nullptr, 1 + bits, &error), error);
+            refused(kovra_handle_read_buffer_at_offset(handle_, nullptr, 1, 0, &error), error);
+            break;
+        case 6:
+            refused(
+                kovra_handle_read_buffer_at_offset(handle_, buffer_.data(), 1, -1 - value, &error),
+                error);
+            refused(kovra_handle_read_random(handle_, buffer_.data(), 1, INT64_MIN + value, &error),
+                    error);
+            break;
+        case 7:
+            refused(kovra_handle_read_random(handle_, nullptr, 1, 0, &error), error);
+            refused(kovra_handle_get_offset(handle_, nullptr, &error), error);
+            refused(kovra_handle_get_media_size(handle_, nullptr, &error), error);
+            break;
+        case 8:
+            if (tracks > 0) {
+                const int32_t track = static_cast<int32_t>(value % tracks);
+                kovra_handle_read_track_sectors(handle_, track, UINT64_MAX - bits, buffer_.data(),
+                                                buffer_.size(), &error);
+                consume(error);
+                kovra_handle_read_track_sectors(handle_, track, 0, buffer_.data(), 0, &error);
+            }
+            break;
+        case 9:
+            if (tracks > 0) {
+                const int32_t track = static_cast<int32_t>(value % tracks);
+                kovra_handle_read_track_samples(handle_, track, UINT64_MAX - bits, buffer_.data(),
+                                                buffer_.size(), &error);
+                consume(error);
+                kovra_handle_read_track_samples(handle_, track, 0, buffer_.data(), bits % 5,
+                                                &error);
+                consume(error);
+                refused(kovra_handle_read_track_samples(handle_, track, 0, nullptr, 4, &error),
+                        error);
+            }
+            break;
+        case 10:
+            refused(kovra_handle_read_buffer(nullptr, buffer_.data(), 1, &error), error);
+            refused(kovra_handle_seek_offset(nullptr, 0, SEEK_SET, &error), error);
+            refused(kovra_handle_get_offset(nullptr, &start_offset_, &error), error);
+            refused(kovra_handle_read_track_sectors(nullptr, 0, 0, buffer_.data(), 1, &error),
+                    error);
+            refused(kovra_handle_get_data_file_area(nullptr, 0, &start, &count, &error), error);
+            refused(kovra_handle_get_number_of_data_files(nullptr, &data_files, &error), error);
+            break;
+        case 11:
+            refused(kovra_handle_get_lead_out(handle_, -1, &start, &count, &error), error);
+            refused(kovra_handle_get_lead_out(handle_, lead_outs, &start, &count, &error), error);
+            refused(kovra_handle_get_session(handle_, -1, &start, &count, &error), error);
+            if (lead_outs > 0) {
+                refused(kovra_handle_get_lead_out(handle_, 0, nullptr, &count, &error), error);
+            }
+            break;
+        case 12: {
+            // The searches behind the seek, with their results missing.
+            int32_t index = 0;
+            int64_t relative = 0;
+            kovra_track_value *track = nullptr;
+            kovra_sector_range *lead_out = nullptr;
+            tesk_error **internal = tesk_error_unwrap(&error);
+            refused(kovra_handle_get_track_at_offset(handle_, value, nullptr, &track, &relative,
+                                                     internal),
+                    error);
+            refused(kovra_handle_get_track_at_offset(handle_, value, &index, nullptr, &relative,
+                                                     internal),
+                    error);
+            refused(kovra_handle_get_lead_out_at_offset(handle_, value, &index, &lead_out, nullptr,
+                                                        internal),
+                    error);
+            refused(kovra_handle_get_track_at_offset(nullptr, value, &index, &track, &relative,
+                                                     internal),
+                    error);
+            break;
+        }
+        case 13:
+            // A new limit of open data files while they are open.
+            kovra_handle_set_maximum_number_of_open_handles(handle_, static_cast<int>(value % 4),
+                                                            &error);
+            break;
+        case 14:
+            if (data_files > 0) {
+                const int32_t index = static_cast<int32_t>(value % data_files);
+                kovra_data_file_t *entry = nullptr;
+                refused(kovra_handle_get_data_file_area(handle_, index, nullptr, &count, &error),
+                        error);
+                refused(kovra_handle_get_data_file_area(handle_, index, &start, nullptr, &error),
+                        error);
+                refused(kovra_handle_get_data_file(handle_, index, nullptr, &error), error);
+                refused(kovra_handle_get_data_file(nullptr, index, &entry, &error), error);
+            }
+            break;
+        default:
+            if (data_files > 0) misuse_data_file(static_cast<int32_t>(value % data_files));
+            break;
+        }
+        consume(error);
     }
 
     // The calls with arguments out of range, each refused.
     void misuse() {
         kovra_error_t *error = nullptr;
-        const auto refused = [&error](int64_t result) {
-            if (result != -1) __builtin_trap();
-            consume(error);
-        };
         int32_t tracks = 0;
         int32_t data_files = 0;
         kovra_handle_get_number_of_tracks(handle_, &tracks, nullptr);
         kovra_handle_get_number_of_data_files(handle_, &data_files, nullptr);
-        refused(kovra_handle_seek_offset(handle_, 0, 7, &error));
-        refused(kovra_handle_seek_offset(handle_, -1, SEEK_SET, &error));
-        refused(kovra_handle_seek_offset(handle_, INT64_MIN, SEEK_END, &error));
-        refused(kovra_handle_read_buffer(handle_, nullptr, 1, &error));
-        refused(kovra_handle_read_buffer_at_offset(handle_, buffer_.data(), 1, -1, &error));
-        refused(kovra_handle_set_maximum_number_of_open_handles(handle_, -1, &error));
-        refused(kovra_handle_set_maximum_number_of_open_handles(nullptr, 1, &error));
+        refused(kovra_handle_seek_offset(handle_, 0, 7, &error), error);
+        refused(kovra_handle_seek_offset(handle_, -1, SEEK_SET, &error), error);
+        refused(kovra_handle_seek_offset(handle_, INT64_MIN, SEEK_END, &error), error);
+        refused(kovra_handle_read_buffer(handle_, nullptr, 1, &error), error);
+        refused(kovra_handle_read_buffer_at_offset(handle_, buffer_.data(), 1, -1, &error), error);
+        refused(kovra_handle_set_maximum_number_of_open_handles(handle_, -1, &error), error);
+        refused(kovra_handle_set_maximum_number_of_open_handles(nullptr, 1, &error), error);
         // The data files are open already.
-        refused(kovra_handle_open_data_files(handle_, &error));
-        refused(kovra_handle_open_data_files_file_io_pool(handle_, nullptr, &error));
-        refused(kovra_handle_set_bytes_per_sector(handle_, 2352, &error));
+        refused(kovra_handle_open_data_files(handle_, &error), error);
+        refused(kovra_handle_open_data_files_file_io_pool(handle_, nullptr, &error), error);
+        refused(kovra_handle_set_bytes_per_sector(handle_, 2352, &error), error);
         uint32_t sector_size = 0;
         uint64_t value = 0;
         uint8_t type = 0;
         int32_t file = 0;
         for (const int32_t track : {-1, tracks}) {
-            refused(kovra_handle_get_track_bytes_per_sector(handle_, track, &sector_size, &error));
-            refused(kovra_handle_get_track_pregap(handle_, track, &value, &error));
+            refused(kovra_handle_get_track_bytes_per_sector(handle_, track, &sector_size, &error),
+                    error);
+            refused(kovra_handle_get_track_pregap(handle_, track, &value, &error), error);
             refused(kovra_handle_get_track(handle_, track, &value, &value, &type, &file, &value,
-                                           &error));
+                                           &error),
+                    error);
             refused(kovra_handle_read_track_sectors(handle_, track, 0, buffer_.data(),
-                                                    buffer_.size(), &error));
+                                                    buffer_.size(), &error),
+                    error);
             refused(kovra_handle_read_track_samples(handle_, track, 0, buffer_.data(),
-                                                    buffer_.size(), &error));
+                                                    buffer_.size(), &error),
+                    error);
         }
         if (tracks > 0) {
             // A buffer too small for a sector; an empty track reads nothing.
             kovra_handle_read_track_sectors(handle_, 0, 0, buffer_.data(), 1, &error);
             consume(error);
-            refused(
-                kovra_handle_read_track_sectors(handle_, 0, 0, nullptr, buffer_.size(), &error));
-            refused(kovra_handle_get_track_pregap(handle_, 0, nullptr, &error));
+            refused(kovra_handle_read_track_sectors(handle_, 0, 0, nullptr, buffer_.size(), &error),
+                    error);
+            refused(kovra_handle_get_track_pregap(handle_, 0, nullptr, &error), error);
         }
         for (const int32_t data_file : {-1, data_files}) {
-            refused(kovra_handle_get_data_file_area(handle_, data_file, &value, &value, &error));
+            refused(kovra_handle_get_data_file_area(handle_, data_file, &value, &value, &error),
+                    error);
             kovra_data_file_t *entry = nullptr;
-            refused(kovra_handle_get_data_file(handle_, data_file, &entry, &error));
+            refused(kovra_handle_get_data_file(handle_, data_file, &entry, &error), error);
         }
         for (int32_t data_file = 0; data_file < data_files; data_file++) {
             misuse_data_file(data_file);
         }
         int check = 0;
         refused(
-            kovra_sector_check(buffer_.data(), 2351, KOVRA_TRACK_TYPE_MODE1_2352, &check, &error));
-        refused(kovra_sector_check(buffer_.data(), 2352, KOVRA_TRACK_TYPE_AUDIO, &check, &error));
-        refused(kovra_sector_check(nullptr, 2352, KOVRA_TRACK_TYPE_MODE1_2352, &check, &error));
+            kovra_sector_check(buffer_.data(), 2351, KOVRA_TRACK_TYPE_MODE1_2352, &check, &error),
+            error);
+        refused(kovra_sector_check(buffer_.data(), 2352, KOVRA_TRACK_TYPE_AUDIO, &check, &error),
+                error);
+        refused(kovra_sector_check(nullptr, 2352, KOVRA_TRACK_TYPE_MODE1_2352, &check, &error),
+                error);
     }
 
   private:
     kovra_handle_t *handle_;
     std::vector<uint8_t> buffer_;
     uint64_t media_size_ = 0;
+    int64_t start_offset_ = 0;
 };
 
 uint16_t little_endian_16(const uint8_t *bytes) {
@@ -346,6 +526,10 @@ read_path_input read_path_split(const uint8_t *data, size_t size) {
     constexpr int codepages[] = {1252, 0, 932, 936, 949, 950, 1251, 20127};
     input.codepage = codepages[header[42] & 7];
     input.misuse = (header[42] & 8) != 0;
+    for (size_t file = 0; file < read_path_maximum_data_files; file++) {
+        input.file_kinds[file] = static_cast<uint8_t>(header[43 + file / 2] >> (file % 2 * 4) & 15);
+    }
+    std::memcpy(input.system_call_fault, header + 45, sizeof(input.system_call_fault));
     if (size <= read_path_header_size) return input;
     const uint8_t *sheet = data + read_path_header_size;
     const size_t rest = size - read_path_header_size;
@@ -390,4 +574,35 @@ void read_path_exercise(kovra_handle_t *handle, const read_path_input &input) {
         reads.step(bytes[0], static_cast<uint32_t>(bytes[1] | bytes[2] << 8 | bytes[3] << 16));
     }
     reads.read_all();
+}
+
+void read_path_exercise_without_data_files(kovra_handle_t *handle, const read_path_input &input) {
+    if (!input.misuse) return;
+    // Whatever the state, no call may deliver more than it was given room for.
+    uint8_t buffer[4 * stream_sector_size];
+    kovra_error_t *error = nullptr;
+    const auto at_most = [&error](int64_t result, uint64_t size) {
+        if (result > static_cast<int64_t>(size)) __builtin_trap();
+        consume(error);
+    };
+    at_most(kovra_handle_read_buffer(handle, buffer, sizeof(buffer), &error), sizeof(buffer));
+    at_most(kovra_handle_read_buffer_at_offset(handle, buffer, 100, stream_sector_size, &error),
+            100);
+    at_most(kovra_handle_read_random(handle, buffer, 1, 0, &error), 1);
+    at_most(kovra_handle_read_track_sectors(handle, 0, 0, buffer, sizeof(buffer), &error),
+            sizeof(buffer));
+    at_most(kovra_handle_read_track_samples(handle, 0, 0, buffer, sizeof(buffer), &error),
+            sizeof(buffer));
+    at_most(kovra_handle_seek_offset(handle, 0, SEEK_END, &error), INT64_MAX);
+    if (kovra_handle_open_data_files_file_io_pool(handle, nullptr, &error) != -1) {
+        __builtin_trap();
+    }
+    consume(error);
+    uint64_t value = 0;
+    kovra_handle_get_data_file_area(handle, 0, &value, &value, &error);
+    consume(error);
+    kovra_handle_get_media_size(handle, &value, &error);
+    consume(error);
+    kovra_handle_get_lead_out(handle, 0, &value, &value, &error);
+    consume(error);
 }

@@ -9,7 +9,11 @@
 //   bytes 40-41   the allocation that fails, counted from the open, 16 bits
 //                 little-endian (0: none)
 //   byte 42       bits 0-2 the library-wide codepage of the names, bit 3 the
-//                 calls with arguments out of range as well
+//                 calls with arguments out of range and in the wrong state as well
+//   bytes 43-44   for the file IO target, what each of the four data files is
+//                 on disc, 4 bits each from the low bits of byte 43
+//   bytes 45-48   for the file IO target, the system call that fails (see
+//                 system_call_faults.h)
 //   then          the cue sheet, up to the first 0 byte
 //   then          the data files' bytes, one after another; the last data file of
 //                 the sheet (at most the fourth) takes what the sizes leave
@@ -23,7 +27,7 @@
 
 #include <kovra.h>
 
-inline constexpr size_t read_path_header_size = 43;
+inline constexpr size_t read_path_header_size = 49;
 inline constexpr size_t read_path_maximum_data_files = 4;
 
 struct read_path_input {
@@ -34,6 +38,8 @@ struct read_path_input {
     int failing_allocation = 0;
     int codepage = 1252;
     bool misuse = false;
+    uint8_t file_kinds[read_path_maximum_data_files] = {};
+    uint8_t system_call_fault[4] = {};
     std::string sheet;
     const uint8_t *data = nullptr; // the bytes after the cue sheet
     size_t data_size = 0;
@@ -51,10 +57,18 @@ std::vector<std::vector<uint8_t>> read_path_data_files(const read_path_input &in
 void read_path_begin(const read_path_input &input);
 void read_path_end();
 
+// With misuse set, the reads and seeks made on a handle without open data
+// files (before they are opened, or after the close): none may deliver more
+// than it was given room for.
+void read_path_exercise_without_data_files(kovra_handle_t *handle, const read_path_input &input);
+
 // Runs the input's read steps over a handle whose data files are open, then
 // reads every track as stored and as samples, checks its raw sectors, reads
 // each lead-out and pregap, the data files' names and areas, and the start of
 // the stream; every read that fails is followed by one from the sector after
-// the failing one. With misuse set, the calls are also made with arguments
-// out of range, which must be refused.
+// the failing one. A step of kind 1 first makes one call with arguments out
+// of range or at the edges (null handles and buffers, bad whence values,
+// negative and huge offsets, empty reads, a new limit of open data files),
+// chosen by its position; with misuse set, a fixed set of such calls runs
+// before the steps as well. The calls out of range must be refused.
 void read_path_exercise(kovra_handle_t *handle, const read_path_input &input);

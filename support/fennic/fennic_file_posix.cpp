@@ -10,11 +10,11 @@
 // size to read by, so they are refused.
 //
 // Both kinds are read and written at the tracked offset (pread, pwrite): one
-// system call per transfer. A seek of a regular file from its start or its
-// current offset only moves the tracked offset, refusing a negative result
-// as lseek(2) does; a seek from the end asks lseek(2) for the size. Block
-// devices (the devices) are positioned by lseek(2), which also refuses an
-// offset beyond their end.
+// system call per transfer, more when one comes short. A seek of a regular
+// file from its start or its current offset only moves the tracked offset,
+// refusing a negative result as lseek(2) does; a seek from the end asks
+// lseek(2) for the size. Block devices (the devices) are positioned by
+// lseek(2), which also refuses an offset beyond their end.
 #include "fennic/fennic_file.h"
 
 #include <cerrno>
@@ -189,16 +189,23 @@ ssize_t fennic_internal_file_read_buffer_at_offset_with_error_code(fennic_file *
                                             error) != 1) {
         return -1;
     }
-    ssize_t count = -1;
-    do {
-        count = pread(file->handle, buffer, size, offset);
-    } while (count == -1 && errno == EINTR);
-    if (count < 0) {
-        *error_code = last_error();
-        return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
-                                       *error_code, "%s: unable to read from file.", function);
+    // pread(2) may deliver fewer bytes than asked before the end of the file
+    // (a signal after part of the transfer, a network file system): the read
+    // goes on from where it stopped until the request is met or the file ends.
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t count = pread(file->handle, buffer + done, size - done,
+                                    static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (count == 0) break;
+        if (count > 0) {
+            done += static_cast<size_t>(count);
+        } else if (errno != EINTR) {
+            *error_code = last_error();
+            return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
+                                           *error_code, "%s: unable to read from file.", function);
+        }
     }
-    return count;
+    return static_cast<ssize_t>(done);
 }
 
 ssize_t fennic_file_write_buffer_with_error_code(fennic_file *file, const uint8_t *buffer,
@@ -209,17 +216,24 @@ ssize_t fennic_file_write_buffer_with_error_code(fennic_file *file, const uint8_
                                             error) != 1) {
         return -1;
     }
-    ssize_t count = -1;
-    do {
-        count = pwrite(file->handle, buffer, size, file->current_offset);
-    } while (count == -1 && errno == EINTR);
-    if (count < 0) {
-        *error_code = last_error();
-        return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_WRITE_FAILED,
-                                       *error_code, "%s: unable to write to file.", function);
+    // Like the reads, a write that comes short goes on from where it stopped;
+    // one that writes nothing (a full device) ends the transfer.
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t count =
+            pwrite(file->handle, buffer + done, size - done,
+                   static_cast<off_t>(file->current_offset + static_cast<int64_t>(done)));
+        if (count == 0) break;
+        if (count > 0) {
+            done += static_cast<size_t>(count);
+        } else if (errno != EINTR) {
+            *error_code = last_error();
+            return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_WRITE_FAILED,
+                                           *error_code, "%s: unable to write to file.", function);
+        }
     }
-    file->current_offset += count;
-    return count;
+    file->current_offset += static_cast<int64_t>(done);
+    return static_cast<ssize_t>(done);
 }
 
 int64_t fennic_file_seek_offset(fennic_file *file, int64_t offset, int whence, tesk_error **error) {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The platform file on POSIX hosts: errno values and texts of failed opens,
 // reads and seeks, permission bits, a descriptor closed behind the layer's
-// back, and FIFOs, sockets and character devices refused without blocking.
+// back, FIFOs, sockets and character devices refused without blocking, and
+// transfers that the system delivers in short counts and interruptions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -19,9 +21,63 @@
 #include "support/fifo_guard.h"
 #include "support/temporary_directory.h"
 
+// The test program wraps pread(2) and pwrite(2) at link time
+// (tests/CMakeLists.txt). While a test sets transfer_limit, each call moves at
+// most that many bytes, and every other call is interrupted (EINTR) before it
+// moves any; failing_call makes that call (counted from 1) fail with EIO.
+namespace {
+size_t transfer_limit = 0;
+int failing_call = 0;
+int transfer_calls = 0;
+
+// Whether a wrapped call is interrupted or fails instead, or -1 to go on
+// with size cut to the limit.
+int intercept(size_t &size) {
+    if (transfer_limit == 0) return -1;
+    transfer_calls++;
+    if (transfer_calls == failing_call) {
+        errno = EIO;
+        return 1;
+    }
+    if (transfer_calls % 2 == 1) {
+        errno = EINTR;
+        return 1;
+    }
+    size = std::min(size, transfer_limit);
+    return -1;
+}
+} // namespace
+
+extern "C" {
+ssize_t __real_pread(int descriptor, void *buffer, size_t size, off_t offset);
+ssize_t __real_pwrite(int descriptor, const void *buffer, size_t size, off_t offset);
+
+ssize_t __wrap_pread(int descriptor, void *buffer, size_t size, off_t offset) {
+    if (intercept(size) != -1) return -1;
+    return __real_pread(descriptor, buffer, size, offset);
+}
+
+ssize_t __wrap_pwrite(int descriptor, const void *buffer, size_t size, off_t offset) {
+    if (intercept(size) != -1) return -1;
+    return __real_pwrite(descriptor, buffer, size, offset);
+}
+}
+
 namespace {
 
 namespace fs = std::filesystem;
+
+// Splits the transfers of a test, and ends that at its end.
+struct split_transfers {
+    explicit split_transfers(size_t limit, int failing = 0) {
+        transfer_limit = limit;
+        failing_call = failing;
+        transfer_calls = 0;
+    }
+    ~split_transfers() { transfer_limit = 0; }
+    split_transfers(const split_transfers &) = delete;
+    split_transfers &operator=(const split_transfers &) = delete;
+};
 
 TEST(FennicFile, OpenFailures) {
     temporary_directory directory;
@@ -228,6 +284,49 @@ TEST(FennicFile, OrdinaryFilesAreTransferredAtTheTrackedOffset) {
     EXPECT_EQ(fennic_file_seek_offset(file.file, -1, 2, nullptr), 9) << "from the end";
     EXPECT_EQ(fennic_file_read_buffer(file.file, buffer, 4, nullptr), 1);
     EXPECT_EQ(buffer[0], '9');
+}
+
+TEST(FennicFile, ShortAndInterruptedTransfersGoOnUntilTheRequestIsMet) {
+    // A read that the system delivers in pieces, interrupted between them,
+    // still delivers the whole request, or what is left before the end.
+    temporary_directory directory;
+    const auto path = directory.write("data.bin", "0123456789");
+    open_file file;
+    ASSERT_EQ(file.open(path, FENNIC_ACCESS_FLAG_READ | FENNIC_ACCESS_FLAG_WRITE), 1);
+    uint8_t buffer[16] = {};
+    {
+        const split_transfers split(3);
+        EXPECT_EQ(fennic_file_read_buffer(file.file, buffer, 8, nullptr), 8);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), 8), "01234567");
+        EXPECT_EQ(fennic_file_read_buffer(file.file, buffer, 8, nullptr), 2) << "the end";
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), 2), "89");
+        EXPECT_EQ(fennic_file_seek_offset(file.file, 1, 0, nullptr), 1);
+        const uint8_t bytes[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g'};
+        EXPECT_EQ(fennic_file_write_buffer(file.file, bytes, sizeof(bytes), nullptr), 7);
+        EXPECT_EQ(file.file->current_offset, 8);
+    }
+    EXPECT_EQ(read_file(path), "0abcdefg89");
+
+    // A failure after part of a transfer is reported with its cause.
+    const struct {
+        bool write;
+        const char *message;
+    } failures[] = {
+        {false, "fennic_internal_file_read_buffer_at_offset_with_error_code: unable to read "
+                "from file with error: Input/output error"},
+        {true, "fennic_file_write_buffer_with_error_code: unable to write to file with error: "
+               "Input/output error"},
+    };
+    for (const auto &test : failures) {
+        ASSERT_EQ(fennic_file_seek_offset(file.file, 0, 0, nullptr), 0);
+        const split_transfers split(2, 4);
+        scoped_error error;
+        const ssize_t result = test.write ? fennic_file_write_buffer(file.file, buffer, 6, &error)
+                                          : fennic_file_read_buffer(file.file, buffer, 6, &error);
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(error_message(error.get(), 0), test.message);
+        EXPECT_EQ(file.file->current_offset, 0) << "a failed transfer leaves the offset";
+    }
 }
 
 } // namespace
