@@ -13,6 +13,9 @@
 //   process, the buffers aside.
 // - RandomSectors: 100 000 reads of one sector at random places, against
 //   pread(2) of the stored sector, the sync check and the copy.
+// - Paired: WholeStream with 2 KiB and 64 KiB buffers and RandomSectors
+//   again, the case and its baseline taking turns in short blocks inside one
+//   benchmark, so that their ratio is measured under the same load.
 // - FortyFiles: a disc of 40 data files read whole and one sector at a time
 //   at random places, without a limit of open data files and with a limit of
 //   one, which opens and closes a file at every switch.
@@ -26,6 +29,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -290,6 +295,134 @@ void kovra_random(benchmark::State &state, const fs::path &cue, size_t sectors, 
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(reads));
 }
 
+// Paired measurements: a case and its baseline take turns in short blocks
+// of like work inside one benchmark, in the order baseline, case, case,
+// baseline, so that both run under the same load of a shared machine. The
+// baseline works on the block half the blocks away from the case's, so that
+// neither finds in the cache what the other has just read. The ratio counter
+// is the median of the ratios of the pairs; case_ms and baseline_ms are the
+// mean times of one block.
+template <typename Case, typename Baseline>
+void paired(benchmark::State &state, int blocks, Case run_case, Baseline run_baseline) {
+    const auto timed = [](auto &run, int block) {
+        const auto start = std::chrono::steady_clock::now();
+        run(block);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    double case_total = 0;
+    double baseline_total = 0;
+    const auto away = [blocks](int block) { return (block + blocks / 2) % blocks; };
+    int block = 0;
+    for (auto _ : state) {
+        double case_time = 0;
+        double baseline_time = 0;
+        baseline_time += timed(run_baseline, away(block));
+        case_time += timed(run_case, block);
+        const int next = (block + 1) % blocks;
+        case_time += timed(run_case, next);
+        baseline_time += timed(run_baseline, away(next));
+        block = (next + 1) % blocks;
+        ratios.push_back(case_time / baseline_time);
+        case_total += case_time;
+        baseline_total += baseline_time;
+        state.SetIterationTime(case_time + baseline_time);
+    }
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    const size_t middle = ratios.size() / 2;
+    state.counters["ratio"] =
+        ratios.size() % 2 != 0 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+    const double block_runs = 2.0 * static_cast<double>(ratios.size());
+    state.counters["case_ms"] = case_total / block_runs * 1e3;
+    state.counters["baseline_ms"] = baseline_total / block_runs * 1e3;
+}
+
+// The disc stream in blocks of 16 MiB of user data: each read whole by the
+// handle with caller buffers of buffer_size, against the ideal loop over the
+// same stored sectors.
+void paired_stream(benchmark::State &state, size_t buffer_size) {
+    constexpr size_t block_size = 16 << 20;
+    constexpr size_t block_sectors = block_size / user_data_size;
+    constexpr size_t sectors_per_read = 512;
+    const Images &images = Images::get();
+    OpenHandle open_handle(images.single_cue, 0, state);
+    const int descriptor = open(images.single_bin.c_str(), O_RDONLY);
+    const page_buffer stored(sectors_per_read * stored_size);
+    const page_buffer destination(1 << 20);
+    const page_buffer buffer(buffer_size);
+    const auto ideal = [&](int block) {
+        size_t filled = 0;
+        for (size_t sector = static_cast<size_t>(block) * block_sectors,
+                    end = sector + block_sectors;
+             sector < end; sector += sectors_per_read) {
+            const auto position = static_cast<off_t>(sector * stored_size);
+            if (pread(descriptor, stored.data(), sectors_per_read * stored_size, position) !=
+                    static_cast<ssize_t>(sectors_per_read * stored_size) ||
+                !check_and_copy(stored.data(), sectors_per_read, destination.data() + filled)) {
+                state.SkipWithError("the ideal read failed");
+                return;
+            }
+            filled = (filled + sectors_per_read * user_data_size) % (1 << 20);
+        }
+        benchmark::DoNotOptimize(destination.data());
+    };
+    const auto kovra = [&](int block) {
+        kovra_handle_t *handle = open_handle.handle;
+        kovra_handle_seek_offset(handle,
+                                 static_cast<int64_t>(static_cast<size_t>(block) * block_size),
+                                 SEEK_SET, nullptr);
+        for (size_t total = 0; total < block_size;) {
+            const int64_t count = kovra_handle_read_buffer(
+                handle, buffer.data(), std::min(buffer_size, block_size - total), nullptr);
+            if (count <= 0) {
+                state.SkipWithError("the read failed");
+                return;
+            }
+            total += static_cast<size_t>(count);
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    };
+    paired(state, static_cast<int>(Images::stream_sectors / block_sectors), kovra, ideal);
+    close(descriptor);
+}
+
+// The random sectors in blocks of 5000 reads, against pread(2) and the copy.
+void paired_random(benchmark::State &state) {
+    constexpr size_t block_reads = 5000;
+    const Images &images = Images::get();
+    OpenHandle open_handle(images.single_cue, 0, state);
+    const int descriptor = open(images.single_bin.c_str(), O_RDONLY);
+    const auto picked = random_sectors(random_reads, Images::stream_sectors);
+    alignas(64) uint8_t stored[stored_size];
+    uint8_t user_data[user_data_size];
+    const auto ideal = [&](int block) {
+        for (size_t index = static_cast<size_t>(block) * block_reads, end = index + block_reads;
+             index < end; index++) {
+            if (pread(descriptor, stored, stored_size,
+                      static_cast<off_t>(picked[index] * stored_size)) !=
+                    static_cast<ssize_t>(stored_size) ||
+                !check_and_copy(stored, 1, user_data)) {
+                state.SkipWithError("the ideal read failed");
+            }
+            benchmark::DoNotOptimize(user_data);
+        }
+    };
+    const auto kovra = [&](int block) {
+        for (size_t index = static_cast<size_t>(block) * block_reads, end = index + block_reads;
+             index < end; index++) {
+            if (kovra_handle_read_random(open_handle.handle, user_data, user_data_size,
+                                         static_cast<int64_t>(picked[index] * user_data_size),
+                                         nullptr) != static_cast<int64_t>(user_data_size)) {
+                state.SkipWithError("the read failed");
+            }
+            benchmark::DoNotOptimize(user_data);
+        }
+    };
+    paired(state, static_cast<int>(random_reads / block_reads), kovra, ideal);
+    close(descriptor);
+}
+
 void configure(benchmark::internal::Benchmark *benchmark) {
     benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -332,6 +465,17 @@ void register_read_path_benchmarks() {
         benchmark::RegisterBenchmark("RandomSectors/kovra", [single](benchmark::State &state) {
             kovra_random(state, single(), Images::stream_sectors, 0, random_reads);
         }));
+
+    for (const size_t size : {size_t{2} << 10, size_t{64} << 10}) {
+        benchmark::RegisterBenchmark(
+            ("Paired/WholeStream_" + std::to_string(size >> 10) + "KiB").c_str(),
+            [size](benchmark::State &state) { paired_stream(state, size); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+    }
+    benchmark::RegisterBenchmark("Paired/RandomSectors", paired_random)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
 
     for (const int maximum : {0, 1}) {
         const std::string limit = maximum == 0 ? "no_limit" : "one_open_file";

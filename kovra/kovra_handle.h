@@ -13,6 +13,7 @@
 #include <kovra/handle.h>
 
 #include "kovra/kovra_io_handle.h"
+#include "kovra/kovra_read_window.h"
 #include "mossel/mossel_array.h"
 #include "tesk/tesk_error.h"
 
@@ -39,11 +40,12 @@ struct kovra_handle {
     uint8_t opened_toc_file_io_handle;         // 1 when the handle opened it
     vorrel_pool *data_file_io_pool;            // the data files' IO pool, or null
     uint8_t owns_data_file_io_pool;            // 1 when the handle created the pool
-    uint8_t *toc_file_data;    // a cue sheet with several FILEs, with its two zero bytes,
-                               // kept from its open until the data files are laid out; or null
-    size_t toc_file_data_size; // bytes of toc_file_data
-    uint8_t *sector_data;      // scratch for stored sectors being converted, made by the
-                               // first read that needs it, or null
+    uint8_t *toc_file_data;        // a cue sheet with several FILEs, with its two zero bytes,
+                                   // kept from its open until the data files are laid out; or null
+    size_t toc_file_data_size;     // bytes of toc_file_data
+    uint8_t *sector_data;          // scratch for stored sectors being converted or read ahead,
+                                   // made by the first read that needs it, or null
+    kovra_read_window read_window; // what sequential requests read ahead into sector_data
 };
 
 // As kovra_handle_append_track, and the track reads the pregap_sectors before

@@ -53,6 +53,7 @@ int kovra_handle_close(kovra_handle_t *handle, kovra_error_t **error_out) {
     handle->owns_data_file_io_pool = 0;
     tesk_memory_free(handle->sector_data);
     handle->sector_data = nullptr;
+    kovra_read_window_forget(&handle->read_window);
 
     handle->current_offset = 0;
     handle->current_lead_out_index = 0;

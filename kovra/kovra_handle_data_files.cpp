@@ -157,6 +157,8 @@ int kovra_handle_open_data_file_io_handle(kovra_handle *handle, int32_t data_fil
         }
         handle->owns_data_file_io_pool = 1;
     }
+    // The window holds bytes of the data files as they were.
+    kovra_read_window_forget(&handle->read_window);
     if (vorrel_handle_open(file_io_handle, VORREL_ACCESS_FLAG_READ, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
                                 "%s: unable to open file IO handle.", function);
@@ -185,6 +187,7 @@ int kovra_handle_open_data_files_file_io_pool(kovra_handle_t *handle,
         return tesk_error_invalid_argument(error, "%s: invalid file IO pool.", function);
     }
     handle->data_file_io_pool = file_io_pool;
+    kovra_read_window_forget(&handle->read_window);
     if (kovra_handle_locate_data_file_areas(handle, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                 "%s: unable to locate the sectors of the data files.", function);

@@ -5,11 +5,25 @@
 // works in passes: each pass asks the area that holds the current sector (the
 // track under the track cursor, then the lead-out under the lead-out cursor,
 // else an unspecified sector in a gap) for as much as fits, and advances the
-// position and cursors by what it delivered. One area request is one seek of
+// position and cursors by what it delivered. An area request is one seek of
 // its data file, then one read straight into the caller's buffer for sectors
 // stored with 2048 bytes; other sectors are read and reduced by the sector
 // data conversion in slices of 256, through one scratch buffer that the
 // handle keeps, so that memory stays bounded whatever the request.
+//
+// The scratch buffer doubles as a read-ahead window. A request that starts
+// where the last one left off in the same data file, and is at most half the
+// window, reads ahead with its one seek and read: its own stored bytes and as
+// many more of its size as fit in the window and in the data file's area
+// (requests of 2048-byte sectors only below 32 KiB). A request whose stored
+// bytes the window holds is served from it with no pool call: copied for
+// sectors of 2048 bytes, converted straight from the window otherwise. The
+// first request of a run, and a request at a random place, reads what it
+// needs as above. A read-ahead that fails or comes short of the request is
+// dropped, error and all, and the request is read as above, so that what a
+// request returns, errors included, is what it returns without the window.
+// Any failure, any slice read into the scratch buffer, and any change of the
+// data files or the pool forget the window.
 //
 // Lead-outs and gap sectors are stored after the sectors of the track before
 // them, in that track's data file; when they lie past the end of the file
@@ -59,8 +73,14 @@ constexpr uint64_t slice_sectors = 256;
 // place within a cache line as the file position: each slice goes that far
 // into the scratch buffer.
 constexpr uint64_t cache_line_size = 64;
-// A CDG track's sectors, the largest stored sectors, fill the scratch buffer.
-constexpr size_t sector_data_size = slice_sectors * 2448 + cache_line_size;
+// A slice of CDG sectors, the largest stored sectors, and as many stored
+// bytes as the read-ahead window holds.
+constexpr uint64_t window_capacity = slice_sectors * 2448;
+constexpr size_t sector_data_size = window_capacity + cache_line_size;
+// A request of sectors of 2048 bytes reads ahead only while it is smaller than
+// this: from there on, copying it out of the window costs more than the
+// system calls that the window saves (bench/library-benchmarks.sh).
+constexpr uint64_t direct_read_ahead_limit = 32 << 10;
 
 // Where in the scratch buffer the stored bytes at position go.
 uint8_t *scratch_for(uint8_t *sector_data, uint64_t position) {
@@ -110,42 +130,121 @@ struct data_file_reads {
     }
 };
 
-// Reads the stored sectors of a request and delivers their user data into
-// buffer: one seek, then one read straight into buffer for sectors of 2048
-// bytes, else one read and one conversion per slice. Returns the bytes
-// delivered or -1.
-int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request, uint8_t *buffer,
-                            uint64_t buffer_size, const char *function, tesk_error **error) {
-    const uint32_t bytes_per_sector = handle->io_handle->bytes_per_sector;
-    uint64_t position = request.position;
-    uint64_t read_size = request.sector_count * request.stored_size;
-    const bool direct = request.stored_size == bytes_per_sector;
-    if (direct) {
-        position += request.sector_offset;
-        read_size -= request.sector_offset;
-        if (read_size > buffer_size) read_size = buffer_size;
-    }
+// The stored bytes of a request: read_size bytes from position (the area
+// offset included) of its data file, and whether they are user data as they
+// stand (sectors of 2048 bytes, from the request's sector offset on).
+struct stored_range {
+    uint64_t position;
+    uint64_t read_size;
+    bool direct;
+};
+
+// Whether the window holds the stored bytes of range from data file index.
+bool window_holds(const kovra_read_window &window, int32_t index, const stored_range &range) {
+    return window.bytes != nullptr && window.data_file_index == index &&
+           range.position >= window.start && range.position - window.start <= window.size &&
+           range.read_size <= window.size - (range.position - window.start);
+}
+
+// Fills the window from the position of range, which continues a run of
+// requests: one seek and one read of the range and of as many more of its
+// size as fit in the window's capacity and in the data file's area, so that
+// a run of requests of one size reads each stored byte once. A range that
+// leaves no room for another one is not read ahead. Returns true when the
+// window then holds the range. A read-ahead that fails or comes short of the
+// range leaves no window and no error, so that the request is read, and
+// fails, as it would without one.
+bool fill_window(kovra_handle *handle, int32_t index, const stored_range &range,
+                 const char *function) {
+    kovra_read_window &window = handle->read_window;
+    window.bytes = nullptr;
+    uint8_t *scratch = sector_data(handle, function, nullptr);
     uint64_t area_offset = 0;
-    if (kovra_handle_get_data_file_area_offset(handle, request.data_file_index, &area_offset,
-                                               function, error) != 1) {
-        return -1;
+    uint64_t area_size = 0;
+    if (scratch == nullptr ||
+        kovra_handle_get_data_file_area_bytes(handle, index, &area_offset, &area_size, function,
+                                              nullptr) != 1) {
+        return false;
     }
-    if (position > static_cast<uint64_t>(INT64_MAX) - area_offset) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
-                                "%s: unable to seek data file: %d offset: %I64i.", function,
-                                request.data_file_index, position);
+    const uint64_t area_end = area_offset + area_size;
+    if (range.position > area_end) return false;
+    const uint64_t room = std::min(window_capacity, area_end - range.position);
+    if (room / range.read_size < 2) return false;
+    const uint64_t size = room / range.read_size * range.read_size;
+    uint8_t *bytes = scratch_for(scratch, range.position);
+    if (vorrel_pool_seek_offset(handle->data_file_io_pool, index,
+                                static_cast<int64_t>(range.position), SEEK_SET, nullptr) == -1) {
+        return false;
     }
-    position += area_offset;
+    const auto count = vorrel_pool_read_buffer(handle->data_file_io_pool, index, bytes,
+                                               static_cast<size_t>(size), nullptr);
+    if (count < 0 || static_cast<uint64_t>(count) < range.read_size ||
+        static_cast<uint64_t>(count) > size) {
+        return false;
+    }
+    window.bytes = bytes;
+    window.start = range.position;
+    window.size = static_cast<uint64_t>(count);
+    window.data_file_index = index;
+    return true;
+}
+
+// Delivers the user data of a request whose stored bytes the window holds:
+// a copy for sectors of 2048 bytes, else the conversion straight from there.
+int64_t deliver_from_window(kovra_handle *handle, const stored_request &request,
+                            const stored_range &range, uint8_t *buffer, uint64_t buffer_size,
+                            const char *function, tesk_error **error) {
+    const kovra_read_window &window = handle->read_window;
+    const uint8_t *bytes = window.bytes + (range.position - window.start);
+    if (range.direct) {
+        std::memcpy(buffer, bytes, static_cast<size_t>(range.read_size));
+        return static_cast<int64_t>(range.read_size);
+    }
+    const int64_t count = kovra_io_handle_copy_sector_data_to_buffer(
+        handle->io_handle, bytes, range.read_size, request.stored_size, request.track_type, buffer,
+        buffer_size, request.sector_offset, error);
+    if (count < 0) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_COPY_FAILED,
+                                "%s: unable to copy sector data to buffer.", function);
+    }
+    return count;
+}
+
+// Reads the stored range of a request and delivers their user data into
+// buffer: from the window when it holds them or when a read-ahead for a
+// request that continues the run fills it; otherwise one seek, then one read
+// straight into buffer for sectors of 2048 bytes, else one read and one
+// conversion per slice. Returns the bytes delivered or -1.
+int64_t read_stored_range(kovra_handle *handle, const stored_request &request,
+                          const stored_range &range, uint8_t *buffer, uint64_t buffer_size,
+                          const char *function, tesk_error **error) {
+    kovra_read_window &window = handle->read_window;
+    const int32_t index = request.data_file_index;
+    // An empty request or a missing buffer fails as it always does.
+    if (buffer != nullptr && range.read_size != 0) {
+        if (window_holds(window, index, range) ||
+            (range.read_size < (range.direct ? direct_read_ahead_limit : window_capacity) &&
+             window.has_next != 0 && window.next_data_file_index == index &&
+             window.next == range.position && fill_window(handle, index, range, function))) {
+            return deliver_from_window(handle, request, range, buffer, buffer_size, function,
+                                       error);
+        }
+    }
+    const uint64_t position = range.position;
+    const uint64_t read_size = range.read_size;
     uint8_t *scratch = nullptr;
-    if (!direct && (scratch = sector_data(handle, function, error)) == nullptr) return -1;
-    if (vorrel_pool_seek_offset(handle->data_file_io_pool, request.data_file_index,
-                                static_cast<int64_t>(position), SEEK_SET, error) == -1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
-                                "%s: unable to seek data file: %d offset: %I64i.", function,
-                                request.data_file_index, position);
+    if (!range.direct) {
+        if ((scratch = sector_data(handle, function, error)) == nullptr) return -1;
+        window.bytes = nullptr;
     }
-    data_file_reads reads = {handle, request.data_file_index, position, read_size, 0};
-    if (direct) {
+    if (vorrel_pool_seek_offset(handle->data_file_io_pool, index, static_cast<int64_t>(position),
+                                SEEK_SET, error) == -1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
+                                "%s: unable to seek data file: %d offset: %I64i.", function, index,
+                                position);
+    }
+    data_file_reads reads = {handle, index, position, read_size, 0};
+    if (range.direct) {
         if (reads.next(buffer, read_size, function, error) != 1) return -1;
         return static_cast<int64_t>(read_size);
     }
@@ -183,6 +282,50 @@ int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request,
         sector_offset = 0;
     } while (reads.done < read_size);
     return static_cast<int64_t>(delivered);
+}
+
+// Reads the stored sectors of a request and delivers their user data into
+// buffer (read_stored_range). A request that succeeds records where a request
+// continuing it starts: after the bytes it delivered, or at the stored sector
+// that holds the next byte of user data. Any failure forgets the window.
+// Returns the bytes delivered or -1.
+int64_t read_stored_sectors(kovra_handle *handle, const stored_request &request, uint8_t *buffer,
+                            uint64_t buffer_size, const char *function, tesk_error **error) {
+    const uint32_t bytes_per_sector = handle->io_handle->bytes_per_sector;
+    stored_range range = {request.position, request.sector_count * request.stored_size,
+                          request.stored_size == bytes_per_sector};
+    if (range.direct) {
+        range.position += request.sector_offset;
+        range.read_size -= request.sector_offset;
+        if (range.read_size > buffer_size) range.read_size = buffer_size;
+    }
+    kovra_read_window &window = handle->read_window;
+    uint64_t area_offset = 0;
+    if (kovra_handle_get_data_file_area_offset(handle, request.data_file_index, &area_offset,
+                                               function, error) != 1) {
+        kovra_read_window_forget(&window);
+        return -1;
+    }
+    if (range.position > static_cast<uint64_t>(INT64_MAX) - area_offset) {
+        kovra_read_window_forget(&window);
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_SEEK_FAILED,
+                                "%s: unable to seek data file: %d offset: %I64i.", function,
+                                request.data_file_index, range.position);
+    }
+    range.position += area_offset;
+    const int64_t delivered =
+        read_stored_range(handle, request, range, buffer, buffer_size, function, error);
+    if (delivered < 0) {
+        kovra_read_window_forget(&window);
+        return -1;
+    }
+    window.has_next = 1;
+    window.next_data_file_index = request.data_file_index;
+    window.next =
+        range.direct ? range.position + static_cast<uint64_t>(delivered)
+                     : range.position + (request.sector_offset + static_cast<uint64_t>(delivered)) /
+                                            bytes_per_sector * request.stored_size;
+    return delivered;
 }
 
 // Fetches the lead-out at index; it must exist and not be null.
@@ -324,21 +467,14 @@ int advance(kovra_handle *handle, int64_t delivered, uint64_t *total, uint64_t *
     return kovra_handle_sector_of_offset(handle, handle->current_offset, sector, function, error);
 }
 
-} // namespace
+constexpr char read_from_track_function[] = "kovra_handle_read_buffer_from_track";
 
-int64_t kovra_handle_read_buffer_from_track(kovra_handle *handle, uint8_t *buffer,
-                                            uint64_t buffer_size, tesk_error **error) {
-    static constexpr char function[] = "kovra_handle_read_buffer_from_track";
-    if (kovra_handle_check_sector_size(handle, function, error) != 1) return -1;
-    kovra_track_value *track = nullptr;
-    if (kovra_handle_fetch_track(handle, handle->current_track_index, &track, function, error) != 1)
-        return -1;
-    uint64_t sector = 0;
-    uint32_t sector_offset = 0;
-    if (current_sector(handle, &sector, &sector_offset, function, error) != 1) return -1;
-    if (sector < track->start_sector || sector >= track->end_sector) {
-        return sector_out_of_bounds(function, error);
-    }
+// The track reader after its checks: track, at the current track index,
+// holds the current sector, sector_offset bytes into it.
+int64_t read_from_track(kovra_handle *handle, const kovra_track_value *track, uint64_t sector,
+                        uint32_t sector_offset, uint8_t *buffer, uint64_t buffer_size,
+                        tesk_error **error) {
+    static constexpr const char *function = read_from_track_function;
     // The part of the next track's pregap that lies in this track is the
     // next track's to read.
     const int32_t next_index = handle->current_track_index + 1;
@@ -385,6 +521,24 @@ int64_t kovra_handle_read_buffer_from_track(kovra_handle *handle, uint8_t *buffe
         sector_offset,
     };
     return read_stored_sectors(handle, request, buffer, buffer_size, function, error);
+}
+
+} // namespace
+
+int64_t kovra_handle_read_buffer_from_track(kovra_handle *handle, uint8_t *buffer,
+                                            uint64_t buffer_size, tesk_error **error) {
+    static constexpr const char *function = read_from_track_function;
+    if (kovra_handle_check_sector_size(handle, function, error) != 1) return -1;
+    kovra_track_value *track = nullptr;
+    if (kovra_handle_fetch_track(handle, handle->current_track_index, &track, function, error) != 1)
+        return -1;
+    uint64_t sector = 0;
+    uint32_t sector_offset = 0;
+    if (current_sector(handle, &sector, &sector_offset, function, error) != 1) return -1;
+    if (sector < track->start_sector || sector >= track->end_sector) {
+        return sector_out_of_bounds(function, error);
+    }
+    return read_from_track(handle, track, sector, sector_offset, buffer, buffer_size, error);
 }
 
 int64_t kovra_handle_read_buffer_from_lead_out(kovra_handle *handle, uint8_t *buffer,
@@ -507,6 +661,7 @@ int64_t kovra_handle_read_buffer(kovra_handle_t *handle, void *buffer, uint64_t 
     }
     if (buffer_size == 0) return 0;
 
+    const uint32_t bytes_per_sector = handle->io_handle->bytes_per_sector;
     auto *bytes = static_cast<uint8_t *>(buffer);
     uint64_t total = 0;
     auto finished = [&] {
@@ -521,8 +676,12 @@ int64_t kovra_handle_read_buffer(kovra_handle_t *handle, void *buffer, uint64_t 
             return -1;
         }
         if (sector >= track->start_sector && sector < track->end_sector) {
-            const int64_t count = kovra_handle_read_buffer_from_track(handle, bytes + total,
-                                                                      buffer_size - total, error);
+            // The track reader's own checks hold: the track and the sector
+            // are those just fetched and computed.
+            const auto sector_offset = static_cast<uint32_t>(
+                static_cast<uint64_t>(handle->current_offset) - sector * bytes_per_sector);
+            const int64_t count = read_from_track(handle, track, sector, sector_offset,
+                                                  bytes + total, buffer_size - total, error);
             if (count < 0) {
                 return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
                                         "%s: unable to read buffer from track: %d.", function,

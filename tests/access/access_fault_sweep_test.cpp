@@ -5,8 +5,9 @@
 // the k-th read, seek, get-size or open of the caller's IO handles fails (or
 // the k-th read returns short), and the k-th allocation fails, for every k
 // that the sequence reaches. Each fault must give the library's error (-1
-// with an error object), unless a read makes up for a short read by reading
-// on; nothing may crash, and the sanitizer build checks that nothing leaks.
+// with an error object), unless a read makes up for it: for a short read by
+// reading on, for a failed or short read-ahead by reading what it asked;
+// nothing may crash, and the sanitizer build checks that nothing leaks.
 #include <gtest/gtest.h>
 
 #include <kovra.h>
@@ -232,12 +233,14 @@ std::string describe(const sweep_image &image, int limit) {
 
 struct sweep_count {
     int injected = 0;  // faults injected
-    int recovered = 0; // of them, short reads that a read made up for by reading on
+    int recovered = 0; // of them, faults that a read made up for, everything read right
 };
 
 // Runs the sequence with the k-th call faulting in mode, for k = 1, 2, ...
-// until a run reaches no k-th call. A failing call must fail the sequence; a
-// short read must fail it, or be made up for with everything read right.
+// until a run reaches no k-th call. A fault must fail the sequence, or be
+// made up for with everything read right: a short read by reading on, a
+// fault of a read-ahead (a sequential request reading beyond itself) by
+// reading what the request asked.
 sweep_count sweep_io_faults(const sweep_image &image, int limit, memory_fault mode) {
     sweep_count count;
     for (int64_t at = 1;; at++) {
@@ -251,7 +254,7 @@ sweep_count sweep_io_faults(const sweep_image &image, int limit, memory_fault mo
             count.injected = static_cast<int>(at - 1);
             return count;
         }
-        if (mode == memory_fault::short_read && outcome.succeeded) {
+        if (outcome.succeeded) {
             EXPECT_EQ(outcome.delivered, image.delivered) << where;
             count.recovered++;
             continue;
@@ -271,7 +274,7 @@ TEST(AccessFaultSweep, FailingCallsOfTheCallersIoHandles) {
     for (const auto &image : sweep_images()) {
         for (const int limit : pool_limits) {
             const sweep_count count = sweep_io_faults(image, limit, memory_fault::fail);
-            EXPECT_GT(count.injected, 0) << describe(image, limit);
+            EXPECT_GT(count.injected, count.recovered) << describe(image, limit);
             faults += count.injected;
         }
     }

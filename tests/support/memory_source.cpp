@@ -35,6 +35,7 @@ int memory_close(void *io_handle, tesk_error **) {
 ssize_t memory_read(void *io_handle, uint8_t *buffer, size_t size, tesk_error **error) {
     memory_source *source = source_of(io_handle);
     source->reads++;
+    source->asked = size;
     const size_t position = std::min(source->position, source->data.size());
     size_t count = std::min(size, source->data.size() - position);
     switch (fault_of(source, memory_operation::read)) {

@@ -22,7 +22,8 @@ struct memory_source {
     std::function<memory_fault(memory_operation)> hook; // none: every call succeeds
     size_t position = 0;
     int open = 0;
-    int reads = 0; // reads made
+    int reads = 0;    // reads made
+    size_t asked = 0; // bytes that the read under way (or the last one) asked for
 };
 
 // An IO handle over source, which stays the test's and must outlive it; null
