@@ -212,9 +212,9 @@ TEST(AccessReadAhead, SequentialRunsReadFarLessOftenRandomReadsReadWhatTheyAsk) 
         size_t largest_read;
     } cases[] = {
         // 1.2 MiB of stored sectors: one read for the first request, then one
-        // per window of 266 sectors.
-        {"sequential 2 KiB", 2048, 2048, 500, 4, 266 * 2352},
-        {"sequential 64 KiB", 64 << 10, 64 << 10, 16, 4, 266 * 2352},
+        // per window of 532 sectors.
+        {"sequential 2 KiB", 2048, 2048, 500, 4, 532 * 2352},
+        {"sequential 64 KiB", 64 << 10, 64 << 10, 16, 4, 532 * 2352},
         // Never where the last request ended: one read each, of one sector.
         {"random sectors", 37 * 2048, 2048, 24, 24, 2352},
     };
