@@ -173,10 +173,15 @@ int measure_from(cue_parser_state *state, uint64_t position, uint64_t start, uin
 
 // With a placement, a position of the latest FILE statement counts from the
 // start of its data file: it must lie inside the file (a lead-out or run-out
-// may also lie at its end) and becomes a disc sector.
+// may also lie at its end) and becomes a disc sector. A position before the
+// first FILE has no data file to count from.
 int place_position(cue_parser_state *state, uint64_t *sector, bool may_end_data_file) {
     const cue_data_file_placement *placement = state->placement;
     if (placement == nullptr) return 1;
+    if (state->last_data_file_index < 0 ||
+        state->last_data_file_index >= placement->number_of_data_files) {
+        return misfit(state);
+    }
     const auto file = static_cast<size_t>(state->last_data_file_index);
     const uint64_t stored_sectors = placement->stored_sectors[file];
     if (*sector > stored_sectors || (*sector == stored_sectors && !may_end_data_file)) {

@@ -271,6 +271,16 @@ TEST(AccessLayout, SheetsAndDataFileSizesGiveTheirLayoutAndStream) {
          {{0, 1000, audio, 0, 0}, {1000, 500, mode1, 1, 0}},
          1500,
          {{-1, 0, 1000}, {1, 0, 500}}},
+        // The per-file reading has no data file to count a position before
+        // the first FILE from: it does not fit, and the sheet stays as parsed.
+        {"a lead-out before the first FILE",
+         "REM LEAD-OUT 00:00:02\nFILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+         "    INDEX 01 00:00:00\nFILE \"b.bin\" BINARY\n  TRACK 02 MODE1/2352\n"
+         "    INDEX 01 00:00:00\n",
+         {{"a.bin", {{sector_kind::mode1_2352, 5}}}, {"b.bin", {{sector_kind::mode1_2352, 5}}}},
+         {{0, 2, mode1, 0, 0}, {0, 5, mode1, 1, 0}},
+         5,
+         {}},
         {"audio at 0, data at 1000 in a file of 500, no reading fitting",
          "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
          "FILE \"data.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:13:25\n",
