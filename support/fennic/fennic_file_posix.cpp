@@ -85,6 +85,27 @@ int refuse_type(const char *function, const kovra_wide_char_t *name, const char 
                             function, name, type);
 }
 
+// pread(2) and pwrite(2) may move fewer bytes than asked before the end of
+// the file (a signal after part of the transfer, a network file system): the
+// transfer goes on from where it stopped until size bytes are moved, or one
+// step moves nothing (the end of the file, a full device). step(from) moves
+// bytes from..size - 1. Returns the bytes moved, or -1 with errno set by a
+// step that failed other than by EINTR.
+template <typename Step>
+ssize_t transfer_whole(size_t size, Step step) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t count = step(done);
+        if (count == 0) break;
+        if (count > 0) {
+            done += static_cast<size_t>(count);
+        } else if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return static_cast<ssize_t>(done);
+}
+
 } // namespace
 
 int fennic_file_open_wide_with_error_code(fennic_file *file, const kovra_wide_char_t *name,
@@ -189,23 +210,16 @@ ssize_t fennic_internal_file_read_buffer_at_offset_with_error_code(fennic_file *
                                             error) != 1) {
         return -1;
     }
-    // pread(2) may deliver fewer bytes than asked before the end of the file
-    // (a signal after part of the transfer, a network file system): the read
-    // goes on from where it stopped until the request is met or the file ends.
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t count = pread(file->handle, buffer + done, size - done,
-                                    static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (count == 0) break;
-        if (count > 0) {
-            done += static_cast<size_t>(count);
-        } else if (errno != EINTR) {
-            *error_code = last_error();
-            return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
-                                           *error_code, "%s: unable to read from file.", function);
-        }
+    const ssize_t done = transfer_whole(size, [&](size_t from) {
+        return pread(file->handle, buffer + from, size - from,
+                     static_cast<off_t>(offset + static_cast<int64_t>(from)));
+    });
+    if (done < 0) {
+        *error_code = last_error();
+        return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
+                                       *error_code, "%s: unable to read from file.", function);
     }
-    return static_cast<ssize_t>(done);
+    return done;
 }
 
 ssize_t fennic_file_write_buffer_with_error_code(fennic_file *file, const uint8_t *buffer,
@@ -216,24 +230,17 @@ ssize_t fennic_file_write_buffer_with_error_code(fennic_file *file, const uint8_
                                             error) != 1) {
         return -1;
     }
-    // Like the reads, a write that comes short goes on from where it stopped;
-    // one that writes nothing (a full device) ends the transfer.
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t count =
-            pwrite(file->handle, buffer + done, size - done,
-                   static_cast<off_t>(file->current_offset + static_cast<int64_t>(done)));
-        if (count == 0) break;
-        if (count > 0) {
-            done += static_cast<size_t>(count);
-        } else if (errno != EINTR) {
-            *error_code = last_error();
-            return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_WRITE_FAILED,
-                                           *error_code, "%s: unable to write to file.", function);
-        }
+    const ssize_t done = transfer_whole(size, [&](size_t from) {
+        return pwrite(file->handle, buffer + from, size - from,
+                      static_cast<off_t>(file->current_offset + static_cast<int64_t>(from)));
+    });
+    if (done < 0) {
+        *error_code = last_error();
+        return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_WRITE_FAILED,
+                                       *error_code, "%s: unable to write to file.", function);
     }
-    file->current_offset += static_cast<int64_t>(done);
-    return static_cast<ssize_t>(done);
+    file->current_offset += done;
+    return done;
 }
 
 int64_t fennic_file_seek_offset(fennic_file *file, int64_t offset, int whence, tesk_error **error) {
