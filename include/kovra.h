@@ -25,7 +25,9 @@
 #include <kovra/access.h>
 #include <kovra/data_file.h>
 #include <kovra/error.h>
+#include <kovra/error_code.h>
 #include <kovra/handle.h>
+#include <kovra/opening.h>
 #include <kovra/pregap.h>
 #include <kovra/raw.h>
 #include <kovra/support.h>

@@ -11,6 +11,7 @@
 
 #include <kovra/data_file.h>
 #include <kovra/handle.h>
+#include <kovra/opening.h>
 
 #include "kovra/kovra_io_handle.h"
 #include "kovra/kovra_read_window.h"
@@ -19,6 +20,15 @@
 
 struct vorrel_handle;
 struct vorrel_pool;
+
+// Where the last open met a syntax error; see kovra_handle_get_syntax_error.
+struct kovra_syntax_error {
+    uint8_t found;   // 1 when the last open failed on a syntax error
+    uint64_t offset; // of the token's first byte from the start of the file
+    uint64_t length; // bytes of the token, 0 at the end of the text
+    uint64_t line;   // from 1
+    uint64_t column; // from 1, in characters
+};
 
 struct kovra_handle {
     int64_t current_offset;                    // byte offset in the disc stream
@@ -46,6 +56,8 @@ struct kovra_handle {
     uint8_t *sector_data;          // scratch for stored sectors being converted or read ahead,
                                    // made by the first read that needs it, or null
     kovra_read_window read_window; // what sequential requests read ahead into sector_data
+    uint8_t positions_reading;     // KOVRA_POSITIONS_* that the layout follows
+    kovra_syntax_error syntax_error; // of the last open
 };
 
 // As kovra_handle_append_track, and the track reads the pregap_sectors before

@@ -244,6 +244,8 @@ int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle,
     if (kovra_handle_check_io_handle(handle, function, error) != 1) return -1;
     if (empty_layout(handle, function, error) != 1) return -1;
     handle->io_handle->abort.store(0);
+    handle->positions_reading = KOVRA_POSITIONS_ABSOLUTE;
+    handle->syntax_error = kovra_syntax_error{};
 
     uint64_t size = 0;
     if (vorrel_handle_get_size(file_io_handle, &size, error) != 1) {

@@ -107,8 +107,14 @@ void tesk_error_set_system_arguments(tesk_error **error, int32_t domain, int32_t
                                      std::span<const tesk_format_argument> arguments) {
     size_t capacity = 0;
     const int32_t index = set_message(error, domain, code, format, arguments, capacity);
-    if (index < 0 || capacity == 0) return;
+    if (index < 0) return;
     tesk_error *record = *error;
+    // The number stays even when its message could not be kept.
+    if (record->has_system_error_code == 0) {
+        record->system_error_code = system_error_code;
+        record->has_system_error_code = 1;
+    }
+    if (capacity == 0) return;
 
     // The system text takes the place of the message's final full stop.
     size_t length = record->sizes[index] - 1;
@@ -138,6 +144,13 @@ void tesk_error_set_system_arguments(tesk_error **error, int32_t domain, int32_t
     record->sizes[index] = length + 1;
 }
 
+int tesk_error_get_system_error_code(const tesk_error *error, uint32_t *system_error_code) {
+    if (error == nullptr || system_error_code == nullptr) return -1;
+    if (error->has_system_error_code == 0) return 0;
+    *system_error_code = error->system_error_code;
+    return 1;
+}
+
 void tesk_error_free(tesk_error **error) {
     if (error == nullptr || *error == nullptr) return;
     tesk_error *record = *error;
@@ -161,6 +174,10 @@ void tesk_error_append(tesk_error **error, tesk_error **source) {
     }
     if (error != nullptr) {
         tesk_error *record = *source;
+        if ((*error)->has_system_error_code == 0 && record->has_system_error_code != 0) {
+            (*error)->system_error_code = record->system_error_code;
+            (*error)->has_system_error_code = 1;
+        }
         for (int32_t index = 0; index < record->number_of_messages; index++) {
             const int32_t slot = add_message_slot(*error);
             if (slot < 0) break;

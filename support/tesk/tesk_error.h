@@ -81,6 +81,8 @@ struct tesk_error {
     int32_t number_of_messages;   // number of message slots
     kovra_wide_char_t **messages; // one message per slot, null for an empty slot
     size_t *sizes;                // size of each message with its terminator, 0 when empty
+    uint32_t system_error_code;   // of the first failure that a system call reported
+    uint8_t has_system_error_code; // 1 once a message with the system's text was set
 };
 
 // Largest message capacity in characters; a message must stay below it.
@@ -140,6 +142,10 @@ int tesk_error_raise_system(tesk_error **error, int32_t domain, int32_t code,
     tesk_error_set_system(error, domain, code, system_error_code, format, arguments...);
     return -1;
 }
+
+// The system's error number of the first message set with its text; 1, 0
+// when none was, -1 when error or system_error_code is null.
+int tesk_error_get_system_error_code(const tesk_error *error, uint32_t *system_error_code);
 
 // Frees the error and sets *error to null; null is accepted.
 void tesk_error_free(tesk_error **error);

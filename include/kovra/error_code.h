@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+/* Beside the printers of <kovra/error.h>: what went wrong, as values a caller
+ * can test. Every error object carries the domain and the code of its
+ * innermost failure, the one that created it (the callers' messages on the
+ * way up never change them), and the system's error number (errno on POSIX
+ * hosts, GetLastError on Windows) when that failure was a system call's. The
+ * messages are for people and may change their wording; decide by these. */
+#ifndef KOVRA_ERROR_CODE_H
+#define KOVRA_ERROR_CODE_H
+
+#include <stdint.h>
+
+#include <kovra/extern.h>
+#include <kovra/types.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Domains: the value is the domain's character. */
+#define KOVRA_ERROR_DOMAIN_ARGUMENTS ((int32_t)'a')  /* a caller's argument is refused */
+#define KOVRA_ERROR_DOMAIN_CONVERSION ((int32_t)'c') /* text cannot be converted */
+#define KOVRA_ERROR_DOMAIN_INPUT ((int32_t)'i')      /* data read is not what it must be */
+#define KOVRA_ERROR_DOMAIN_IO ((int32_t)'I')         /* a file cannot be opened, read or sought */
+#define KOVRA_ERROR_DOMAIN_MEMORY ((int32_t)'m')     /* memory runs out */
+#define KOVRA_ERROR_DOMAIN_RUNTIME ((int32_t)'r')    /* a value is missing, wrong or out of range */
+
+/* Codes of the arguments domain. */
+#define KOVRA_ARGUMENT_ERROR_INVALID_VALUE 1 /* a null pointer or an invalid value */
+#define KOVRA_ARGUMENT_ERROR_VALUE_LESS_THAN_ZERO 2
+#define KOVRA_ARGUMENT_ERROR_VALUE_ZERO_OR_LESS 3
+#define KOVRA_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM 4
+#define KOVRA_ARGUMENT_ERROR_VALUE_TOO_SMALL 5 /* a buffer too small for the value */
+#define KOVRA_ARGUMENT_ERROR_VALUE_OUT_OF_BOUNDS 7
+#define KOVRA_ARGUMENT_ERROR_UNSUPPORTED_VALUE 8 /* as a write access or a type unknown */
+
+/* Codes of the conversion domain. */
+#define KOVRA_CONVERSION_ERROR_GENERIC 0
+#define KOVRA_CONVERSION_ERROR_INPUT_FAILED 1  /* the text is not in its codepage */
+#define KOVRA_CONVERSION_ERROR_OUTPUT_FAILED 2 /* a character has no form in the target */
+
+/* Codes of the input domain. */
+#define KOVRA_INPUT_ERROR_INVALID_DATA 4 /* a stored sector fails its checks */
+
+/* Codes of the io domain. */
+#define KOVRA_IO_ERROR_GENERIC 0
+#define KOVRA_IO_ERROR_OPEN_FAILED 1
+#define KOVRA_IO_ERROR_CLOSE_FAILED 2
+#define KOVRA_IO_ERROR_SEEK_FAILED 3
+#define KOVRA_IO_ERROR_READ_FAILED 4 /* also a cue sheet that does not parse */
+#define KOVRA_IO_ERROR_WRITE_FAILED 5
+#define KOVRA_IO_ERROR_ACCESS_DENIED 6 /* the system refused access to the file */
+#define KOVRA_IO_ERROR_NO_SUCH_FILE 7  /* the file does not exist */
+#define KOVRA_IO_ERROR_IOCTL_FAILED 8
+
+/* Codes of the memory domain. */
+#define KOVRA_MEMORY_ERROR_INSUFFICIENT 1
+#define KOVRA_MEMORY_ERROR_COPY_FAILED 2
+#define KOVRA_MEMORY_ERROR_SET_FAILED 3
+
+/* Codes of the runtime domain. */
+#define KOVRA_RUNTIME_ERROR_VALUE_MISSING 1 /* as a track type without a stored sector size */
+#define KOVRA_RUNTIME_ERROR_VALUE_ALREADY_SET 2
+#define KOVRA_RUNTIME_ERROR_INITIALIZE_FAILED 3
+#define KOVRA_RUNTIME_ERROR_RESIZE_FAILED 4
+#define KOVRA_RUNTIME_ERROR_FINALIZE_FAILED 5
+#define KOVRA_RUNTIME_ERROR_GET_FAILED 6
+#define KOVRA_RUNTIME_ERROR_SET_FAILED 7
+#define KOVRA_RUNTIME_ERROR_APPEND_FAILED 8
+#define KOVRA_RUNTIME_ERROR_COPY_FAILED 9
+#define KOVRA_RUNTIME_ERROR_REMOVE_FAILED 10
+#define KOVRA_RUNTIME_ERROR_VALUE_OUT_OF_BOUNDS 12 /* as a data file too short for its tracks */
+#define KOVRA_RUNTIME_ERROR_VALUE_EXCEEDS_MAXIMUM 13
+#define KOVRA_RUNTIME_ERROR_UNSUPPORTED_VALUE 14
+
+/* The domain and the code of the innermost failure of error.
+ * @param error the error object
+ * @param domain receives KOVRA_ERROR_DOMAIN_*
+ * @param code receives the code within the domain
+ * @return 1, or -1 when error, domain or code is null. */
+KOVRA_EXTERN int kovra_error_get_code(kovra_error_t *error, int32_t *domain, int32_t *code);
+
+/* Whether the innermost failure of error has this domain and code.
+ * @param error the error object
+ * @param domain KOVRA_ERROR_DOMAIN_*
+ * @param code a code of that domain
+ * @return 1 when it has, 0 when it has not or error is null. */
+KOVRA_EXTERN int kovra_error_matches(kovra_error_t *error, int32_t domain, int32_t code);
+
+/* The system's error number of the innermost failure that a system call
+ * reported (its text is the end of that failure's message).
+ * @param error the error object
+ * @param system_error_code receives the number
+ * @return 1, 0 when no system call's failure is part of error, or -1 when
+ *         error or system_error_code is null. */
+KOVRA_EXTERN int kovra_error_get_system_error_code(kovra_error_t *error,
+                                                   uint32_t *system_error_code);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+// Where a data file is looked for, and the exported getters of that path.
+#include "kovra/kovra_data_file_path.h"
+
+#include <cstring>
+
+#include <kovra/opening.h>
+
+#include "glent/glent_codepage.h"
+#include "kovra/kovra_data_file.h"
+#include "kovra/kovra_data_file_descriptor.h"
+#include "kovra/kovra_handle.h"
+#include "tesk/tesk_memory.h"
+#include "trevan/trevan_path.h"
+#include "trevan/trevan_path_join.h"
+#include "yarrel/yarrel_narrow_string.h"
+
+namespace {
+
+// The final component of a name from the cue sheet: what follows the last
+// separator. Cue sheets written on Windows separate with backslashes, so
+// those count on every host.
+const kovra_wide_char_t *final_component(const kovra_wide_char_t *name, size_t length) {
+    const kovra_wide_char_t *component = name;
+    for (size_t index = 0; index < length; index++) {
+        if (name[index] == u'\\' || name[index] == TREVAN_PATH_SEPARATOR) {
+            component = name + index + 1;
+        }
+    }
+    return component;
+}
+
+int copy_name(const kovra_wide_char_t *name, size_t length, kovra_wide_char_t **path,
+              size_t *path_size, const char *function, tesk_error **error) {
+    auto *copy = tesk_memory_allocate_array<kovra_wide_char_t>(length + 1);
+    if (copy == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
+                                "%s: unable to create data file path.", function);
+    }
+    std::memcpy(copy, name, length * sizeof(kovra_wide_char_t));
+    copy[length] = 0;
+    *path = copy;
+    *path_size = length + 1;
+    return 1;
+}
+
+int check_data_file(const kovra_data_file *data_file, const char *function, tesk_error **error) {
+    if (data_file == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid data file.", function);
+    }
+    if (data_file->handle == nullptr || data_file->data_file_descriptor == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid data file - missing data file descriptor.", function);
+    }
+    return 1;
+}
+
+// The path of a checked data file object's data file, owned by the caller.
+int data_file_path(kovra_data_file *data_file, tesk_buffer<kovra_wide_char_t> &path,
+                   size_t &path_size, const char *function, tesk_error **error) {
+    kovra_wide_char_t *created = nullptr;
+    if (kovra_data_file_path_create(data_file->handle, data_file->data_file_descriptor, &created,
+                                    &path_size, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to retrieve data file path.", function);
+    }
+    path.reset(created);
+    return 1;
+}
+
+// The narrow size of path under the library-wide codepage.
+int narrow_size(const kovra_wide_char_t *path, size_t path_size, int32_t &codepage,
+                size_t &size, const char *function, tesk_error **error) {
+    if (glent_codepage_get(&codepage, error) != 1 ||
+        yarrel_narrow_string_size_from_utf16(codepage, path, path_size, &size, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
+                                "%s: unable to determine narrow data file path size.", function);
+    }
+    return 1;
+}
+
+int check_size_pointer(const size_t *path_size, const char *function, tesk_error **error) {
+    if (path_size == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid path size.", function);
+    }
+    return 1;
+}
+
+int check_buffer(const void *path, const char *function, tesk_error **error) {
+    if (path == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid path.", function);
+    }
+    return 1;
+}
+
+int check_room(size_t needed, size_t path_size, const char *function, tesk_error **error) {
+    if (path_size < needed) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_VALUE_TOO_SMALL, "%s: path too small.",
+                                function);
+    }
+    return 1;
+}
+
+} // namespace
+
+int kovra_data_file_path_create(const kovra_handle *handle,
+                                const kovra_data_file_descriptor *descriptor,
+                                kovra_wide_char_t **path, size_t *path_size, tesk_error **error) {
+    static constexpr char function[] = "kovra_data_file_path_create";
+    if (handle == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
+    }
+    if (descriptor == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid data file descriptor.", function);
+    }
+    if (path == nullptr || *path != nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid path.", function);
+    }
+    if (path_size == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid path size.", function);
+    }
+    if (descriptor->name == nullptr || descriptor->name_size == 0) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid data file descriptor - missing name.", function);
+    }
+    const size_t name_length = descriptor->name_size - 1;
+    if (descriptor->name_set != 0) {
+        return copy_name(descriptor->name, name_length, path, path_size, function, error);
+    }
+    const kovra_wide_char_t *component = final_component(descriptor->name, name_length);
+    const size_t component_length = name_length - static_cast<size_t>(component - descriptor->name);
+    if (handle->basename == nullptr) {
+        return copy_name(component, component_length, path, path_size, function, error);
+    }
+    if (trevan_path_join_wide(path, path_size, handle->basename, handle->basename_size - 1,
+                              component, component_length, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
+                                TESK_RUNTIME_ERROR_INITIALIZE_FAILED,
+                                "%s: unable to create data file location.", function);
+    }
+    return 1;
+}
+
+int kovra_data_file_get_path_size(kovra_data_file_t *data_file, size_t *path_size,
+                                  kovra_error_t **error_out) {
+    static constexpr char function[] = "kovra_data_file_get_path_size";
+    tesk_error **error = tesk_error_unwrap(error_out);
+    tesk_buffer<kovra_wide_char_t> path;
+    size_t wide_size = 0;
+    int32_t codepage = 0;
+    if (check_data_file(data_file, function, error) != 1) return -1;
+    if (check_size_pointer(path_size, function, error) != 1) return -1;
+    if (data_file_path(data_file, path, wide_size, function, error) != 1) return -1;
+    return narrow_size(path.get(), wide_size, codepage, *path_size, function, error);
+}
+
+int kovra_data_file_get_path(kovra_data_file_t *data_file, char *path, size_t path_size,
+                             kovra_error_t **error_out) {
+    static constexpr char function[] = "kovra_data_file_get_path";
+    tesk_error **error = tesk_error_unwrap(error_out);
+    tesk_buffer<kovra_wide_char_t> wide;
+    size_t wide_size = 0;
+    if (check_data_file(data_file, function, error) != 1) return -1;
+    if (check_buffer(path, function, error) != 1) return -1;
+    if (data_file_path(data_file, wide, wide_size, function, error) != 1) return -1;
+    int32_t codepage = 0;
+    size_t size = 0;
+    if (narrow_size(wide.get(), wide_size, codepage, size, function, error) != 1) return -1;
+    if (check_room(size, path_size, function, error) != 1) return -1;
+    if (yarrel_narrow_string_copy_from_utf16(codepage, reinterpret_cast<uint8_t *>(path), size,
+                                             wide.get(), wide_size, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
+                                "%s: unable to set path.", function);
+    }
+    return 1;
+}
+
+int kovra_data_file_get_path_size_wide(kovra_data_file_t *data_file, size_t *path_size,
+                                       kovra_error_t **error_out) {
+    static constexpr char function[] = "kovra_data_file_get_path_size_wide";
+    tesk_error **error = tesk_error_unwrap(error_out);
+    tesk_buffer<kovra_wide_char_t> path;
+    size_t wide_size = 0;
+    if (check_data_file(data_file, function, error) != 1) return -1;
+    if (check_size_pointer(path_size, function, error) != 1) return -1;
+    if (data_file_path(data_file, path, wide_size, function, error) != 1) return -1;
+    *path_size = wide_size;
+    return 1;
+}
+
+int kovra_data_file_get_path_wide(kovra_data_file_t *data_file, kovra_wide_char_t *path,
+                                  size_t path_size, kovra_error_t **error_out) {
+    static constexpr char function[] = "kovra_data_file_get_path_wide";
+    tesk_error **error = tesk_error_unwrap(error_out);
+    tesk_buffer<kovra_wide_char_t> wide;
+    size_t wide_size = 0;
+    if (check_data_file(data_file, function, error) != 1) return -1;
+    if (check_buffer(path, function, error) != 1) return -1;
+    if (data_file_path(data_file, wide, wide_size, function, error) != 1) return -1;
+    if (check_room(wide_size, path_size, function, error) != 1) return -1;
+    std::memcpy(path, wide.get(), wide_size * sizeof(kovra_wide_char_t));
+    return 1;
+}
