@@ -31,7 +31,7 @@ std::optional<std::string> unopenable_data_file(const Layout &layout) {
 
 Failure data_files_failure(const std::string &cue_sheet, const Layout &layout,
                            Explanation &explanation, const Error &error) {
-    explanation = explain_failure(cue_sheet, error);
+    explanation = explain_failure(cue_sheet, layout, error);
     const std::string what = "cannot open the data files of " + cue_sheet;
     if (!explanation.hints.empty()) {
         // The first explanation is the cause; the others follow as hints.
@@ -43,8 +43,7 @@ Failure data_files_failure(const std::string &cue_sheet, const Layout &layout,
         return Failure{*line, error.backtrace()};
     }
     Failure failure = describe(what, error);
-    const std::string cause = cause_in_words(error);
-    if (cause == std::strerror(EMFILE) || cause == std::strerror(ENFILE)) {
+    if (const auto code = error.system_error_code(); code && is_out_of_descriptors(*code)) {
         failure.line += "; --max-open-files N keeps at most N data files open at once";
     }
     return failure;
@@ -60,9 +59,21 @@ Opening open_image(const std::string &cue_sheet, bool data_files, Image &image, 
     }
     Error error;
     if (!image.open(cue_sheet, error)) {
-        const auto explanation = explain_cue_sheet_failure(error);
+        CueSheetExplanation explanation = explain_cue_sheet_failure(image, error);
         const std::string what = "cannot open " + cue_sheet;
-        opening.failure = explanation ? describe(what, *explanation, error) : describe(what, error);
+        Failure failure = explanation.line    ? describe(*explanation.line, "", error)
+                          : explanation.cause ? describe(what, *explanation.cause, error)
+                                              : describe(what, error);
+        // The library's own line on standard error comes first under --verbose.
+        std::string lines = image.library_lines();
+        while (!lines.empty() && lines.back() == '\n') {
+            lines.pop_back();
+        }
+        if (!lines.empty()) {
+            failure.backtrace = lines + "\n" + failure.backtrace;
+        }
+        opening.failure = std::move(failure);
+        opening.explanation.hints = std::move(explanation.hints);
         return opening;
     }
     opening.cue_sheet_open = true;

@@ -133,9 +133,9 @@ std::string output_description(const std::string &output) {
 
 class Reader {
   public:
-    Reader(Image &image, int descriptor, std::string output_name)
-        : image_(image), descriptor_(descriptor), output_name_(std::move(output_name)),
-          buffer_(make_block_buffer()) {}
+    Reader(Image &image, const Layout &layout, int descriptor, std::string output_name)
+        : image_(image), layout_(layout), descriptor_(descriptor),
+          output_name_(std::move(output_name)), buffer_(make_block_buffer()) {}
 
     void add_digest(std::string_view name) { digests_.push_back(std::make_unique<Digest>(name)); }
 
@@ -220,7 +220,7 @@ class Reader {
             const auto wanted = static_cast<size_t>(std::min(sector_end, end) - offset);
             const int64_t count = image_.read(buffer_.get(), wanted, error);
             if (count < 0) {
-                hints_ = explain_failure(image_.cue_sheet(), error).hints;
+                hints_ = explain_failure(image_.cue_sheet(), layout_, error).hints;
                 return fail(describe("read failed at offset " + offset_text(offset), error));
             }
             if (count == 0) {
@@ -237,6 +237,7 @@ class Reader {
     }
 
     Image &image_;
+    const Layout &layout_;
     int descriptor_;
     std::string output_name_;
     BlockBuffer buffer_;
@@ -439,7 +440,7 @@ int run_read(int argc, char **argv) {
         const auto failure = copier.run(progress);
         return finish(failure, copier.written(), {}, copier);
     }
-    Reader reader(image, descriptor, options.output);
+    Reader reader(image, layout, descriptor, options.output);
     add_digests(reader);
     ProgressBar progress(size, options.progress && ProgressBar::terminal());
     const auto failure = reader.run(offset, size, progress);

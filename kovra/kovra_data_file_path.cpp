@@ -133,8 +133,13 @@ int kovra_data_file_path_create(const kovra_handle *handle,
     if (handle->basename == nullptr) {
         return copy_name(component, component_length, path, path_size, function, error);
     }
-    if (trevan_path_join_wide(path, path_size, handle->basename, handle->basename_size - 1,
-                              component, component_length, error) != 1) {
+    // The basename ends in the separator that the join puts in again.
+    size_t directory_length = handle->basename_size - 1;
+    if (directory_length > 0 && handle->basename[directory_length - 1] == TREVAN_PATH_SEPARATOR) {
+        directory_length--;
+    }
+    if (trevan_path_join_wide(path, path_size, handle->basename, directory_length, component,
+                              component_length, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
                                 TESK_RUNTIME_ERROR_INITIALIZE_FAILED,
                                 "%s: unable to create data file location.", function);

@@ -384,7 +384,7 @@ class InfoTest(ToolTest):
 
     def test_cue_sheet_that_cannot_be_opened(self):
         cases = {
-            "syntax error": ("TRACK 01 AUDIO\n", b"syntax error at token: TRACK (offset: 0 size: 5)"),
+            "syntax error": ("TRACK 01 AUDIO\n", b".cue:1:1: syntax error at TRACK"),
             "missing": (None, b"missing.cue"),
         }
         for label, (text, expected) in cases.items():
@@ -1144,13 +1144,28 @@ class MessageTest(ToolTest):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr.decode(), expected)
 
-    def test_syntax_error_keeps_the_library_line(self):
-        cue = self.write("bad.cue", "TRACK 01 AUDIO\n")
-        result = run("info", cue)
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr.decode(),
-                         "syntax error at token: TRACK (offset: 0 size: 5)\n"
-                         "kovra: cannot open %s: syntax error, at the token named above\n" % cue)
+    def test_syntax_error_in_one_line_with_its_place_and_hints(self):
+        # (sheet, the line after "kovra: SHEET:", the hints)
+        cases = {
+            "first token": ("TRACK 01 AUDIO\n", "1:1: syntax error at TRACK", []),
+            "unquoted name": ('REM a comment\nFILE Game Name (USA).bin BINARY\n  TRACK 01 MODE1/2352\n',
+                              "2:11: syntax error at Name",
+                              ['a name with blanks must be quoted: FILE "Game Name (USA).bin" BINARY']),
+            "lower case": ('FILE "disc.bin" BINARY\r\n  track 01 MODE1/2352\r\n', "2:3: syntax error at track",
+                           ["keywords are written in upper case: TRACK, not track"]),
+            "byte order mark and UTF-8": ('\ufeffFILE "ä.bin" BINARY X\n', "1:21: syntax error at X", []),
+        }
+        for label, (text, expected, hints) in cases.items():
+            with self.subTest(label):
+                cue = self.write("bad.cue", text)
+                result = run("info", cue)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.decode().splitlines(),
+                                 ["kovra: %s:%s" % (cue, expected)] + ["kovra: " + hint for hint in hints])
+                # The library's own line shows only under --verbose, first of the library's messages.
+                verbose = run("info", "-v", cue).stderr.decode().splitlines()
+                self.assertEqual(verbose[0], "kovra: %s:%s" % (cue, expected))
+                self.assertTrue(verbose[1].startswith("  syntax error at token: "), verbose)
 
     def test_verbose_adds_the_library_backtrace(self):
         cue = self.write("gone.cue", 'FILE "gone.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
