@@ -15,7 +15,7 @@ namespace kovra_tool {
 
 namespace {
 
-// The library names its messages' function first: "kovra_handle_open: ...".
+// The library names its messages' function first, then a colon and a blank.
 std::string_view without_function_name(std::string_view message) {
     const size_t colon = message.find(": ");
     if (colon == std::string_view::npos || colon == 0) {
