@@ -182,6 +182,28 @@ class ToolTest(unittest.TestCase):
 
 
 class InfoTest(ToolTest):
+    def test_one_parse_of_the_cue_sheet_per_command(self):
+        # Positions that restart in each FILE: the library lays them out per
+        # data file and says so; info asks it rather than parsing again.
+        self.write("a.bin", image.audio_sectors(10))
+        self.write("b.bin", image.audio_sectors(10))
+        cue = self.write("split.cue", 'FILE "a.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
+                         'FILE "b.bin" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:02\n')
+        log = self.path("calls")
+        try:
+            traced = subprocess.run(["strace", "-f", "-e", "trace=open,openat", "-o", log, KOVRA, "info", cue],
+                                    capture_output=True, timeout=120, check=False)
+        except FileNotFoundError:
+            self.skipTest("no strace")
+        if traced.returncode != 0 and not os.path.exists(log):
+            self.skipTest("strace cannot trace here: %s" % traced.stderr.decode(errors="replace"))
+        self.assertEqual(traced.returncode, 0, traced.stderr)
+        self.assertIn(b"Positions: per data file", traced.stdout)
+        with open(log, encoding="utf-8", errors="replace") as calls:
+            opens = [line for line in calls if '/split.cue"' in line and "ENOENT" not in line]
+        # The tool's check of its first bytes, and the library's one parse.
+        self.assertEqual(len(opens), 2, opens)
+
     def layout_image(self):
         """One BIN with two sessions, a lead-out and three tracks."""
         raw, _ = mode1_track(0, 10)
