@@ -66,6 +66,10 @@ bool Image::open(const std::string &cue_sheet, Error &error) {
     if (handle_ == nullptr && kovra_handle_initialize(&handle_, error.out()) != 1) {
         return false;
     }
+    // The library's notices (of reads it recovered from) show under --verbose.
+    if (settings().verbose) {
+        kovra_notify_set_stream(stderr, nullptr);
+    }
     cue_sheet_ = cue_sheet;
     // The wide form keeps the library-wide codepage, which --codepage sets
     // for the names in the cue sheet, away from the path. A path that is not

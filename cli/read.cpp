@@ -11,6 +11,7 @@
 
 #include "block.h"
 #include "command_line.h"
+#include "recovered_reads.h"
 #include "diagnosis.h"
 #include "digest.h"
 #include "image.h"
@@ -233,6 +234,7 @@ class Reader {
             offset += static_cast<uint64_t>(count);
             progress_->update(offset - start_);
         }
+        note_recovered_read(end - size, size);
         return std::nullopt;
     }
 
@@ -419,6 +421,7 @@ int run_read(int argc, char **argv) {
             status = finish_output(output, failure, written, cue_sheet, layout);
         }
         print_hints(hints);
+        warn_about_recovered_reads();
         return status == exit_success ? source.print_digests(to_standard_output ? stderr : stdout)
                                       : status;
     };

@@ -15,6 +15,7 @@
 #include "image.h"
 #include "json_writer.h"
 #include "progress.h"
+#include "recovered_reads.h"
 #include "table.h"
 #include "text.h"
 #include "track_check.h"
@@ -288,20 +289,27 @@ class Verifier {
         }
     }
 
-    // A block failed: find out which of its sectors do.
+    // A block failed: find out which of its sectors do. When none does, the
+    // read is a recovered one.
     void check_each(uint64_t first, uint64_t count) {
+        bool any_failed = false;
         for (uint64_t sector = first; sector < first + count; sector++) {
             Error error;
             Findings &findings = findings_of(sector);
             findings.sectors++;
             if (!image_.seek(sector * sector_size, error)) {
                 findings.fail(sector, cause_in_words(error));
+                any_failed = true;
                 continue;
             }
             const int64_t read = image_.read(buffer_.get(), sector_size, error);
             if (read != static_cast<int64_t>(sector_size)) {
                 findings.fail(sector, read < 0 ? cause_in_words(error) : "short read");
+                any_failed = true;
             }
+        }
+        if (!any_failed) {
+            note_recovered_read(first * sector_size, count * sector_size);
         }
     }
 
@@ -351,6 +359,8 @@ void print_json(const std::string &cue_sheet, const Layout &layout, const Verifi
     }
     json.key("failed_sectors");
     json.number(failed);
+    json.key("recovered_reads");
+    json.number(recovered_reads());
     json.key("warnings");
     json.begin_array();
     for (const std::string &warning : warnings) {
@@ -435,10 +445,17 @@ int run_verify(int argc, char **argv) {
             std::printf("%llu of %llu sectors failed.\n", static_cast<unsigned long long>(failed),
                         static_cast<unsigned long long>(total));
         }
+        if (const uint64_t recovered = recovered_reads()) {
+            std::printf("%llu %s failed and then succeeded sector by sector.\n",
+                        static_cast<unsigned long long>(recovered),
+                        recovered == 1 ? "read" : "reads");
+        }
         if (hashes) {
             print_track_hashes(stdout, layout, track_hashes);
         }
     }
+    std::fflush(stdout);
+    warn_about_recovered_reads();
     if (failed == 0 && warnings.empty() && unhashed == 0) {
         return exit_success;
     }

@@ -1100,6 +1100,68 @@ def run_limited(*arguments, limit, value):
                           preexec_fn=set_limit, timeout=120, check=False)
 
 
+# Makes the first pread(2) of at least 64 KiB fail with EIO, once: a read of
+# the medium that fails and succeeds when tried again in smaller parts.
+FLAKY_PREAD = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <unistd.h>
+ssize_t pread(int descriptor, void *buffer, size_t count, off_t offset) {
+    static int failed;
+    static ssize_t (*next)(int, void *, size_t, off_t);
+    if (next == 0) next = (ssize_t (*)(int, void *, size_t, off_t))dlsym(RTLD_NEXT, "pread");
+    if (!failed && count >= 65536) {
+        failed = 1;
+        errno = EIO;
+        return -1;
+    }
+    return next(descriptor, buffer, count, offset);
+}
+"""
+
+
+class RecoveredReadTest(ToolTest):
+    def setUp(self):
+        super().setUp()
+        if SANITIZED:
+            self.skipTest("the sanitizers' runtime must be the first library loaded")
+        compiler = shutil.which("cc") or shutil.which("gcc")
+        if compiler is None:
+            self.skipTest("no C compiler for the failing pread")
+        source = self.write("flaky.c", FLAKY_PREAD)
+        self.shim = self.path("flaky.so")
+        subprocess.run([compiler, "-shared", "-fPIC", "-o", self.shim, source, "-ldl"], check=True)
+        self.data = b"".join(user_data(sector)[:SECTOR] for sector in range(200))
+        self.write("disc.bin", self.data)
+        self.cue = self.write("disc.cue", 'FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n')
+
+    def flaky(self, *arguments):
+        return run(*arguments, environment={"LD_PRELOAD": self.shim})
+
+    def test_read_says_so_once_and_quiet_silences_it(self):
+        output = self.path("disc.iso")
+        result = self.flaky("read", self.cue, "-o", output)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(output, "rb") as written:
+            self.assertEqual(written.read(), self.data)
+        lines = result.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("kovra: warning: 1 read failed and then succeeded when read again "
+                                            "sector by sector (the first at offset 0)"), lines)
+        quiet = self.flaky("read", "-q", self.cue, "-o", output)
+        self.assertEqual((quiet.returncode, quiet.stderr), (0, b""))
+
+    def test_verify_counts_it(self):
+        result = self.flaky("verify", self.cue)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"1 read failed and then succeeded sector by sector.", result.stdout)
+        self.assertIn(b"kovra: warning: 1 read failed", result.stderr)
+        report = json.loads(self.flaky("verify", "--json", self.cue).stdout)
+        self.assertEqual((report["recovered_reads"], report["failed_sectors"], report["ok"]), (1, 0, True))
+        self.assertEqual(json.loads(run("verify", "--json", self.cue).stdout)["recovered_reads"], 0)
+
+
 class MessageTest(ToolTest):
     def test_one_plain_line_per_failure(self):
         # Every command gives the same line for a cue sheet or data file that
