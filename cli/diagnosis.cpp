@@ -210,12 +210,11 @@ CueSheetExplanation explain_cue_sheet_failure(const Image &image, const Error &e
         error.domain() == KOVRA_ERROR_DOMAIN_CONVERSION;
     if (undecodable && image.opened_by_wide_path()) {
         const std::string &codepage = settings().codepage;
-        explanation.cause =
-            codepage.empty()
-                ? "a name in it is not UTF-8 (" + cause_in_words(error) +
-                      "); for a cue sheet written on Windows try --codepage 1252"
-                : "a name in it is not text in codepage " + codepage + " (" +
-                      cause_in_words(error) + ")";
+        explanation.cause = codepage.empty()
+                                ? "a name in it is not UTF-8 (" + cause_in_words(error) +
+                                      "); for a cue sheet written on Windows try --codepage 1252"
+                                : "a name in it is not text in codepage " + codepage + " (" +
+                                      cause_in_words(error) + ")";
     }
     return explanation;
 }

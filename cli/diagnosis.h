@@ -35,8 +35,7 @@ struct Explanation {
 // in plain words, told by the error's code and the layout that the handle
 // kept: a data file too short for its tracks, a track of a type the library
 // does not know. No hints when there is nothing to add.
-Explanation explain_failure(const std::string &cue_sheet, const Layout &layout,
-                            const Error &error);
+Explanation explain_failure(const std::string &cue_sheet, const Layout &layout, const Error &error);
 
 struct CueSheetExplanation {
     std::optional<std::string> line;  // the whole failure line, for a syntax error

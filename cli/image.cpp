@@ -145,12 +145,11 @@ bool read_data_files(kovra_handle_t *handle, std::vector<DataFile> &data_files, 
         DataFile entry;
         // Wide, as the library holds them: the narrow forms would be in the
         // codepage of the cue sheet.
-        const bool ok =
-            read_wide(data_file, kovra_data_file_get_filename_size_wide,
-                      kovra_data_file_get_filename_wide, entry.name, error) &&
-            read_wide(data_file, kovra_data_file_get_path_size_wide, kovra_data_file_get_path_wide,
-                      entry.path, error) &&
-            kovra_data_file_get_type(data_file, &entry.type, error.out()) == 1;
+        const bool ok = read_wide(data_file, kovra_data_file_get_filename_size_wide,
+                                  kovra_data_file_get_filename_wide, entry.name, error) &&
+                        read_wide(data_file, kovra_data_file_get_path_size_wide,
+                                  kovra_data_file_get_path_wide, entry.path, error) &&
+                        kovra_data_file_get_type(data_file, &entry.type, error.out()) == 1;
         kovra_data_file_free(&data_file, nullptr);
         if (!ok) {
             return false;

@@ -268,8 +268,7 @@ int run_info(int argc, char **argv) {
     // Lengths are known, and can be judged, only with the data files open.
     const std::vector<std::string> warnings =
         opening.data_files_open ? layout_warnings(layout) : std::vector<std::string>();
-    const Positions positions =
-        opening.data_files_open ? positions_of(image) : Positions::absolute;
+    const Positions positions = opening.data_files_open ? positions_of(image) : Positions::absolute;
 
     std::vector<TrackHashes> track_hashes;
     if (hashes && !opening.failure) {

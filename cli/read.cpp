@@ -11,7 +11,6 @@
 
 #include "block.h"
 #include "command_line.h"
-#include "recovered_reads.h"
 #include "diagnosis.h"
 #include "digest.h"
 #include "image.h"
@@ -19,6 +18,7 @@
 #include "output_file.h"
 #include "platform.h"
 #include "progress.h"
+#include "recovered_reads.h"
 #include "text.h"
 #include "track_copy.h"
 

@@ -17,10 +17,10 @@ namespace {
 
 // The statements' and types' keywords, which the library reads in upper case only.
 constexpr std::array<std::string_view, 22> statement_keywords = {
-    "CATALOG",  "CDTEXTFILE", "FILE",      "FLAGS",     "INDEX",      "ISRC",
-    "POSTGAP",  "PREGAP",     "TRACK",     "ARRANGER",  "COMPOSER",   "DISC_ID",
-    "GENRE",    "MESSAGE",    "PERFORMER", "SIZE_INFO", "SONGWRITER", "TITLE",
-    "TOC_INFO1", "TOC_INFO2", "UPC_EAN",   "REM"};
+    "CATALOG",   "CDTEXTFILE", "FILE",      "FLAGS",     "INDEX",      "ISRC",
+    "POSTGAP",   "PREGAP",     "TRACK",     "ARRANGER",  "COMPOSER",   "DISC_ID",
+    "GENRE",     "MESSAGE",    "PERFORMER", "SIZE_INFO", "SONGWRITER", "TITLE",
+    "TOC_INFO1", "TOC_INFO2",  "UPC_EAN",   "REM"};
 
 std::string upper_case(std::string_view text) {
     std::string result(text);
@@ -94,9 +94,8 @@ SyntaxErrorReport describe_syntax_error(const std::string &cue_sheet,
     const std::string text{std::istreambuf_iterator<char>(stream),
                            std::istreambuf_iterator<char>()};
     const size_t offset = static_cast<size_t>(std::min<uint64_t>(place.offset, text.size()));
-    const std::string token =
-        text.substr(offset, static_cast<size_t>(std::min<uint64_t>(place.length,
-                                                                   text.size() - offset)));
+    const std::string token = text.substr(
+        offset, static_cast<size_t>(std::min<uint64_t>(place.length, text.size() - offset)));
     std::string shown = token;
     if (token.empty()) {
         shown = "the end of the file";

@@ -69,8 +69,8 @@ int data_file_path(kovra_data_file *data_file, tesk_buffer<kovra_wide_char_t> &p
 }
 
 // The narrow size of path under the library-wide codepage.
-int narrow_size(const kovra_wide_char_t *path, size_t path_size, int32_t &codepage,
-                size_t &size, const char *function, tesk_error **error) {
+int narrow_size(const kovra_wide_char_t *path, size_t path_size, int32_t &codepage, size_t &size,
+                const char *function, tesk_error **error) {
     if (glent_codepage_get(&codepage, error) != 1 ||
         yarrel_narrow_string_size_from_utf16(codepage, path, path_size, &size, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,

@@ -46,8 +46,8 @@ KOVRA_EXTERN int kovra_data_file_get_path_size(kovra_data_file_t *data_file, siz
                                                kovra_error_t **error);
 KOVRA_EXTERN int kovra_data_file_get_path(kovra_data_file_t *data_file, char *path,
                                           size_t path_size, kovra_error_t **error);
-KOVRA_EXTERN int kovra_data_file_get_path_size_wide(kovra_data_file_t *data_file,
-                                                    size_t *path_size, kovra_error_t **error);
+KOVRA_EXTERN int kovra_data_file_get_path_size_wide(kovra_data_file_t *data_file, size_t *path_size,
+                                                    kovra_error_t **error);
 KOVRA_EXTERN int kovra_data_file_get_path_wide(kovra_data_file_t *data_file,
                                                kovra_wide_char_t *path, size_t path_size,
                                                kovra_error_t **error);
@@ -63,8 +63,8 @@ KOVRA_EXTERN int kovra_data_file_get_path_wide(kovra_data_file_t *data_file,
  * @return 1 when the last open failed on a syntax error, 0 when it did not,
  *         -1 when handle is null. */
 KOVRA_EXTERN int kovra_handle_get_syntax_error(kovra_handle_t *handle, uint64_t *line,
-                                               uint64_t *column, uint64_t *offset,
-                                               uint64_t *length, kovra_error_t **error);
+                                               uint64_t *column, uint64_t *offset, uint64_t *length,
+                                               kovra_error_t **error);
 
 #ifdef __cplusplus
 }

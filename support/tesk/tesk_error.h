@@ -76,12 +76,12 @@ enum tesk_runtime_error : int32_t {
 };
 
 struct tesk_error {
-    int32_t domain;               // domain of the first failure
-    int32_t code;                 // code of the first failure
-    int32_t number_of_messages;   // number of message slots
-    kovra_wide_char_t **messages; // one message per slot, null for an empty slot
-    size_t *sizes;                // size of each message with its terminator, 0 when empty
-    uint32_t system_error_code;   // of the first failure that a system call reported
+    int32_t domain;                // domain of the first failure
+    int32_t code;                  // code of the first failure
+    int32_t number_of_messages;    // number of message slots
+    kovra_wide_char_t **messages;  // one message per slot, null for an empty slot
+    size_t *sizes;                 // size of each message with its terminator, 0 when empty
+    uint32_t system_error_code;    // of the first failure that a system call reported
     uint8_t has_system_error_code; // 1 once a message with the system's text was set
 };
 

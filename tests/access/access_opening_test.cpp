@@ -50,11 +50,11 @@ TEST(AccessOpening, FailuresCarryTheirDomainCodeAndSystemErrorNumber) {
     const std::string missing = (directory.path() / "missing.cue").string();
     ASSERT_EQ(kovra_handle_open(owner.handle, missing.c_str(), 1, out(error)), -1);
     EXPECT_EQ(code_of(exported(error)), (code{KOVRA_ERROR_DOMAIN_IO, KOVRA_IO_ERROR_NO_SUCH_FILE}));
-    EXPECT_EQ(kovra_error_matches(exported(error), KOVRA_ERROR_DOMAIN_IO,
-                                  KOVRA_IO_ERROR_NO_SUCH_FILE),
-              1);
-    EXPECT_EQ(kovra_error_matches(exported(error), KOVRA_ERROR_DOMAIN_IO, KOVRA_IO_ERROR_OPEN_FAILED),
-              0);
+    EXPECT_EQ(
+        kovra_error_matches(exported(error), KOVRA_ERROR_DOMAIN_IO, KOVRA_IO_ERROR_NO_SUCH_FILE),
+        1);
+    EXPECT_EQ(
+        kovra_error_matches(exported(error), KOVRA_ERROR_DOMAIN_IO, KOVRA_IO_ERROR_OPEN_FAILED), 0);
     EXPECT_EQ(kovra_error_get_system_error_code(exported(error), &system_error_code), 0);
 
     scoped_error data_file_error;
@@ -67,8 +67,8 @@ TEST(AccessOpening, FailuresCarryTheirDomainCodeAndSystemErrorNumber) {
     // A directory opens but cannot be read: the system's number stays with the error.
     ASSERT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
     scoped_error read_error;
-    ASSERT_EQ(kovra_handle_open(owner.handle, directory.path().string().c_str(), 1, out(read_error)),
-              -1);
+    ASSERT_EQ(
+        kovra_handle_open(owner.handle, directory.path().string().c_str(), 1, out(read_error)), -1);
     ASSERT_EQ(kovra_error_get_system_error_code(exported(read_error), &system_error_code), 1)
         << error_backtrace(read_error.get());
     EXPECT_EQ(system_error_code, static_cast<uint32_t>(EISDIR));
@@ -171,7 +171,9 @@ TEST(AccessOpening, SyntaxErrorsGiveTheirLineColumnAndToken) {
         {"REM a\r\nFILE disc bin.bin BINARY\r\n", {2, 11, 17, 7}},
         // After a byte order mark, which the column does not count; a
         // character of two bytes counts once.
-        {"\xef\xbb\xbf" "FILE \"\xc3\xa4.bin\" BINARY X\n", {1, 21, 24, 1}},
+        {"\xef\xbb\xbf"
+         "FILE \"\xc3\xa4.bin\" BINARY X\n",
+         {1, 21, 24, 1}},
         {"FILE \"a.bin\" BINARY\rTRACK 01 AUDIO\nTRACK\n", {3, 6, 40, 1}},
         {"", {1, 1, 0, 0}},
     };
@@ -188,12 +190,12 @@ TEST(AccessOpening, SyntaxErrorsGiveTheirLineColumnAndToken) {
         EXPECT_EQ(found, each.expected);
     }
     // The values go with the next open and with a close.
-    const auto good =
-        directory.write("good.cue", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    const auto good = directory.write(
+        "good.cue", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
     ASSERT_EQ(kovra_handle_open(owner.handle, good.string().c_str(), 1, nullptr), 1);
-    EXPECT_EQ(kovra_handle_get_syntax_error(owner.handle, nullptr, nullptr, nullptr, nullptr,
-                                            nullptr),
-              0);
+    EXPECT_EQ(
+        kovra_handle_get_syntax_error(owner.handle, nullptr, nullptr, nullptr, nullptr, nullptr),
+        0);
     EXPECT_EQ(kovra_handle_get_syntax_error(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
               -1);
 }

@@ -12,8 +12,8 @@
 
 #include <kovra.h>
 
-#include "kovra/cue/cue_parser.h"
 #include "kovra/cue/cue_grammar.h"
+#include "kovra/cue/cue_parser.h"
 #include "kovra/cue/cue_parser_state.h"
 #include "kovra/cue/cue_scanner.h"
 #include "support/error_text.h"
