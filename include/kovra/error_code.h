@@ -18,60 +18,74 @@ extern "C" {
 #endif
 
 /* Domains: the value is the domain's character. */
-#define KOVRA_ERROR_DOMAIN_ARGUMENTS ((int32_t)'a')  /* a caller's argument is refused */
-#define KOVRA_ERROR_DOMAIN_CONVERSION ((int32_t)'c') /* text cannot be converted */
-#define KOVRA_ERROR_DOMAIN_INPUT ((int32_t)'i')      /* data read is not what it must be */
-#define KOVRA_ERROR_DOMAIN_IO ((int32_t)'I')         /* a file cannot be opened, read or sought */
-#define KOVRA_ERROR_DOMAIN_MEMORY ((int32_t)'m')     /* memory runs out */
-#define KOVRA_ERROR_DOMAIN_RUNTIME ((int32_t)'r')    /* a value is missing, wrong or out of range */
+enum KOVRA_ERROR_DOMAINS {
+    KOVRA_ERROR_DOMAIN_ARGUMENTS = 'a',  /* a caller's argument is refused */
+    KOVRA_ERROR_DOMAIN_CONVERSION = 'c', /* text cannot be converted */
+    KOVRA_ERROR_DOMAIN_INPUT = 'i',      /* data read is not what it must be */
+    KOVRA_ERROR_DOMAIN_IO = 'I',         /* a file cannot be opened, read or sought */
+    KOVRA_ERROR_DOMAIN_MEMORY = 'm',     /* memory runs out */
+    KOVRA_ERROR_DOMAIN_RUNTIME = 'r'     /* a value is missing, wrong or out of range */
+};
 
 /* Codes of the arguments domain. */
-#define KOVRA_ARGUMENT_ERROR_INVALID_VALUE 1 /* a null pointer or an invalid value */
-#define KOVRA_ARGUMENT_ERROR_VALUE_LESS_THAN_ZERO 2
-#define KOVRA_ARGUMENT_ERROR_VALUE_ZERO_OR_LESS 3
-#define KOVRA_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM 4
-#define KOVRA_ARGUMENT_ERROR_VALUE_TOO_SMALL 5 /* a buffer too small for the value */
-#define KOVRA_ARGUMENT_ERROR_VALUE_OUT_OF_BOUNDS 7
-#define KOVRA_ARGUMENT_ERROR_UNSUPPORTED_VALUE 8 /* as a write access or a type unknown */
+enum KOVRA_ARGUMENT_ERRORS {
+    KOVRA_ARGUMENT_ERROR_INVALID_VALUE = 1, /* a null pointer or an invalid value */
+    KOVRA_ARGUMENT_ERROR_VALUE_LESS_THAN_ZERO = 2,
+    KOVRA_ARGUMENT_ERROR_VALUE_ZERO_OR_LESS = 3,
+    KOVRA_ARGUMENT_ERROR_VALUE_EXCEEDS_MAXIMUM = 4,
+    KOVRA_ARGUMENT_ERROR_VALUE_TOO_SMALL = 5, /* a buffer too small for the value */
+    KOVRA_ARGUMENT_ERROR_VALUE_OUT_OF_BOUNDS = 7,
+    KOVRA_ARGUMENT_ERROR_UNSUPPORTED_VALUE = 8 /* as a write access or a type unknown */
+};
 
 /* Codes of the conversion domain. */
-#define KOVRA_CONVERSION_ERROR_GENERIC 0
-#define KOVRA_CONVERSION_ERROR_INPUT_FAILED 1  /* the text is not in its codepage */
-#define KOVRA_CONVERSION_ERROR_OUTPUT_FAILED 2 /* a character has no form in the target */
+enum KOVRA_CONVERSION_ERRORS {
+    KOVRA_CONVERSION_ERROR_GENERIC = 0,
+    KOVRA_CONVERSION_ERROR_INPUT_FAILED = 1, /* the text is not in its codepage */
+    KOVRA_CONVERSION_ERROR_OUTPUT_FAILED = 2 /* a character has no form in the target */
+};
 
 /* Codes of the input domain. */
-#define KOVRA_INPUT_ERROR_INVALID_DATA 4 /* a stored sector fails its checks */
+enum KOVRA_INPUT_ERRORS {
+    KOVRA_INPUT_ERROR_INVALID_DATA = 4 /* a stored sector fails its checks */
+};
 
 /* Codes of the io domain. */
-#define KOVRA_IO_ERROR_GENERIC 0
-#define KOVRA_IO_ERROR_OPEN_FAILED 1
-#define KOVRA_IO_ERROR_CLOSE_FAILED 2
-#define KOVRA_IO_ERROR_SEEK_FAILED 3
-#define KOVRA_IO_ERROR_READ_FAILED 4 /* also a cue sheet that does not parse */
-#define KOVRA_IO_ERROR_WRITE_FAILED 5
-#define KOVRA_IO_ERROR_ACCESS_DENIED 6 /* the system refused access to the file */
-#define KOVRA_IO_ERROR_NO_SUCH_FILE 7  /* the file does not exist */
-#define KOVRA_IO_ERROR_IOCTL_FAILED 8
+enum KOVRA_IO_ERRORS {
+    KOVRA_IO_ERROR_GENERIC = 0,
+    KOVRA_IO_ERROR_OPEN_FAILED = 1,
+    KOVRA_IO_ERROR_CLOSE_FAILED = 2,
+    KOVRA_IO_ERROR_SEEK_FAILED = 3,
+    KOVRA_IO_ERROR_READ_FAILED = 4, /* also a cue sheet that does not parse */
+    KOVRA_IO_ERROR_WRITE_FAILED = 5,
+    KOVRA_IO_ERROR_ACCESS_DENIED = 6, /* the system refused access to the file */
+    KOVRA_IO_ERROR_NO_SUCH_FILE = 7,  /* the file does not exist */
+    KOVRA_IO_ERROR_IOCTL_FAILED = 8
+};
 
 /* Codes of the memory domain. */
-#define KOVRA_MEMORY_ERROR_INSUFFICIENT 1
-#define KOVRA_MEMORY_ERROR_COPY_FAILED 2
-#define KOVRA_MEMORY_ERROR_SET_FAILED 3
+enum KOVRA_MEMORY_ERRORS {
+    KOVRA_MEMORY_ERROR_INSUFFICIENT = 1,
+    KOVRA_MEMORY_ERROR_COPY_FAILED = 2,
+    KOVRA_MEMORY_ERROR_SET_FAILED = 3
+};
 
 /* Codes of the runtime domain. */
-#define KOVRA_RUNTIME_ERROR_VALUE_MISSING 1 /* as a track type without a stored sector size */
-#define KOVRA_RUNTIME_ERROR_VALUE_ALREADY_SET 2
-#define KOVRA_RUNTIME_ERROR_INITIALIZE_FAILED 3
-#define KOVRA_RUNTIME_ERROR_RESIZE_FAILED 4
-#define KOVRA_RUNTIME_ERROR_FINALIZE_FAILED 5
-#define KOVRA_RUNTIME_ERROR_GET_FAILED 6
-#define KOVRA_RUNTIME_ERROR_SET_FAILED 7
-#define KOVRA_RUNTIME_ERROR_APPEND_FAILED 8
-#define KOVRA_RUNTIME_ERROR_COPY_FAILED 9
-#define KOVRA_RUNTIME_ERROR_REMOVE_FAILED 10
-#define KOVRA_RUNTIME_ERROR_VALUE_OUT_OF_BOUNDS 12 /* as a data file too short for its tracks */
-#define KOVRA_RUNTIME_ERROR_VALUE_EXCEEDS_MAXIMUM 13
-#define KOVRA_RUNTIME_ERROR_UNSUPPORTED_VALUE 14
+enum KOVRA_RUNTIME_ERRORS {
+    KOVRA_RUNTIME_ERROR_VALUE_MISSING = 1, /* as a track type without a stored sector size */
+    KOVRA_RUNTIME_ERROR_VALUE_ALREADY_SET = 2,
+    KOVRA_RUNTIME_ERROR_INITIALIZE_FAILED = 3,
+    KOVRA_RUNTIME_ERROR_RESIZE_FAILED = 4,
+    KOVRA_RUNTIME_ERROR_FINALIZE_FAILED = 5,
+    KOVRA_RUNTIME_ERROR_GET_FAILED = 6,
+    KOVRA_RUNTIME_ERROR_SET_FAILED = 7,
+    KOVRA_RUNTIME_ERROR_APPEND_FAILED = 8,
+    KOVRA_RUNTIME_ERROR_COPY_FAILED = 9,
+    KOVRA_RUNTIME_ERROR_REMOVE_FAILED = 10,
+    KOVRA_RUNTIME_ERROR_VALUE_OUT_OF_BOUNDS = 12, /* as a data file too short for its tracks */
+    KOVRA_RUNTIME_ERROR_VALUE_EXCEEDS_MAXIMUM = 13,
+    KOVRA_RUNTIME_ERROR_UNSUPPORTED_VALUE = 14
+};
 
 /* The domain and the code of the innermost failure of error.
  * @param error the error object
