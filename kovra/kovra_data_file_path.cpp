@@ -44,7 +44,12 @@ int copy_name(const kovra_wide_char_t *name, size_t length, kovra_wide_char_t **
     return 1;
 }
 
-int check_data_file(const kovra_data_file *data_file, const char *function, tesk_error **error) {
+// Checks the arguments of a path getter (the data file object, then out, the
+// caller's size or buffer, which out_message names), then makes the path of
+// its data file, owned by the caller. Returns 1 or -1.
+int checked_path(kovra_data_file *data_file, const void *out, const char *out_message,
+                 tesk_buffer<kovra_wide_char_t> &path, size_t &path_size, const char *function,
+                 tesk_error **error) {
     if (data_file == nullptr) {
         return tesk_error_invalid_argument(error, "%s: invalid data file.", function);
     }
@@ -52,12 +57,7 @@ int check_data_file(const kovra_data_file *data_file, const char *function, tesk
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                                 "%s: invalid data file - missing data file descriptor.", function);
     }
-    return 1;
-}
-
-// The path of a checked data file object's data file, owned by the caller.
-int data_file_path(kovra_data_file *data_file, tesk_buffer<kovra_wide_char_t> &path,
-                   size_t &path_size, const char *function, tesk_error **error) {
+    if (out == nullptr) return tesk_error_invalid_argument(error, out_message, function);
     kovra_wide_char_t *created = nullptr;
     if (kovra_data_file_path_create(data_file->handle, data_file->data_file_descriptor, &created,
                                     &path_size, error) != 1) {
@@ -68,6 +68,9 @@ int data_file_path(kovra_data_file *data_file, tesk_buffer<kovra_wide_char_t> &p
     return 1;
 }
 
+constexpr char invalid_size[] = "%s: invalid path size.";
+constexpr char invalid_path[] = "%s: invalid path.";
+
 // The narrow size of path under the library-wide codepage.
 int narrow_size(const kovra_wide_char_t *path, size_t path_size, int32_t &codepage, size_t &size,
                 const char *function, tesk_error **error) {
@@ -75,20 +78,6 @@ int narrow_size(const kovra_wide_char_t *path, size_t path_size, int32_t &codepa
         yarrel_narrow_string_size_from_utf16(codepage, path, path_size, &size, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_CONVERSION, TESK_CONVERSION_ERROR_GENERIC,
                                 "%s: unable to determine narrow data file path size.", function);
-    }
-    return 1;
-}
-
-int check_size_pointer(const size_t *path_size, const char *function, tesk_error **error) {
-    if (path_size == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid path size.", function);
-    }
-    return 1;
-}
-
-int check_buffer(const void *path, const char *function, tesk_error **error) {
-    if (path == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid path.", function);
     }
     return 1;
 }
@@ -154,9 +143,8 @@ int kovra_data_file_get_path_size(kovra_data_file_t *data_file, size_t *path_siz
     tesk_buffer<kovra_wide_char_t> path;
     size_t wide_size = 0;
     int32_t codepage = 0;
-    if (check_data_file(data_file, function, error) != 1) return -1;
-    if (check_size_pointer(path_size, function, error) != 1) return -1;
-    if (data_file_path(data_file, path, wide_size, function, error) != 1) return -1;
+    if (checked_path(data_file, path_size, invalid_size, path, wide_size, function, error) != 1)
+        return -1;
     return narrow_size(path.get(), wide_size, codepage, *path_size, function, error);
 }
 
@@ -166,9 +154,8 @@ int kovra_data_file_get_path(kovra_data_file_t *data_file, char *path, size_t pa
     tesk_error **error = tesk_error_unwrap(error_out);
     tesk_buffer<kovra_wide_char_t> wide;
     size_t wide_size = 0;
-    if (check_data_file(data_file, function, error) != 1) return -1;
-    if (check_buffer(path, function, error) != 1) return -1;
-    if (data_file_path(data_file, wide, wide_size, function, error) != 1) return -1;
+    if (checked_path(data_file, path, invalid_path, wide, wide_size, function, error) != 1)
+        return -1;
     int32_t codepage = 0;
     size_t size = 0;
     if (narrow_size(wide.get(), wide_size, codepage, size, function, error) != 1) return -1;
@@ -187,9 +174,8 @@ int kovra_data_file_get_path_size_wide(kovra_data_file_t *data_file, size_t *pat
     tesk_error **error = tesk_error_unwrap(error_out);
     tesk_buffer<kovra_wide_char_t> path;
     size_t wide_size = 0;
-    if (check_data_file(data_file, function, error) != 1) return -1;
-    if (check_size_pointer(path_size, function, error) != 1) return -1;
-    if (data_file_path(data_file, path, wide_size, function, error) != 1) return -1;
+    if (checked_path(data_file, path_size, invalid_size, path, wide_size, function, error) != 1)
+        return -1;
     *path_size = wide_size;
     return 1;
 }
@@ -200,9 +186,8 @@ int kovra_data_file_get_path_wide(kovra_data_file_t *data_file, kovra_wide_char_
     tesk_error **error = tesk_error_unwrap(error_out);
     tesk_buffer<kovra_wide_char_t> wide;
     size_t wide_size = 0;
-    if (check_data_file(data_file, function, error) != 1) return -1;
-    if (check_buffer(path, function, error) != 1) return -1;
-    if (data_file_path(data_file, wide, wide_size, function, error) != 1) return -1;
+    if (checked_path(data_file, path, invalid_path, wide, wide_size, function, error) != 1)
+        return -1;
     if (check_room(wide_size, path_size, function, error) != 1) return -1;
     std::memcpy(path, wide.get(), wide_size * sizeof(kovra_wide_char_t));
     return 1;
