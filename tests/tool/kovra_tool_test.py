@@ -191,8 +191,10 @@ class InfoTest(ToolTest):
                          'FILE "b.bin" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:02\n')
         log = self.path("calls")
         try:
+            # The leak checker does not run under ptrace.
             traced = subprocess.run(["strace", "-f", "-e", "trace=open,openat", "-o", log, KOVRA, "info", cue],
-                                    capture_output=True, timeout=120, check=False)
+                                    capture_output=True, timeout=120, check=False,
+                                    env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
         except FileNotFoundError:
             self.skipTest("no strace")
         if traced.returncode != 0 and not os.path.exists(log):
