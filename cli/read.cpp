@@ -36,7 +36,8 @@ constexpr std::string_view read_own_options =
       --offset=BYTES   start at this byte of the disc stream (default 0)
       --size=BYTES     read this many bytes (default: up to the end)
       --track=N        read track N (counted from 1) alone, such as the ISO
-                       image of a data track
+                       image of a data track; an audio track needs --wav
+                       or --raw
       --raw            with --track: write the track's sectors as its data
                        file stores them (2352, 2336 or 2048 bytes each)
       --wav            with --track: write an audio track as a WAV file, its
@@ -365,6 +366,15 @@ int run_read(int argc, char **argv) {
                           cue_sheet + ", it has " + std::to_string(layout.tracks.size()));
         }
         const Track &track = layout.tracks[*options.track - 1];
+        // The disc stream reads audio as zeros: a track's samples or stored
+        // sectors are what a read of an audio track means.
+        if (track.type == KOVRA_TRACK_TYPE_AUDIO && !options.raw && !options.wav) {
+            return usage_error(syntax, "track " + std::to_string(*options.track) + " of " +
+                                           cue_sheet +
+                                           " is an AUDIO track, which the disc stream reads as "
+                                           "zeros; use --wav for a WAV file of its samples or "
+                                           "--raw for its stored sectors");
+        }
         if (options.wav && track.type != KOVRA_TRACK_TYPE_AUDIO) {
             return report("track " + std::to_string(*options.track) + " of " + cue_sheet +
                           " is a " + std::string(track_type_name(track.type)) +

@@ -909,12 +909,19 @@ class TrackOutputTest(ToolTest):
             (["--raw"], 2, "--raw needs --track"),
             (["--track", "2", "--raw", "--wav"], 2, "--raw cannot be combined with --wav"),
             (["--track", "1", "--wav", "-o", os.devnull], 1, "track 1 of %s is a MODE1/2352 track; --wav writes audio tracks only" % cue),
+            # The stream would give zeros for an audio track.
+            (["--track", "2", "-o", self.path("t2.wav")], 2,
+             "track 2 of %s is an AUDIO track, which the disc stream reads as zeros; "
+             "use --wav for a WAV file of its samples or --raw for its stored sectors" % cue),
         ]
         for options, status, message in cases:
             with self.subTest(options=options):
                 result = run("read", cue, *options)
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertIn(message, result.stderr.decode())
+        self.assertFalse(os.path.exists(self.path("t2.wav")))
+        # The whole stream still reads the audio track's sectors as zeros.
+        self.assertEqual(run("read", cue).stdout[30 * SECTOR :], bytes(20 * SECTOR))
 
     def test_read_failure_keeps_the_sectors_before(self):
         cue, _ = self.split_image()
