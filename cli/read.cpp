@@ -268,15 +268,21 @@ int finish_output(OutputFile &output, const std::optional<Failure> &failure, uin
         output.discard();
         reported.line += "; nothing was written";
     } else {
-        // When the partial name is taken by a file of the image, or cannot be
-        // given, the data keeps its temporary name.
+        // A write that failed part-way (a full disk) may have left a part of
+        // its block after the bytes that were read; the message names it when
+        // it cannot be cut off. When the partial name is taken by a file of
+        // the image, or cannot be given, the data keeps its temporary name.
+        const bool cut = output.cut_to(written);
         std::string kept = output.final_name() + ".partial";
         if (image_file_at(kept, cue_sheet, layout) || !output.close_as(kept)) {
             kept = output.current_name();
             output.close_as(kept);
         }
-        reported.line +=
-            "; the " + std::to_string(written) + " bytes read before it are in " + kept;
+        reported.line += "; the " + counted(written, "byte", "bytes") + " read before it " +
+                         (written == 1 ? "is" : "are") + " in " + kept;
+        if (!cut) {
+            reported.line += ", followed by a part of the write that failed";
+        }
     }
     return report(reported);
 }
@@ -387,12 +393,12 @@ int run_read(int argc, char **argv) {
     if (offset > layout.media_size) {
         return report("the offset " + std::to_string(offset) +
                       " lies beyond the end of the disc stream (" +
-                      std::to_string(layout.media_size) + " bytes)");
+                      counted(layout.media_size, "byte", "bytes") + ")");
     }
     const uint64_t available = layout.media_size - offset;
     if (options.size && *options.size > available) {
-        return report("the disc stream holds only " + std::to_string(available) +
-                      " bytes from offset " + std::to_string(offset) + ", not " +
+        return report("the disc stream holds only " + counted(available, "byte", "bytes") +
+                      " from offset " + std::to_string(offset) + ", not " +
                       std::to_string(*options.size));
     }
     const uint64_t size = options.size.value_or(available);

@@ -536,6 +536,32 @@ class ReadTest(ToolTest):
                     self.assertEqual(produced.read(), stream[start : 10 * SECTOR])
                 os.remove(output + ".partial")
 
+    def test_full_file_system_keeps_what_the_message_says(self):
+        # A tmpfs of 384 KiB fills up inside the second block of 256 KiB: the
+        # part of that block that fitted is cut off, so that OUT.partial holds
+        # the bytes that the message counts.
+        full = self.path("full")
+        os.mkdir(full)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=384k", "tmpfs", full],
+                                 capture_output=True, check=False)
+        if mounted.returncode != 0:
+            self.skipTest("a tmpfs cannot be mounted here: %s" % mounted.stderr.decode().strip())
+        self.addCleanup(subprocess.run, ["umount", full], check=False)
+        stream = b"".join(user_data(sector) for sector in range(300))
+        self.write("plain.bin", stream)
+        cue = self.write("plain.cue", 'FILE "plain.bin" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n')
+        output = os.path.join(full, "out.iso")
+        result = run("read", cue, "-o", output)
+        self.assertEqual(result.returncode, 1)
+        stderr = result.stderr.decode()
+        match = re.fullmatch(r"kovra: cannot write to %s: No space left on device; the (\d+) bytes read before it "
+                             r"are in %s\.partial\n" % (re.escape(output), re.escape(output)), stderr)
+        self.assertIsNotNone(match, stderr)
+        self.assertEqual(int(match.group(1)), 256 * 1024)
+        with open(output + ".partial", "rb") as partial:
+            self.assertEqual(partial.read(), stream[: 256 * 1024])
+        self.assertEqual(os.listdir(full), ["out.iso.partial"])
+
     def test_output_replaces_the_file_it_names(self):
         # An existing OUT keeps its mode; a symbolic link keeps pointing at
         # the file that now holds the stream; no temporary file stays behind.
@@ -1086,6 +1112,29 @@ def run_limited(*arguments, limit, value):
 
 
 class MessageTest(ToolTest):
+    def test_counts_agree_with_their_nouns(self):
+        # (damaged sectors of the data track, command, the failure's line after the sheet's name)
+        cases = [
+            ((5,), ["verify"], "kovra: 1 sector of {cue} cannot be read or converted or fails its checks\n"),
+            ((5, 6, 20), ["verify"], "kovra: 3 sectors of {cue} cannot be read or converted or fail their checks\n"),
+            ((5,), ["verify", "--no-edc"], "kovra: 1 sector of {cue} cannot be read or converted\n"),
+            ((10,), ["read", "--offset", str(10 * SECTOR - 1), "-o", "{out}"],
+             "; the 1 byte read before it is in {out}.partial\n"),
+        ]
+        for damaged, arguments, line in cases:
+            with self.subTest(arguments=arguments, damaged=damaged):
+                cue, _ = self.split_image()
+                with open(self.path("data.bin"), "r+b") as data:
+                    for sector in damaged:
+                        data.seek(sector * image.RAW_SECTOR_SIZE + 3)
+                        data.write(b"\x00")
+                fields = {"cue": cue, "out": self.path("out.iso")}
+                result = run(*[argument.format(**fields) for argument in arguments], cue)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(line.format(**fields), result.stderr.decode())
+        with open(self.path("out.iso.partial"), "rb") as partial:
+            self.assertEqual(len(partial.read()), 1)
+
     def test_one_plain_line_per_failure(self):
         # Every command gives the same line for a cue sheet or data file that
         # cannot be opened, and info --json the same in "message".
