@@ -421,7 +421,8 @@ class ReadTest(ToolTest):
             ("inside sectors", cue, ["--offset", "1000", "--size", "5000"], stream[1000:6000]),
             ("across the tracks", cue, ["--offset=%d" % (29 * SECTOR + 7), "--size=4096"],
              stream[29 * SECTOR + 7 : 29 * SECTOR + 7 + 4096]),
-            ("audio track", cue, ["--track=2"], bytes(20 * SECTOR)),
+            # --track refuses an audio track without --wav or --raw.
+            ("the audio track's part of the stream", cue, ["--offset=%d" % (30 * SECTOR)], bytes(20 * SECTOR)),
             ("positions per data file", per_file, [], per_file_stream),
             ("data and audio with pregaps in one file", merged, [], merged_stream),
             ("from an offset to the end", cue, ["--offset", str(len(stream) - 10)], stream[-10:]),
