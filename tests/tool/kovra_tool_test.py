@@ -18,6 +18,7 @@ import os
 import pty
 import re
 import resource
+import select
 import shutil
 import signal
 import struct
@@ -1355,7 +1356,36 @@ class DocumentationTest(unittest.TestCase):
                                 capture_output=True, check=False, cwd=directory)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, b"")
-        return set(result.stdout.decode().split())
+        return set(result.stdout.decode().splitlines())
+
+    def complete_interactively(self, typed, directory, line):
+        """What an interactive bash with the completion sourced shows after
+        typed and a tab, once it shows line (or after 10 seconds)."""
+        pid, controller = pty.fork()
+        if pid == 0:
+            os.chdir(directory)
+            os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"],
+                       {"PATH": os.environ["PATH"], "PS1": "$ ", "TERM": "dumb", "INPUTRC": "/dev/null"})
+
+        def read_until(marker, seconds=10):
+            seen, end = b"", time.monotonic() + seconds
+            while marker not in seen and time.monotonic() < end:
+                if select.select([controller], [], [], 0.1)[0]:
+                    try:
+                        seen += os.read(controller, 4096)
+                    except OSError:
+                        break
+            return seen
+
+        try:
+            os.write(controller, b'source "%s"; echo SOURCED\n' % COMPLETION.encode())
+            read_until(b"SOURCED\r\n$ ")
+            os.write(controller, typed.encode() + b"\t")
+            return read_until(line.encode()).decode()
+        finally:
+            os.write(controller, b"\x15exit\n")
+            os.close(controller)
+            os.waitpid(pid, 0)
 
     def test_bash_completion(self):
         if shutil.which("bash") is None:
@@ -1375,6 +1405,33 @@ class DocumentationTest(unittest.TestCase):
             self.assertEqual(self.complete("read", "", directory=directory), {"a.cue", "b.CUE", "images"})
             self.assertEqual(self.complete("read", "-o", "", directory=directory),
                              {"a.cue", "b.CUE", "c.bin", "images"})
+
+    def test_bash_completion_quotes_names(self):
+        # Dumps' names hold spaces, parentheses and other characters that the
+        # shell would take apart: each is one name, typed quoted or not.
+        if shutil.which("bash") is None:
+            self.skipTest("bash is not installed")
+        with tempfile.TemporaryDirectory() as directory:
+            for name in ("Game Name (USA).cue", "Game Name (USA).bin", "it's $1 & [x].cue"):
+                open(os.path.join(directory, name), "w").close()
+            os.mkdir(os.path.join(directory, "Disc One"))
+            cases = [
+                (("info", "G"), {"Game Name (USA).cue"}),
+                (("info", "Game\\ Name\\ \\(U"), {"Game Name (USA).cue"}),
+                (("verify", "'Game N"), {"Game Name (USA).cue"}),
+                (("info", '"it'), {"it's $1 & [x].cue"}),
+                (("read", "D"), {"Disc One"}),
+                (("read", "-o", "Game"), {"Game Name (USA).bin", "Game Name (USA).cue"}),
+                (("read", "--output", "=", "Game\\ Name\\ (USA).b"), {"Game Name (USA).bin"}),
+            ]
+            for words, offered in cases:
+                with self.subTest(words=words):
+                    self.assertEqual(self.complete(*words, directory=directory), offered)
+            # Readline inserts the one match quoted, as one word.
+            for typed, line in [("kovra info G", "kovra info Game\\ Name\\ \\(USA\\).cue "),
+                                ("kovra read -o it", "kovra read -o it\\'s\\ \\$1\\ \\&\\ \\[x\\].cue ")]:
+                with self.subTest(typed=typed):
+                    self.assertIn(line, self.complete_interactively(typed, directory, line))
 
 
 def main():
