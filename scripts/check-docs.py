@@ -21,7 +21,9 @@ def exported_functions(library):
     symbols = subprocess.run(
         ["nm", "-D", "--defined-only", library], check=True, capture_output=True, text=True
     ).stdout
-    return {fields[-1] for fields in map(str.split, symbols.splitlines()) if fields}
+    # Names without their version (kovra_x@@KOVRA_1); the version node itself
+    # is an absolute symbol.
+    return {fields[-1].split("@")[0] for fields in map(str.split, symbols.splitlines()) if fields and fields[-2] != "A"}
 
 
 def documented_functions(xml_directory):
