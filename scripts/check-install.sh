@@ -19,7 +19,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(dirname "$(find "$prefix" -name libkovra.so -print -quit)")
 [ -n "$libdir" ] && [ "$libdir" != . ] || { echo "libkovra.so not installed"; exit 1; }
 
-for file in include/kovra.h include/vorrel/vorrel_handle.h bin/kovra share/man/man1/kovra.1 \
+for file in include/kovra.h include/kovra/vorrel/vorrel_handle.h bin/kovra share/man/man1/kovra.1 \
   share/bash-completion/completions/kovra share/doc/kovra/LICENSE share/doc/kovra/CHANGELOG.md; do
   [ -e "$prefix/$file" ] || { echo "missing in the installation: $file"; exit 1; }
 done
