@@ -3,8 +3,8 @@
 """Checks the API reference against the shared library: every function that
 libkovra.so exports has its documented entry in the reference, with a
 @param line for each of its parameters and a @return line unless it returns
-nothing, and the reference documents no function that the library does not
-export.
+nothing, and a place on the page of the functions by task (docs/tasks.md),
+and the reference documents no function that the library does not export.
 
     scripts/check-docs.py [BUILD_DIRECTORY]     (default: build)
 
@@ -14,6 +14,7 @@ that Doxygen writes beside the HTML (BUILD_DIRECTORY/docs/xml).
 
 import glob
 import os
+import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -65,6 +66,13 @@ def documented_functions(xml_directory):
     return functions, missing
 
 
+def functions_by_task():
+    """The functions that the page of the functions by task names."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "tasks.md")
+    with open(path, encoding="utf-8") as page:
+        return set(re.findall(r"\b(kovra_\w+)\(\)", page.read()))
+
+
 def main(arguments):
     build = arguments[1] if len(arguments) > 1 else "build"
     xml_directory = os.path.join(build, "docs", "xml")
@@ -77,6 +85,8 @@ def main(arguments):
     problems += ["in the reference without a text: %s" % name for name in sorted(exported) if documented.get(name) is False]
     problems += ["in the reference but not exported: %s" % name for name in sorted(set(documented) - exported)]
     problems += ["%s lacks %s" % (name, ", ".join(missing[name])) for name in sorted(exported) if missing.get(name)]
+    problems += ["not on the page of the functions by task (docs/tasks.md): %s" % name
+                 for name in sorted(exported - functions_by_task())]
     for problem in problems:
         print(problem)
     if problems:
