@@ -49,7 +49,8 @@ int main(int argc, char **argv) {
     if (count < 0) {
         goto on_error;
     }
-    printf("sector 16: %lld bytes, \"%.5s\" from byte 1\n", (long long)count, (const char *)&sector[1]);
+    printf("sector 16: %lld bytes, \"%.5s\" from byte 1\n", (long long)count,
+           (const char *)&sector[1]);
     status = 0;
 
 on_error:
