@@ -146,6 +146,9 @@ grep -q "run ldconfig" "$work/usr-local.log" || { echo "cmake --install does not
 /usr/local/bin/kovra info examples/sample.cue >/dev/null
 # pkg-config finds kovra.pc by its own search, the loader finds the library
 # once ldconfig has run.
+unset PKG_CONFIG_PATH
+[ "$(realpath -m "$(pkg-config --variable=libdir kovra)")" = /usr/local/lib ] ||
+  { echo "pkg-config does not find the kovra.pc of /usr/local"; exit 1; }
 # shellcheck disable=SC2046
 cc -std=c11 -Wall -Wextra -Werror tests/c/consumer.c $(pkg-config --cflags --libs kovra) \
   -o "$work/system-consumer"
