@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The exported error code getters: the innermost failure's domain, code and
-// system error number, read from the error object.
+// system error number, and each message's domain and code, read from the
+// error object.
 #include <kovra/error_code.h>
 
 #include "tesk/tesk_error.h"
@@ -70,6 +71,18 @@ int kovra_error_get_code(kovra_error_t *error, int32_t *domain, int32_t *code) {
 int kovra_error_matches(kovra_error_t *error, int32_t domain, int32_t code) {
     const tesk_error *record = tesk_error_unwrap(error);
     return record != nullptr && record->domain == domain && record->code == code ? 1 : 0;
+}
+
+int kovra_error_get_number_of_messages(kovra_error_t *error, int32_t *number_of_messages) {
+    const tesk_error *record = tesk_error_unwrap(error);
+    if (record == nullptr || number_of_messages == nullptr) return -1;
+    *number_of_messages = record->number_of_messages;
+    return 1;
+}
+
+int kovra_error_get_message_code(kovra_error_t *error, int32_t message_index, int32_t *domain,
+                                 int32_t *code) {
+    return tesk_error_get_message_code(tesk_error_unwrap(error), message_index, domain, code);
 }
 
 int kovra_error_get_system_error_code(kovra_error_t *error, uint32_t *system_error_code) {

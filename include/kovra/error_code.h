@@ -2,9 +2,11 @@
 /* Beside the printers of <kovra/error.h>: what went wrong, as values a caller
  * can test. Every error object carries the domain and the code of its
  * innermost failure, the one that created it (the callers' messages on the
- * way up never change them), and the system's error number (errno on POSIX
- * hosts, GetLastError on Windows) when that failure was a system call's. The
- * messages are for people and may change their wording; decide by these. */
+ * way up never change them), the domain and code that each message was set
+ * with, and the system's error number (errno on POSIX hosts, GetLastError on
+ * Windows) when a system call failed. A file that does not exist and one
+ * that the system refuses to open are io/7 and io/6, without a system number.
+ * The messages are for people and may change their wording; decide by these. */
 #ifndef KOVRA_ERROR_CODE_H
 #define KOVRA_ERROR_CODE_H
 
@@ -100,6 +102,25 @@ KOVRA_EXTERN int kovra_error_get_code(kovra_error_t *error, int32_t *domain, int
  * @param code a code of that domain
  * @return 1 when it has, 0 when it has not or error is null. */
 KOVRA_EXTERN int kovra_error_matches(kovra_error_t *error, int32_t domain, int32_t code);
+
+/* The number of messages of error: the innermost failure's, then one for each
+ * caller that passed it on.
+ * @param error the error object
+ * @param number_of_messages receives the number
+ * @return 1, or -1 when error or number_of_messages is null. */
+KOVRA_EXTERN int kovra_error_get_number_of_messages(kovra_error_t *error,
+                                                    int32_t *number_of_messages);
+
+/* The domain and the code that one message was set with: message 0 is the
+ * innermost failure's (the domain and code of kovra_error_get_code), each
+ * later one a caller's, which names what that caller could not do.
+ * @param error the error object
+ * @param message_index the message, from 0 to the number of messages - 1
+ * @param domain receives KOVRA_ERROR_DOMAIN_*
+ * @param code receives the code within the domain
+ * @return 1, or -1 when an argument is null or there is no such message. */
+KOVRA_EXTERN int kovra_error_get_message_code(kovra_error_t *error, int32_t message_index,
+                                              int32_t *domain, int32_t *code);
 
 /* The system's error number of the innermost failure that a system call
  * reported (its text is the end of that failure's message).

@@ -56,6 +56,23 @@ TEST(AccessOpening, FailuresCarryTheirDomainCodeAndSystemErrorNumber) {
     EXPECT_EQ(
         kovra_error_matches(exported(error), KOVRA_ERROR_DOMAIN_IO, KOVRA_IO_ERROR_OPEN_FAILED), 0);
     EXPECT_EQ(kovra_error_get_system_error_code(exported(error), &system_error_code), 0);
+    // Each message keeps the domain and code it was set with: the innermost
+    // the failure's, the outermost what the open could not do.
+    int32_t messages = 0;
+    ASSERT_EQ(kovra_error_get_number_of_messages(exported(error), &messages), 1);
+    ASSERT_GT(messages, 2);
+    code message;
+    ASSERT_EQ(kovra_error_get_message_code(exported(error), 0, &message.domain, &message.value), 1);
+    EXPECT_EQ(message, (code{KOVRA_ERROR_DOMAIN_IO, KOVRA_IO_ERROR_NO_SUCH_FILE}));
+    ASSERT_EQ(kovra_error_get_message_code(exported(error), messages - 1, &message.domain,
+                                           &message.value),
+              1);
+    EXPECT_EQ(message, (code{KOVRA_ERROR_DOMAIN_IO, KOVRA_IO_ERROR_OPEN_FAILED}));
+    EXPECT_EQ(kovra_error_get_message_code(exported(error), messages, &message.domain,
+                                           &message.value),
+              -1);
+    EXPECT_EQ(kovra_error_get_message_code(exported(error), -1, &message.domain, &message.value),
+              -1);
 
     scoped_error data_file_error;
     ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
@@ -82,6 +99,8 @@ TEST(AccessOpening, FailuresCarryTheirDomainCodeAndSystemErrorNumber) {
     EXPECT_EQ(kovra_error_get_code(exported(error), &domain, nullptr), -1);
     EXPECT_EQ(kovra_error_matches(nullptr, KOVRA_ERROR_DOMAIN_IO, KOVRA_IO_ERROR_NO_SUCH_FILE), 0);
     EXPECT_EQ(kovra_error_get_system_error_code(nullptr, &system_error_code), -1);
+    EXPECT_EQ(kovra_error_get_number_of_messages(nullptr, &domain), -1);
+    EXPECT_EQ(kovra_error_get_message_code(nullptr, 0, &domain, &value), -1);
     EXPECT_EQ(kovra_error_get_system_error_code(exported(error), nullptr), -1);
 }
 
