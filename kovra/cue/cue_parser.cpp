@@ -178,6 +178,12 @@ int parse_buffer(kovra_handle *handle, uint8_t *buffer, size_t size,
     // A misfit leaves nothing worth completing.
     if (placement != nullptr && state.misfit != 0) return 0;
     int result = parsed == 0 ? 1 : -1;
+    // The stack holds a few entries per open part of the sheet, whatever its
+    // length: it runs out only when its memory cannot be had.
+    if (parsed == 2 && placement == nullptr) {
+        tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
+                         "%s: insufficient memory for the parser stack.", function);
+    }
     if (cue_parser_state_append_pending(&state) != 1) result = -1;
     if (placement == nullptr) return result;
     if (result != 1) {
