@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "platform.h"
 #include "text.h"
+#include "write_failure.h"
 
 namespace {
 
@@ -93,10 +94,10 @@ int main(int argc, char **argv) {
     } else {
         return usage_error("unknown command '%.*s'", first);
     }
-    // A report that did not reach standard output is a failure.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "kovra: cannot write to standard output\n");
-        return kovra_tool::exit_failure;
+    // A report that did not reach standard output is a failure, with the
+    // cause of the failed write.
+    if (int cause = 0; kovra_tool::standard_output_failed(cause)) {
+        return kovra_tool::report(kovra_tool::write_failure("-", cause));
     }
     return status;
 }

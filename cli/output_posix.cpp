@@ -9,19 +9,19 @@
 
 namespace kovra_tool {
 
-bool write_all(int descriptor, const unsigned char *data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(descriptor, data, size);
+size_t write_all(int descriptor, const unsigned char *data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t written = write(descriptor, data + done, size - done);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            break;
         }
-        data += written;
-        size -= static_cast<size_t>(written);
+        done += static_cast<size_t>(written);
     }
-    return true;
+    return done;
 }
 
 } // namespace kovra_tool

@@ -26,6 +26,9 @@ bool is_terminal(FILE *stream);
 // The descriptor of standard output.
 int standard_output_descriptor();
 
+// Whether the caller started the tool with standard output closed.
+bool standard_output_closed();
+
 // What tells a file apart from every other: its device and inode on POSIX
 // hosts, its volume and file index on Windows. A volume that the system
 // cannot tell (Wine's standard handles over a host's file) leaves the index

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <cwchar>
 #include <fcntl.h>
@@ -14,8 +15,38 @@
 
 namespace kovra_tool {
 
-// Names from the command line and from cue sheets are UTF-8 already.
-void prepare_process(int &, char **&) {}
+namespace {
+
+bool output_closed = false;
+
+} // namespace
+
+// Names from the command line and from cue sheets are UTF-8 already. A
+// standard descriptor that the caller closed is filled with /dev/null opened
+// for reading, so that no file the tool opens takes its place (a cue sheet as
+// standard output, an output file as standard error) and writes to it fail.
+// A file size limit fails a write with EFBIG, reported as any full disk,
+// instead of ending the tool with SIGXFSZ.
+void prepare_process(int &, char **&) {
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        if (descriptor == STDOUT_FILENO) {
+            output_closed = true;
+        }
+        const int filler = open("/dev/null", O_RDONLY);
+        if (filler >= 0 && filler != descriptor) {
+            dup2(filler, descriptor);
+            close(filler);
+        }
+    }
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+bool standard_output_closed() {
+    return output_closed;
+}
 
 bool is_terminal(FILE *stream) {
     return isatty(fileno(stream)) == 1;

@@ -97,6 +97,10 @@ bool is_terminal(FILE *stream) {
     return is_console(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
 }
 
+bool standard_output_closed() {
+    return _get_osfhandle(_fileno(stdout)) < 0;
+}
+
 int standard_output_descriptor() {
     return _fileno(stdout);
 }

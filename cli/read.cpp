@@ -20,6 +20,7 @@
 #include "progress.h"
 #include "text.h"
 #include "track_copy.h"
+#include "write_failure.h"
 
 namespace kovra_tool {
 
@@ -127,10 +128,6 @@ std::string offset_text(uint64_t offset) {
 }
 
 // The output as error messages name it.
-std::string output_description(const std::string &output) {
-    return output == "-" ? "standard output" : output;
-}
-
 class Reader {
   public:
     Reader(Image &image, int descriptor, std::string output_name)
@@ -185,11 +182,9 @@ class Reader {
         for (const auto &digest : digests_) {
             digest->update(buffer_.get(), count);
         }
-        if (!write_all(descriptor_, buffer_.get(), count)) {
-            return false;
-        }
-        written_ += count;
-        return true;
+        const size_t done = write_all(descriptor_, buffer_.get(), count);
+        written_ += done;
+        return done == count;
     }
 
     // Ends the progress bar's line with what was written.
@@ -198,12 +193,7 @@ class Reader {
         return failure;
     }
 
-    Failure write_failure() {
-        const int saved = errno;
-        return fail(Failure{"cannot write to " + output_description(output_name_) + ": " +
-                                std::strerror(saved),
-                            {}});
-    }
+    Failure write_failure() { return fail(Failure{kovra_tool::write_failure(output_name_, errno), {}}); }
 
     // A block read failed somewhere. Read the block again sector by sector to
     // keep every byte before the failing sector and to name that sector. Nothing
@@ -257,8 +247,12 @@ int finish_output(OutputFile &output, const std::optional<Failure> &failure, uin
             return exit_success;
         }
         const int saved = errno;
-        return report("cannot write to " + output.final_name() + ": " + std::strerror(saved) +
-                      (output.in_place() ? "" : "; the data is in " + output.current_name()));
+        std::string line = "cannot write to " + output.final_name() + ": " + std::strerror(saved);
+        if (!output.in_place()) {
+            line += output.current_name().empty() ? "; the data written was removed"
+                                                  : "; the data is in " + output.current_name();
+        }
+        return report(line);
     }
     Failure reported = *failure;
     if (output.in_place()) {
@@ -272,10 +266,16 @@ int finish_output(OutputFile &output, const std::optional<Failure> &failure, uin
         std::string kept = output.final_name() + ".partial";
         if (image_file_at(kept, cue_sheet, layout) || !output.close_as(kept)) {
             kept = output.current_name();
-            output.close_as(kept);
+            if (!kept.empty() && !output.close_as(kept)) {
+                kept = output.current_name();
+            }
         }
         reported.line +=
-            "; the " + std::to_string(written) + " bytes read before it are in " + kept;
+            kept.empty()
+                ? "; the " + std::to_string(written) +
+                      " bytes read before it could not be written out and were removed (" +
+                      std::strerror(errno) + ")"
+                : "; the " + std::to_string(written) + " bytes read before it are in " + kept;
     }
     return report(reported);
 }

@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "output.h"
+#include "write_failure.h"
 
 namespace kovra_tool {
 
@@ -49,10 +50,6 @@ std::array<unsigned char, wav_header_size> wav_header(uint32_t data_size) {
     return header;
 }
 
-std::string output_description(const std::string &output) {
-    return output == "-" ? "standard output" : output;
-}
-
 } // namespace
 
 TrackCopier::TrackCopier(Image &image, int index, const Track &track, TrackForm form,
@@ -69,11 +66,9 @@ bool TrackCopier::deliver(const unsigned char *data, size_t size) {
     for (const auto &digest : digests_) {
         digest->update(data, size);
     }
-    if (!write_all(descriptor_, data, size)) {
-        return false;
-    }
-    written_ += size;
-    return true;
+    const size_t done = write_all(descriptor_, data, size);
+    written_ += done;
+    return done == size;
 }
 
 Failure TrackCopier::fail(ProgressBar &progress, const std::string &what) {
@@ -97,9 +92,7 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress) {
         }
         const auto header = wav_header(static_cast<uint32_t>(data_size));
         if (!deliver(header.data(), header.size())) {
-            const int saved = errno;
-            return fail(progress, "cannot write to " + output_description(output_) + ": " +
-                                      std::strerror(saved));
+            return fail(progress, write_failure(output_, errno));
         }
         header_size = header.size();
     }
@@ -123,8 +116,7 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress) {
         },
         [&](uint64_t sectors) { progress.update(header_size + sectors * stored_size); });
     if (write_errno != 0) {
-        return fail(progress, "cannot write to " + output_description(output_) + ": " +
-                                  std::strerror(write_errno));
+        return fail(progress, write_failure(output_, write_errno));
     }
     if (!failure.empty()) {
         return fail(progress, failure);

@@ -19,6 +19,7 @@
 #include "text.h"
 #include "track_check.h"
 #include "track_hashes.h"
+#include "write_failure.h"
 
 namespace kovra_tool {
 
@@ -414,7 +415,7 @@ int run_verify(int argc, char **argv) {
     const std::vector<std::string> warnings = layout_warnings(layout);
     std::vector<TrackHashes> track_hashes;
     if (hashes) {
-        std::fflush(stdout);
+        flush_standard_output();
         track_hashes = hash_tracks(image, layout, show_progress);
     }
     const size_t unhashed = failed_hashes(track_hashes);
@@ -442,7 +443,7 @@ int run_verify(int argc, char **argv) {
     if (failed == 0 && warnings.empty() && unhashed == 0) {
         return exit_success;
     }
-    std::fflush(stdout);
+    flush_standard_output();
     if (failed > 0) {
         report(std::to_string(failed) + (failed == 1 ? " sector of " : " sectors of ") + cue_sheet +
                (check_error_codes ? " cannot be read or converted or fail their checks"
