@@ -74,6 +74,12 @@ class ProbedFile {
     uint64_t size_ = 0;
 };
 
+// The path as the library opens it: on POSIX hosts a relative path joined to
+// the current directory, which may make it too long for the system (the
+// library's messages then lose the system's cause); on Windows, where the
+// library's \\?\ paths have no such limit, the path itself.
+std::string library_path(const std::string &path);
+
 // The size of the file at path (UTF-8), when it can be examined.
 std::optional<uint64_t> file_size(const std::string &path);
 

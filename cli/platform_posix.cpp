@@ -108,6 +108,21 @@ int64_t ProbedFile::read(void *buffer, size_t size) {
     return count;
 }
 
+std::string library_path(const std::string &path) {
+    if (path.starts_with('/')) {
+        return path;
+    }
+    std::string directory(256, '\0');
+    while (getcwd(directory.data(), directory.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return path;
+        }
+        directory.resize(directory.size() * 2);
+    }
+    directory.resize(std::char_traits<char>::length(directory.c_str()));
+    return directory + (directory.ends_with('/') ? "" : "/") + path;
+}
+
 std::optional<uint64_t> file_size(const std::string &path) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) {

@@ -176,6 +176,10 @@ int64_t ProbedFile::read(void *buffer, size_t size) {
     return _read(descriptor_, buffer, static_cast<unsigned int>(std::min<size_t>(size, INT_MAX)));
 }
 
+std::string library_path(const std::string &path) {
+    return path;
+}
+
 std::optional<uint64_t> file_size(const std::string &path) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     if (GetFileAttributesExW(to_wide(path).c_str(), GetFileExInfoStandard, &data) == 0 ||
