@@ -53,8 +53,10 @@ constexpr Command commands[] = {
 };
 
 int usage_error(const char *format, std::string_view word) {
+    // The word comes from the command line: its controls reach no terminal.
+    const std::string shown = kovra_tool::printable(word);
     std::fprintf(stderr, "kovra: ");
-    std::fprintf(stderr, format, static_cast<int>(word.size()), word.data());
+    std::fprintf(stderr, format, static_cast<int>(shown.size()), shown.data());
     std::fprintf(stderr, "\nTry 'kovra --help' for more information.\n");
     return kovra_tool::exit_usage;
 }

@@ -143,10 +143,14 @@ TEST(CueGrammar, SyntaxErrorLineEscapesControlBytesAndBytesThatAreNotUtf8) {
         std::string token;
         std::string shown;
     } cases[] = {
-        {"\x1b[2J", "\\x1b[2J"},                                    // C0: an escape sequence
-        {"\x7f\x7f", "\\x7f\\x7f"},                                 // DEL
-        {"\x9b[0m", "\\x9b[0m"},                                    // a lone C1 byte, not UTF-8
-        {"\xc2\x9b[0m", "\\xc2\\x9b[0m"},                           // C1 encoded in UTF-8
+        {"\x1b[2J", "\\x1b[2J"},          // C0: an escape sequence
+        {"\x7f\x7f", "\\x7f\\x7f"},       // DEL
+        {"\x9b[0m", "\\x9b[0m"},          // a lone C1 byte, not UTF-8
+        {"\xc2\x9b[0m", "\\xc2\\x9b[0m"}, // C1 encoded in UTF-8
+        {"a\xe2\x80\xae"
+         "b\xe2\x81\xa6",
+         "a\\xe2\\x80\\xaeb\\xe2\\x81\\xa6"},                       // bidirectional controls
+        {"\xe2\x80\xa9\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x81\xaa"},   // their neighbours as they are
         {"\xc2\xa0\xc3\xa9t\xc3\xa9", "\xc2\xa0\xc3\xa9t\xc3\xa9"}, // printable UTF-8 as it is
         {"\xe2\x82\xac\xf0\x9f\x8e\xb5", "\xe2\x82\xac\xf0\x9f\x8e\xb5"},
         {"\xc0\xaf", "\\xc0\\xaf"},                   // overlong
