@@ -23,6 +23,10 @@ void prepare_process(int &argc, char **&argv);
 // Whether a standard stream is a terminal.
 bool is_terminal(FILE *stream);
 
+// The width of the terminal that stream shows on, in cells; 0 when it is
+// not known.
+size_t terminal_columns(FILE *stream);
+
 // The descriptor of standard output.
 int standard_output_descriptor();
 

@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,11 @@ bool standard_output_closed() {
 
 bool is_terminal(FILE *stream) {
     return isatty(fileno(stream)) == 1;
+}
+
+size_t terminal_columns(FILE *stream) {
+    struct winsize size {};
+    return ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 int standard_output_descriptor() {

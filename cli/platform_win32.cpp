@@ -97,6 +97,15 @@ bool is_terminal(FILE *stream) {
     return is_console(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
 }
 
+size_t terminal_columns(FILE *stream) {
+    CONSOLE_SCREEN_BUFFER_INFO information = {};
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (GetConsoleScreenBufferInfo(handle, &information) == 0) {
+        return 0;
+    }
+    return static_cast<size_t>(information.srWindow.Right - information.srWindow.Left + 1);
+}
+
 bool standard_output_closed() {
     return _get_osfhandle(_fileno(stdout)) < 0;
 }
