@@ -4,7 +4,7 @@
 from __future__ import annotations
 
 import io
-from typing import TYPE_CHECKING, Union
+from typing import TYPE_CHECKING, Any, Optional, Union
 
 if TYPE_CHECKING:
     from kovra._image import Image
@@ -25,6 +25,8 @@ class Stream(io.RawIOBase):
     def __init__(self, image: Image) -> None:
         super().__init__()
         self._image = image
+        # The image while the stream is open; None once it is closed.
+        self._open_image: Optional[Image] = image
         self._position = 0
 
     def _check_usable(self) -> None:
@@ -44,10 +46,23 @@ class Stream(io.RawIOBase):
     def readinto(self, buffer: Union[bytearray, memoryview]) -> int:  # type: ignore[override]
         """Reads up to len(buffer) bytes at the position into buffer and moves
         the position past them; returns their number, 0 at the end."""
-        self._check_usable()
-        count = self._image.read_at(buffer, self._position)
+        image = self._open_image
+        if image is None or image._handle is None:
+            self._check_usable()
+        assert image is not None
+        # The position is always an int of 0 or more: a bytearray needs no
+        # more checks than the read's own.
+        if type(buffer) is bytearray:
+            count = image._read_into(buffer, len(buffer), self._position)
+        else:
+            count = image.read_at(buffer, self._position)
         self._position += count
         return count
+
+    def close(self) -> None:
+        """Closes the stream; the image stays open."""
+        self._open_image = None
+        super().close()
 
     def readall(self) -> bytes:
         """Everything from the position to the end of the stream."""
@@ -83,6 +98,18 @@ class Stream(io.RawIOBase):
         """The position: the offset in the disc stream of the next read."""
         self._check_usable()
         return self._position
+
+    # A stream reads through its image's handle: a copy could be neither
+    # closed nor used apart from it.
+
+    def __copy__(self) -> Stream:
+        raise TypeError("a kovra.Stream cannot be copied: call Image.stream() for another")
+
+    def __deepcopy__(self, memo: object) -> Stream:
+        raise TypeError("a kovra.Stream cannot be copied: call Image.stream() for another")
+
+    def __reduce_ex__(self, protocol: object) -> Any:
+        raise TypeError("a kovra.Stream cannot be pickled: pickle its image's cue sheet path")
 
     def __repr__(self) -> str:
         return "<kovra.Stream of %r at %d>" % (self._image.cue_sheet, self._position)
