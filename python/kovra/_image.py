@@ -15,6 +15,7 @@ from kovra import _library
 from kovra._error import Error, call, raise_failure
 from kovra._records import DataFile, FileType, SectorRange, Track, TrackType, msf
 from kovra._stream import Stream
+from kovra._unshared import Unshared
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -50,7 +51,7 @@ def _data_file_path(cue_sheet: str, name: str) -> str:
     return directory + component
 
 
-class Image:
+class Image(Unshared):
     """A disc image opened with kovra.open(): its layout and its disc stream.
 
     The layout (data_files, sessions, lead_outs, tracks, positions,
@@ -60,6 +61,8 @@ class Image:
     holds open; as a context manager the image closes itself. An image may be
     used from several threads: its calls into the library take turns.
     """
+
+    _instead = "open its cue sheet again with kovra.open()"
 
     def __init__(
         self, library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str, parsed_tracks: tuple[Track, ...]
@@ -310,16 +313,6 @@ class Image:
             warnings.warn("unclosed kovra.Image %r" % self._cue_sheet, ResourceWarning, source=self)
             self._library.kovra_handle_free(ctypes.byref(handle), None)
 
-    # One handle has one owner: a copy would close it under the other.
-
-    def __copy__(self) -> Image:
-        raise TypeError("a kovra.Image cannot be copied: open the cue sheet again with kovra.open()")
-
-    def __deepcopy__(self, memo: object) -> Image:
-        raise TypeError("a kovra.Image cannot be copied: open the cue sheet again with kovra.open()")
-
-    def __reduce_ex__(self, protocol: object) -> Any:
-        raise TypeError("a kovra.Image cannot be pickled: pickle its cue sheet's path and open it again")
 
     def __repr__(self) -> str:
         state = "closed" if self.closed else "%d sectors" % self._number_of_sectors

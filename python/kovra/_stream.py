@@ -4,13 +4,15 @@
 from __future__ import annotations
 
 import io
-from typing import TYPE_CHECKING, Any, Optional, Union
+from typing import TYPE_CHECKING, Optional, Union
+
+from kovra._unshared import Unshared
 
 if TYPE_CHECKING:
     from kovra._image import Image
 
 
-class Stream(io.RawIOBase):
+class Stream(Unshared, io.RawIOBase):
     """The disc stream of an Image: 2048 bytes of user data per sector, audio
     as zeros, made by Image.stream().
 
@@ -21,6 +23,8 @@ class Stream(io.RawIOBase):
     left where the read began. Closing the stream leaves the image open;
     closing the image ends the stream too.
     """
+
+    _instead = "call Image.stream() for another"
 
     def __init__(self, image: Image) -> None:
         super().__init__()
@@ -98,18 +102,6 @@ class Stream(io.RawIOBase):
         """The position: the offset in the disc stream of the next read."""
         self._check_usable()
         return self._position
-
-    # A stream reads through its image's handle: a copy could be neither
-    # closed nor used apart from it.
-
-    def __copy__(self) -> Stream:
-        raise TypeError("a kovra.Stream cannot be copied: call Image.stream() for another")
-
-    def __deepcopy__(self, memo: object) -> Stream:
-        raise TypeError("a kovra.Stream cannot be copied: call Image.stream() for another")
-
-    def __reduce_ex__(self, protocol: object) -> Any:
-        raise TypeError("a kovra.Stream cannot be pickled: pickle its image's cue sheet path")
 
     def __repr__(self) -> str:
         return "<kovra.Stream of %r at %d>" % (self._image.cue_sheet, self._position)

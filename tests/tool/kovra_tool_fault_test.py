@@ -13,14 +13,10 @@ sanitizers, whose runtime must be loaded first).
 """
 
 import argparse
-import fcntl
 import os
-import pty
 import resource
-import struct
 import subprocess
 import sys
-import termios
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -257,22 +253,8 @@ class ProgressWidthTest(ToolTest):
         cue = self.write("disc.cue", 'FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
         for columns in (20, 40, 100):
             with self.subTest(columns=columns):
-                controller, terminal = pty.openpty()
-                fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
-                result = subprocess.run([tool.KOVRA, "read", cue, "-o", self.path("out.iso")],
-                                        stderr=terminal, timeout=120, check=False)
-                os.close(terminal)
-                seen = b""
-                while True:
-                    try:
-                        chunk = os.read(controller, 4096)
-                    except OSError:
-                        break
-                    if not chunk:
-                        break
-                    seen += chunk
-                os.close(controller)
-                self.assertEqual(result.returncode, 0)
+                status, seen = tool.run_on_terminal("read", cue, "-o", self.path("out.iso"), columns=columns)
+                self.assertEqual(status, 0)
                 lines = [line for line in seen.replace(b"\r\n", b"\n").replace(b"\r", b"\n").split(b"\n") if line]
                 self.assertTrue(lines)
                 self.assertIn(b"100%", lines[-1])
