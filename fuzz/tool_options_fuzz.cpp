@@ -6,8 +6,8 @@
 // The input is the argument elements, each ended by a zero byte, then a
 // second zero byte and the bytes of the cue sheet. The first element names
 // the command ("verify", anything else runs info). The sheet is written to a
-// file of its own in a temporary directory that also holds d.bin, a data file
-// of a few MODE1/2352 sectors, and the vector ends with "--" and the sheet's
+// file of its own in a temporary directory that also holds a few data files
+// (below), and the vector ends with "--" and the sheet's
 // path, so that an operand of the input only ever makes two, which the
 // commands refuse: no file outside the directory is opened, none is written.
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 
 #include "command_line.h"
 #include "settings.h"
+#include "support/disc_image.h"
 
 namespace {
 
@@ -34,18 +36,28 @@ std::string sheet_path() {
     return directory + "/disc.cue";
 }
 
-// A MODE1/2352 sector with its sync pattern and mode: enough for the disc
-// stream to read it.
-std::string mode1_sector() {
-    std::string sector(2352, '\0');
-    for (int index = 1; index <= 10; index++)
-        sector[static_cast<size_t>(index)] = '\xff';
-    sector[15] = '\x01';
-    return sector;
+// The data files that sheets can name: d.bin holds MODE1/2352 sectors with
+// their error codes whose header addresses run 0, 1, 2, 3, 3, 5 (a sector out
+// of step), x.bin MODE2/2352 sectors of both forms, a.bin audio.
+const char *const data_files[] = {"d.bin", "x.bin", "a.bin"};
+
+std::vector<uint8_t> data_file_bytes(size_t index) {
+    std::vector<uint8_t> bytes;
+    if (index == 0) {
+        for (const uint64_t sector : {0u, 1u, 2u, 3u, 3u, 5u})
+            append(bytes, coded_mode1_sector(sector));
+    } else if (index == 1) {
+        for (uint64_t sector = 0; sector < 4; sector++)
+            append(bytes, coded_mode2_sector(sector, 1 + static_cast<int>(sector % 2)));
+    } else {
+        append(bytes, stored_sectors(sector_kind::audio, 0, 4));
+    }
+    return bytes;
 }
 
 void remove_directory() {
-    unlink((directory + "/d.bin").c_str());
+    for (const char *name : data_files)
+        unlink((directory + "/" + name).c_str());
     unlink(sheet_path().c_str());
     rmdir(directory.c_str());
 }
@@ -57,9 +69,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (mkdtemp(name) == nullptr) std::abort();
     directory = name;
     std::atexit(remove_directory);
-    std::ofstream data(directory + "/d.bin", std::ios::binary);
-    for (int sector = 0; sector < 4; sector++)
-        data << mode1_sector();
+    for (size_t index = 0; index < std::size(data_files); index++) {
+        const std::vector<uint8_t> bytes = data_file_bytes(index);
+        std::ofstream(directory + "/" + data_files[index], std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
     return 0;
 }
 
