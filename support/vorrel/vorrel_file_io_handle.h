@@ -25,10 +25,10 @@ struct vorrel_file_io_handle {
     size_t name_size;         /* characters of name with the terminator; 0 without a name */
     struct fennic_file *file; /* the platform file, owned */
     int32_t access_flags;     /* of the last successful open; 0 when closed */
-    uint8_t has_identity;     /* the file of the first read-only open is known */
-    uint64_t volume;          /* that file's volume (device), file index (inode) and size */
-    uint64_t file_index;
-    uint64_t size;
+    uint8_t has_identity;     /* the file of the first read-only open is known: */
+    uint64_t volume;          /* its volume (the device) */
+    uint64_t file_index;      /* its index on the volume (the inode) */
+    uint64_t size;            /* its size */
 };
 
 /* Creates a file IO handle without a name and with a closed file in
