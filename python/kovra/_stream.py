@@ -4,7 +4,7 @@
 from __future__ import annotations
 
 import io
-from typing import TYPE_CHECKING, Optional, Union
+from typing import TYPE_CHECKING, Callable, Optional, Union
 
 from kovra._unshared import Unshared
 
@@ -29,15 +29,15 @@ class Stream(Unshared, io.RawIOBase):
     def __init__(self, image: Image) -> None:
         super().__init__()
         self._image = image
-        # The image while the stream is open; None once it is closed.
-        self._open_image: Optional[Image] = image
+        # The image's read while the stream is open; None once it is closed.
+        self._read_into: Optional[Callable[[bytearray, int, int], int]] = image._read_into
         self._position = 0
 
     def _check_usable(self) -> None:
         if self.closed:
             raise ValueError("I/O operation on a closed stream")
         if self._image.closed:
-            raise ValueError("I/O operation on a stream of a closed image")
+            raise ValueError("I/O operation on a closed image")
 
     def readable(self) -> bool:
         self._check_usable()
@@ -50,22 +50,22 @@ class Stream(Unshared, io.RawIOBase):
     def readinto(self, buffer: Union[bytearray, memoryview]) -> int:  # type: ignore[override]
         """Reads up to len(buffer) bytes at the position into buffer and moves
         the position past them; returns their number, 0 at the end."""
-        image = self._open_image
-        if image is None or image._handle is None:
-            self._check_usable()
-        assert image is not None
+        read = self._read_into
+        if read is None:
+            raise ValueError("I/O operation on a closed stream")
         # The position is always an int of 0 or more: a bytearray needs no
-        # more checks than the read's own.
+        # more checks than the read's own, which refuses a closed image.
         if type(buffer) is bytearray:
-            count = image._read_into(buffer, len(buffer), self._position)
+            count = read(buffer, len(buffer), self._position)
         else:
-            count = image.read_at(buffer, self._position)
+            self._check_usable()
+            count = self._image.read_at(buffer, self._position)
         self._position += count
         return count
 
     def close(self) -> None:
         """Closes the stream; the image stays open."""
-        self._open_image = None
+        self._read_into = None
         super().close()
 
     def readall(self) -> bytes:
