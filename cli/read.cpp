@@ -193,7 +193,9 @@ class Reader {
         return failure;
     }
 
-    Failure write_failure() { return fail(Failure{kovra_tool::write_failure(output_name_, errno), {}}); }
+    Failure write_failure() {
+        return fail(Failure{kovra_tool::write_failure(output_name_, errno), {}});
+    }
 
     // A block read failed somewhere. Read the block again sector by sector to
     // keep every byte before the failing sector and to name that sector. Nothing
