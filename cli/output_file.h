@@ -7,6 +7,7 @@
 // is not a regular file (a device, a pipe) is written in place.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kovra_tool {
@@ -26,6 +27,9 @@ class OutputFile {
     // Whether the data goes straight to the named file.
     bool in_place() const { return in_place_; }
 
+    // Cuts the file back to its first size bytes, such as the bytes of the
+    // writes that completed before one failed part-way; false with errno set.
+    bool cut_to(uint64_t size);
     // Makes the data durable (fsync), closes the file, renames it to name
     // (the final name or a partial one) and makes the directory's entry
     // durable. False with errno set: when the data could not be made durable
