@@ -7,9 +7,7 @@
 
 namespace kovra_tool {
 
-// Writes all of data to a file descriptor; returns the bytes written, fewer
-// than size with errno set on failure (a full disk or a file size limit
-// leaves the bytes before it written).
-size_t write_all(int descriptor, const unsigned char *data, size_t size);
+// Writes all of data to a file descriptor; false with errno set on failure.
+bool write_all(int descriptor, const unsigned char *data, size_t size);
 
 } // namespace kovra_tool

@@ -9,19 +9,19 @@
 
 namespace kovra_tool {
 
-size_t write_all(int descriptor, const unsigned char *data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t written = write(descriptor, data + done, size - done);
+bool write_all(int descriptor, const unsigned char *data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(descriptor, data, size);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            break;
+            return false;
         }
-        done += static_cast<size_t>(written);
+        data += written;
+        size -= static_cast<size_t>(written);
     }
-    return done;
+    return true;
 }
 
 } // namespace kovra_tool

@@ -10,17 +10,17 @@
 
 namespace kovra_tool {
 
-size_t write_all(int descriptor, const unsigned char *data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const auto chunk = static_cast<unsigned int>(std::min<size_t>(size - done, INT_MAX));
-        const int written = _write(descriptor, data + done, chunk);
+bool write_all(int descriptor, const unsigned char *data, size_t size) {
+    while (size > 0) {
+        const auto chunk = static_cast<unsigned int>(std::min<size_t>(size, INT_MAX));
+        const int written = _write(descriptor, data, chunk);
         if (written < 0) {
-            break;
+            return false;
         }
-        done += static_cast<size_t>(written);
+        data += written;
+        size -= static_cast<size_t>(written);
     }
-    return done;
+    return true;
 }
 
 } // namespace kovra_tool

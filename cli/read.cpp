@@ -183,9 +183,11 @@ class Reader {
         for (const auto &digest : digests_) {
             digest->update(buffer_.get(), count);
         }
-        const size_t done = write_all(descriptor_, buffer_.get(), count);
-        written_ += done;
-        return done == count;
+        if (!write_all(descriptor_, buffer_.get(), count)) {
+            return false;
+        }
+        written_ += count;
+        return true;
     }
 
     // Ends the progress bar's line with what was written.

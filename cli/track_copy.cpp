@@ -66,9 +66,11 @@ bool TrackCopier::deliver(const unsigned char *data, size_t size) {
     for (const auto &digest : digests_) {
         digest->update(data, size);
     }
-    const size_t done = write_all(descriptor_, data, size);
-    written_ += done;
-    return done == size;
+    if (!write_all(descriptor_, data, size)) {
+        return false;
+    }
+    written_ += size;
+    return true;
 }
 
 Failure TrackCopier::fail(ProgressBar &progress, const std::string &what) {

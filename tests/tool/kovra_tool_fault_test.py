@@ -130,7 +130,8 @@ def close_standard_output():
 
 class OutputFaultTest(ToolTest):
     def image(self):
-        raw, expected = mode1_track(0, 40)
+        # Two blocks of the tool's reads: 256 KiB, then 144 KiB.
+        raw, expected = mode1_track(0, 200)
         self.write("disc.bin", raw)
         return self.write("disc.cue", 'FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2352\n'
                                       "    INDEX 01 00:00:00\n"), expected
@@ -150,8 +151,10 @@ class OutputFaultTest(ToolTest):
             ("rename fails", "rename", None,
              r"cannot write to {0}: Input/output error; the data is in ({0}\.kovra-\w+)$", ["temporary"]),
             ("write fails", "write", None, r"cannot write to {0}: Input/output error; nothing was written$", []),
-            ("file size limit", None, 8192,
-             r"cannot write to {0}: File too large; the 8192 bytes read before it are in {0}\.partial$",
+            # The limit falls inside the second block: the whole blocks before
+            # it are kept, as on a full disk.
+            ("file size limit", None, 300 * 1024,
+             r"cannot write to {0}: File too large; the 262144 bytes read before it are in {0}\.partial$",
              ["out.iso.partial"]),
         ]
         for label, fault, limit, pattern, left in cases:
@@ -176,7 +179,7 @@ class OutputFaultTest(ToolTest):
                 self.assertEqual(self.leftovers(), left)
                 if left == ["out.iso.partial"]:
                     with open(output + ".partial", "rb") as kept:
-                        self.assertEqual(kept.read(), stream[:limit])
+                        self.assertEqual(kept.read(), stream[: 256 * 1024])
                 for name in left:
                     os.remove(self.path(name))
 
