@@ -129,6 +129,14 @@ TEST(CueGrammar, RefusedSheetsPrintOneSyntaxErrorLine) {
         {"FILE a BINARY\nREM SESSION 1\n", "syntax error at token: 1 (offset: 26 size: 1)\n"},
         {"FILE a BINARY\nTRACK 01 AUDIO extra\n",
          "syntax error at token: extra (offset: 29 size: 5)\n"},
+        // A skipped remark ends the recovery at its line end: an error in any
+        // token after it is reported.
+        {"FILE a BINARY\nREM X\nTITLE ABC\n", "syntax error at token: ABC (offset: 26 size: 3)\n"},
+        {"FILE a BINARY\nREM X\nTITLE Abc ABC\n",
+         "syntax error at token: ABC (offset: 30 size: 3)\n"},
+        {"FILE a BINARY\nREM X\nBOGUS 1\n", "syntax error at token: BOGUS (offset: 20 size: 5)\n"},
+        {"REM X\nREM Y\nCATALOG 1\nFILE a BINARY\n",
+         "syntax error at token: 1 (offset: 20 size: 1)\n"},
     };
     for (const auto &each : cases) {
         const parse_outcome outcome = parse(each.text);
@@ -188,24 +196,6 @@ TEST(CueGrammar, UnknownRemarksAreSkippedSilently) {
         const parse_outcome outcome = parse(each.text);
         EXPECT_EQ(outcome.result, each.result) << each.text;
         EXPECT_EQ(outcome.errors, "") << each.text;
-    }
-    // The skipped remark ends the recovery at its line end: an error in any
-    // token after it is reported.
-    const struct {
-        std::string text;
-        std::string line;
-    } reported[] = {
-        {"FILE a BINARY\nREM X\nTITLE ABC\n", "syntax error at token: ABC (offset: 26 size: 3)\n"},
-        {"FILE a BINARY\nREM X\nTITLE Abc ABC\n",
-         "syntax error at token: ABC (offset: 30 size: 3)\n"},
-        {"FILE a BINARY\nREM X\nBOGUS 1\n", "syntax error at token: BOGUS (offset: 20 size: 5)\n"},
-        {"REM X\nREM Y\nCATALOG 1\nFILE a BINARY\n",
-         "syntax error at token: 1 (offset: 20 size: 1)\n"},
-    };
-    for (const auto &each : reported) {
-        const parse_outcome outcome = parse(each.text);
-        EXPECT_EQ(outcome.result, 1) << each.text;
-        EXPECT_EQ(outcome.errors, each.line) << each.text;
     }
 }
 
