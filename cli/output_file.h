@@ -46,6 +46,10 @@ class OutputFile {
 
   private:
     bool close_descriptor();
+    // Closes the file after the host's synchronisation of its data; when
+    // either failed, removes the temporary file (what was written may not be
+    // on the disk) and returns false with errno of the first failure.
+    bool close_synchronised(bool synchronised);
 
     std::string final_;
     std::string temporary_; // the file written, then its name; empty when there is none

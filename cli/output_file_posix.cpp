@@ -172,15 +172,7 @@ bool OutputFile::close_as(const std::string &name) {
     // The data reaches the disk before it takes its name: after a power loss
     // the name holds either the old file or the whole new one.
     const bool synchronised = descriptor_ < 0 || synchronise(descriptor_);
-    int saved = errno;
-    const bool closed = close_descriptor();
-    if (synchronised) {
-        saved = errno;
-    }
-    if (!synchronised || !closed) {
-        // What was written may not be on the disk: it is not kept.
-        discard();
-        errno = saved;
+    if (!close_synchronised(synchronised)) {
         return false;
     }
     if (in_place_ || temporary_.empty()) {
@@ -188,7 +180,7 @@ bool OutputFile::close_as(const std::string &name) {
     }
     SignalsBlocked blocked;
     const bool renamed = rename(temporary_.c_str(), name.c_str()) == 0;
-    saved = errno;
+    const int saved = errno;
     end_watch();
     // The data stays where it is, under its temporary name or its new one,
     // which the caller reports.

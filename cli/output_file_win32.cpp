@@ -165,15 +165,7 @@ bool OutputFile::close_as(const std::string &name) {
     // file's buffers); a device or pipe written in place is left alone, as
     // flushing a pipe waits for its reader.
     const bool synchronised = descriptor_ < 0 || in_place_ || _commit(descriptor_) == 0;
-    int saved = errno;
-    const bool closed = close_descriptor();
-    if (synchronised) {
-        saved = errno;
-    }
-    if (!synchronised || !closed) {
-        // What was written may not be on the disk: it is not kept.
-        discard();
-        errno = saved;
+    if (!close_synchronised(synchronised)) {
         return false;
     }
     if (in_place_ || temporary_.empty()) {
