@@ -23,9 +23,11 @@ Settings &settings() {
 }
 
 int usage_error(const CommandSyntax &syntax, const std::string &message) {
+    // The message echoes the arguments: their controls reach no terminal.
     std::fprintf(stderr, "kovra %.*s: %s\nTry 'kovra %.*s --help' for more information.\n",
-                 static_cast<int>(syntax.name.size()), syntax.name.data(), message.c_str(),
-                 static_cast<int>(syntax.name.size()), syntax.name.data());
+                 static_cast<int>(syntax.name.size()), syntax.name.data(),
+                 printable(message).c_str(), static_cast<int>(syntax.name.size()),
+                 syntax.name.data());
     return exit_usage;
 }
 

@@ -12,6 +12,7 @@
 #include "table.h"
 #include "text.h"
 #include "track_hashes.h"
+#include "write_failure.h"
 
 namespace kovra_tool {
 
@@ -302,7 +303,7 @@ int run_info(int argc, char **argv) {
         }
     }
     // The layout comes before the messages on a terminal that shows both streams.
-    std::fflush(stdout);
+    flush_standard_output();
     print_warnings(warnings);
     if (!opening.failure && unhashed == 0) {
         return exit_success;

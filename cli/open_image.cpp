@@ -16,7 +16,14 @@ namespace {
 // the library says only that one of them failed, the system says why.
 std::optional<std::string> unopenable_data_file(const Layout &layout) {
     for (const DataFile &data_file : layout.data_files) {
-        const int reason = ProbedFile(data_file.path).error();
+        // The library keeps what follows the last separator of a name: a
+        // name that ends in one leaves nothing to open.
+        if (!data_file.name.empty() &&
+            data_file_name_separators.find(data_file.name.back()) != std::string_view::npos) {
+            return "cannot open the data file " + data_file.name + ": the name ends in '" +
+                   data_file.name.back() + "', so it names a directory, not a file";
+        }
+        const int reason = ProbedFile(library_path(data_file.path)).error();
         // Out of descriptors, every probe fails alike: that says nothing of
         // the file.
         if (reason == EMFILE || reason == ENFILE) {
@@ -62,7 +69,12 @@ Opening open_image(const std::string &cue_sheet, bool data_files, Image &image, 
     if (!image.open(cue_sheet, error)) {
         const auto explanation = explain_cue_sheet_failure(error);
         const std::string what = "cannot open " + cue_sheet;
-        opening.failure = explanation ? describe(what, *explanation, error) : describe(what, error);
+        // The sheet opened under its own name: a failure of the library's
+        // path (one too long for the system) is the system's to explain.
+        const int reason = ProbedFile(library_path(cue_sheet)).error();
+        opening.failure = explanation   ? describe(what, *explanation, error)
+                          : reason != 0 ? describe(what, std::strerror(reason), error)
+                                        : describe(what, error);
         return opening;
     }
     opening.cue_sheet_open = true;

@@ -12,6 +12,7 @@ instrumented library cannot be loaded into Python).
 
 import argparse
 import ctypes
+import fcntl
 import hashlib
 import json
 import os
@@ -25,6 +26,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unicodedata
 import unittest
@@ -76,10 +78,13 @@ def run(*arguments, stdin=None, stdout=subprocess.PIPE, environment=None):
     )
 
 
-def run_on_terminal(*arguments):
-    """Runs kovra with standard error on a pseudo-terminal; returns the exit
-    status and everything the terminal received."""
+def run_on_terminal(*arguments, columns=None):
+    """Runs kovra with standard error on a pseudo-terminal (of columns cells
+    when given); returns the exit status and everything the terminal
+    received."""
     controller, terminal = pty.openpty()
+    if columns is not None:
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
     try:
         result = subprocess.run([KOVRA, *arguments], stderr=terminal, timeout=120, check=False)
         os.close(terminal)
