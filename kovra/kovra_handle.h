@@ -46,6 +46,8 @@ struct kovra_handle {
     uint8_t *sector_data;          // scratch for stored sectors being converted or read ahead,
                                    // made by the first read that needs it, or null
     kovra_read_window read_window; // what sequential requests read ahead into sector_data
+    uint8_t reading;               // KOVRA_READING_EXACT or KOVRA_READING_LENIENT for the next open
+    int32_t number_of_reading_warnings; // warnings of the latest open so far
 };
 
 // As kovra_handle_append_track, and the track reads the pregap_sectors before
