@@ -303,6 +303,7 @@ int run_info(int argc, char **argv) {
     }
     // The layout comes before the messages on a terminal that shows both streams.
     std::fflush(stdout);
+    print_warnings(image.reading_warnings());
     print_warnings(warnings);
     if (!opening.failure && unhashed == 0) {
         return exit_success;

@@ -95,6 +95,7 @@ std::optional<int> open_for_reading(const std::string &cue_sheet, Image &image, 
         }
         return exit_failure;
     }
+    print_warnings(image.reading_warnings());
     print_warnings(layout_warnings(layout));
     return std::nullopt;
 }

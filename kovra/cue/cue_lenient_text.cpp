@@ -146,6 +146,19 @@ bool equals_ignoring_case(std::string_view text, std::string_view keyword) {
     return true;
 }
 
+// Part of text, which holds it: without the range check of substr, which
+// would throw.
+std::string_view slice(std::string_view text, size_t begin,
+                       size_t length = std::string_view::npos) {
+    const size_t rest = text.size() - begin;
+    return {text.data() + begin, length < rest ? length : rest};
+}
+
+// The first word of a statement's text: its keyword.
+std::string_view first_word(std::string_view text) {
+    return slice(text, 0, text.find(' '));
+}
+
 bool all_digits(std::string_view text) {
     if (text.empty()) return false;
     for (const char byte : text) {
@@ -348,7 +361,7 @@ int rewriter::read_lines(std::string_view text) {
         size_t end = position;
         while (end < text.size() && text[end] != '\n' && text[end] != '\r')
             end++;
-        const std::string_view line_text = text.substr(position, end - position);
+        const std::string_view line_text = slice(text, position, end - position);
         words.clear();
         size_t offset = 0;
         const auto statements_so_far = [&]() {
@@ -373,7 +386,7 @@ int rewriter::read_lines(std::string_view text) {
             if (byte == '"' || byte == '\'') {
                 const size_t close = line_text.find(byte, offset + 1);
                 if (close != std::string_view::npos) {
-                    next.value = line_text.substr(offset + 1, close - offset - 1);
+                    next.value = slice(line_text, offset + 1, close - offset - 1);
                     next.quoted = true;
                     offset = close + 1;
                 } else {
@@ -382,7 +395,7 @@ int rewriter::read_lines(std::string_view text) {
                     while (last > offset && is_blank(line_text[last - 1]))
                         last--;
                     const size_t first = byte == '"' ? offset + 1 : offset;
-                    next.value = line_text.substr(first, last - first);
+                    next.value = slice(line_text, first, last - first);
                     next.quoted = true;
                     warn(line_, "line %d: the quote %s is not closed: the value runs to the line "
                                 "end",
@@ -394,7 +407,7 @@ int rewriter::read_lines(std::string_view text) {
                 while (offset < line_text.size() && !is_blank(line_text[offset]) &&
                        line_text[offset] != '|')
                     offset++;
-                next.value = line_text.substr(start, offset - start);
+                next.value = slice(line_text, start, offset - start);
             }
             next.end = position + offset;
             if (!words.push(next)) return out_of_memory();
@@ -632,7 +645,7 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
         if (catalog) {
             malformed = malformed || length != 13 || !all_digits(digits);
         } else {
-            malformed = malformed || length != 12 || !all_digits(digits.substr(5));
+            malformed = malformed || length != 12 || !all_digits(slice(digits, 5));
             for (size_t character = 0; !malformed && character < 5; character++) {
                 const char byte = upper(code[character]);
                 malformed = !is_digit(byte) && (byte < 'A' || byte > 'Z');
@@ -662,7 +675,7 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
             last--;
         const std::string_view value =
             last == start + 1 ? words[start].value
-                              : text_.substr(words[start].begin, words[last - 1].end -
+                              : slice(text_, words[start].begin, words[last - 1].end -
                                                                      words[start].begin);
         if (last > start + 1) {
             warn(line_, "line %d: the unquoted value %s read as one value", value);
@@ -687,7 +700,7 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
         const std::string_view name =
             type == start + 1
                 ? words[start].value
-                : text_.substr(words[start].begin, words[type - 1].end - words[start].begin);
+                : slice(text_, words[start].begin, words[type - 1].end - words[start].begin);
         if (!words[start].quoted) {
             bool keyword_like = true;
             for (const char byte : name) {
@@ -804,7 +817,7 @@ int rewriter::place(int32_t record) {
     };
     const std::string_view text = text_of(current);
     const std::string_view keyword =
-        current.kind == command::index ? std::string_view("INDEX") : text.substr(0, text.find(' '));
+        current.kind == command::index ? std::string_view("INDEX") : first_word(text);
     const auto skip = [this, line, keyword](const char *format) {
         warn(line, format, keyword);
         return 1;
@@ -950,7 +963,7 @@ int rewriter::order_statements() {
         }
         const std::string_view text = text_of(record);
         warn(record.line, "line %d: %s after the last track skipped",
-             text.substr(0, text.find(' ')));
+             first_word(text));
         if (record.kind == command::file) number_of_files_ -= 1;
     }
     if (number_of_files_ <= 0) {
