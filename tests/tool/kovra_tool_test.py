@@ -390,7 +390,7 @@ class InfoTest(ToolTest):
         for label, (text, expected) in cases.items():
             with self.subTest(label):
                 cue = self.write(label + ".cue", text) if text else self.path("missing.cue")
-                result = run("info", "--json", cue)
+                result = run("info", "--json", "--strict", cue)
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(expected, result.stderr)
                 info = json.loads(result.stdout)
@@ -399,7 +399,8 @@ class InfoTest(ToolTest):
                 for key in ("data_files", "sessions", "lead_outs", "tracks"):
                     self.assertEqual(info[key], [], key)
                 for command in ("read", "verify"):
-                    other = run(command, cue, "-o", os.devnull) if command == "read" else run(command, cue)
+                    other = run(command, "--strict", cue, "-o", os.devnull) if command == "read" else run(
+                        command, "--strict", cue)
                     self.assertEqual(other.returncode, 1, command)
                     self.assertIn(expected, other.stderr, command)
 
@@ -1109,7 +1110,8 @@ class MessageTest(ToolTest):
              "cannot open {0}: Is a directory"),
             ("FIFO", fifo, "{0} is not a regular file, so it cannot be a cue sheet"),
             ("UTF-16 text", lambda: self.write("wide.cue", 'FILE "a.bin" BINARY\n'.encode("utf-16")),
-             "{0} is UTF-16 text; kovra reads cue sheets written in UTF-8 or in the codepage that --codepage names"),
+             "{0} is UTF-16 text; kovra reads cue sheets written in UTF-8 or in the codepage that --codepage names",
+             ["--strict"]),
             ("larger than a cue sheet", large_sheet,
              "{0} is 4194320 bytes long, too large for a cue sheet (at most 4 MiB); give the cue sheet "
              "that names the image's data files"),
@@ -1118,16 +1120,18 @@ class MessageTest(ToolTest):
              "cannot open {0}: a name in it is not UTF-8 (invalid 2nd UTF-8 character byte: 0x2e); for a "
              "cue sheet written on Windows try --codepage 1252"),
         ]
-        for label, make, line in cases:
+        for label, make, line, *options in cases:
             cue = make()
             expected = "kovra: %s\n" % line.format(cue)
+            # A case that only the exact reading refuses names its options.
+            extra = options[0] if options else []
             for command in (["info"], ["read", "-o", os.devnull], ["verify"]):
                 with self.subTest(label, command=command[0]):
-                    result = run(*command, cue)
+                    result = run(*command, *extra, cue)
                     self.assertEqual(result.returncode, 1)
                     self.assertEqual(result.stderr.decode(), expected)
             with self.subTest(label, command="info --json"):
-                info = json.loads(run("info", "--json", cue).stdout)
+                info = json.loads(run("info", "--json", *extra, cue).stdout)
                 self.assertEqual(info["message"], expected[len("kovra: ") : -1])
                 self.assertTrue(info["error"])
 
@@ -1146,7 +1150,7 @@ class MessageTest(ToolTest):
 
     def test_syntax_error_keeps_the_library_line(self):
         cue = self.write("bad.cue", "TRACK 01 AUDIO\n")
-        result = run("info", cue)
+        result = run("info", "--strict", cue)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr.decode(),
                          "syntax error at token: TRACK (offset: 0 size: 5)\n"
