@@ -245,7 +245,7 @@ class rewriter {
     growable<int32_t> next_leading_; // after a block's closing FILE, before the next TRACK
     growable<int32_t> next_header_;
     int32_t line_ = 0;
-    int32_t number_of_files_ = 0;
+    int32_t number_of_files_ = 0; // FILE statements in order_
     int32_t track_counter_ = 0;
 };
 
@@ -831,8 +831,10 @@ int rewriter::place(int32_t record) {
         if (open) return skip("line %d: %s inside a track skipped");
         return push(order_, record);
     case command::file:
-        number_of_files_ += 1;
-        if (!open) return push(order_, record);
+        if (!open) {
+            number_of_files_ += 1;
+            return push(order_, record);
+        }
         if (!block_.has_index_01 && !block_.closed) {
             // The track's INDEX 01 lies in this data file: the FILE is read
             // before the TRACK, and the track's INDEX 00 in the data file
@@ -914,7 +916,7 @@ int rewriter::place(int32_t record) {
 int rewriter::flush_block() {
     if (block_.track >= 0) {
         const statement &track = records_[static_cast<size_t>(block_.track)];
-        if (number_of_files_ - static_cast<int32_t>(next_leading_.size()) <= 0) {
+        if (number_of_files_ == 0 && block_.leading.size() == 0) {
             return refuse(track.line, "a TRACK before the first FILE%s");
         }
         if (!block_.has_index_01 && block_.index_00 >= 0) {
@@ -923,10 +925,16 @@ int rewriter::flush_block() {
             warn(index_00.line, "line %d: track %s has an INDEX 00 only: read as its INDEX 01",
                  number_text(track.original_number));
         }
+        number_of_files_ += static_cast<int32_t>(block_.leading.size());
         if (!order_.append_all(block_.leading) || !order_.push(block_.track) ||
             !order_.append_all(block_.header) || !order_.append_all(block_.indexes) ||
             !order_.append_all(block_.trailer)) {
             return out_of_memory();
+        }
+    }
+    for (size_t entry = 0; entry < next_leading_.size(); entry++) {
+        if (records_[static_cast<size_t>(next_leading_[entry])].kind == command::file) {
+            number_of_files_ += 1;
         }
     }
     if (!order_.append_all(next_leading_)) return out_of_memory();
@@ -964,7 +972,6 @@ int rewriter::order_statements() {
         const std::string_view text = text_of(record);
         warn(record.line, "line %d: %s after the last track skipped",
              first_word(text));
-        if (record.kind == command::file) number_of_files_ -= 1;
     }
     if (number_of_files_ <= 0) {
         return tesk_error_raise(error_, TESK_ERROR_DOMAIN_INPUT, TESK_INPUT_ERROR_INVALID_DATA,
