@@ -52,8 +52,14 @@ bool stays_below(const kovra_wide_char_t *name, size_t length) {
     return true;
 }
 
+// The name joined to the cue sheet's directory. The first lookup joins as
+// it always has, a separator after the directory's own; the fallbacks join
+// with one separator.
+enum class joining { first_lookup, fallback };
+
 int join(kovra_handle *handle, const kovra_wide_char_t *name, size_t length,
-         tesk_buffer<kovra_wide_char_t> &path, tesk_error **error) {
+         tesk_buffer<kovra_wide_char_t> &path, tesk_error **error,
+         joining form = joining::fallback) {
     kovra_wide_char_t *joined = nullptr;
     size_t joined_size = 0;
     if (handle->basename == nullptr) {
@@ -65,8 +71,16 @@ int join(kovra_handle *handle, const kovra_wide_char_t *name, size_t length,
         }
         std::memcpy(joined, name, length * sizeof(kovra_wide_char_t));
         joined[length] = 0;
-    } else if (trevan_path_join_wide(&joined, &joined_size, handle->basename,
-                                     handle->basename_size - 1, name, length, error) != 1) {
+        path.reset(joined);
+        return 1;
+    }
+    size_t directory_length = handle->basename_size - 1;
+    if (form == joining::fallback && directory_length > 1 &&
+        is_separator(handle->basename[directory_length - 1])) {
+        directory_length -= 1;
+    }
+    if (trevan_path_join_wide(&joined, &joined_size, handle->basename, directory_length, name,
+                              length, error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
                                 TESK_RUNTIME_ERROR_INITIALIZE_FAILED,
                                 "%s: unable to create data file location.", function);
@@ -140,7 +154,10 @@ int kovra_handle_find_data_file(kovra_handle *handle, const kovra_data_file_desc
         return 1;
     }
     const size_t final_offset = final_component_offset(name, length);
-    if (join(handle, name + final_offset, length - final_offset, path, error) != 1) return -1;
+    if (join(handle, name + final_offset, length - final_offset, path, error,
+             joining::first_lookup) != 1) {
+        return -1;
+    }
     // The first lookup's path stays when no fallback finds a file: its open
     // then reports what the system says of it.
     const int exists = probe(path.get(), error);

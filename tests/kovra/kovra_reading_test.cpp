@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,70 @@ TEST(LenientReading, ExactSheetsGiveNoWarning) {
     EXPECT_EQ(lenient.tracks, exact.tracks);
     EXPECT_EQ(lenient.warnings, "");
     EXPECT_EQ(lenient.number_of_warnings, 0);
+}
+
+// Data files kept where users keep them are found in both readings, each
+// with a warning; a name never reaches outside the cue sheet's directory.
+TEST(DataFileLookup, FallbacksFindTheFilesAndStayInTheSheetsDirectory) {
+    struct lookup_case {
+        const char *label;
+        std::string name;   // in the FILE statement
+        std::string stored; // where the data file is, below the temporary directory
+        std::string found;  // the warning's end, or empty when the open must fail
+    };
+    const std::vector<lookup_case> lookups = {
+        {"the folder kept, backslashes", "Album\\01 Song.bin", "sheet/Album/01 Song.bin",
+         "sheet/Album/01 Song.bin (its folder kept)"},
+        {"the folder kept, slashes", "Album/Disc 1/a.bin", "sheet/Album/Disc 1/a.bin",
+         "sheet/Album/Disc 1/a.bin (its folder kept)"},
+        {"the name in another case", "DISC.BIN", "sheet/disc.bin",
+         "sheet/disc.bin (its name matched without regard to case)"},
+        {"a Cyrillic name in another case", "\xD0\x94\xD0\x98\xD0\xA1\xD0\x9A.bin",
+         "sheet/\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA.bin",
+         "sheet/\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA.bin (its name matched without regard to "
+         "case)"},
+        {"the folder gone, the name in another case", "Old\\Place\\Track.BIN", "sheet/track.bin",
+         "sheet/track.bin (its name matched without regard to case)"},
+        {"a name that climbs out", "..\\outside.bin", "outside.bin", ""},
+        {"a name that climbs out with slashes", "../outside.bin", "outside.bin", ""},
+        {"a folder that climbs out", "Album/../../outside.bin", "outside.bin", ""},
+    };
+    // Names in the sheets are UTF-8.
+    int codepage = 0;
+    ASSERT_EQ(kovra_get_codepage(&codepage, nullptr), 1);
+    ASSERT_EQ(kovra_set_codepage(0, nullptr), 1);
+    for (const lookup_case &row : lookups) {
+        SCOPED_TRACE(row.label);
+        temporary_directory directory;
+        std::filesystem::create_directories(directory.path / "sheet");
+        std::filesystem::create_directories((directory.path / from_utf8(row.stored)).parent_path());
+        directory.write(row.stored, stored(10));
+        const std::string sheet =
+            "FILE \"" + row.name + "\" BINARY\nTRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n";
+        const std::string path = directory.write("sheet/disc.cue", sheet).string();
+        for (const int reading : {KOVRA_READING_EXACT, KOVRA_READING_LENIENT}) {
+            handle_owner owner;
+            ASSERT_EQ(kovra_handle_set_reading(owner.handle, reading, nullptr), 1);
+            int result = 0;
+            const std::string warnings = notified([&] {
+                ASSERT_EQ(kovra_handle_open(owner.handle, path.c_str(), KOVRA_OPEN_READ, nullptr),
+                          1);
+                result = kovra_handle_open_data_files(owner.handle, nullptr);
+            });
+            if (row.found.empty()) {
+                EXPECT_EQ(result, -1);
+                EXPECT_EQ(warnings, "");
+                continue;
+            }
+            EXPECT_EQ(result, 1);
+            const std::string expected = (directory.path / "").string() + row.found + "\n";
+            EXPECT_TRUE(warnings.ends_with(expected)) << warnings << "\nnot ending in\n" << expected;
+            int32_t count = 0;
+            EXPECT_EQ(kovra_handle_get_number_of_reading_warnings(owner.handle, &count, nullptr), 1);
+            EXPECT_EQ(count, 1);
+        }
+    }
+    EXPECT_EQ(kovra_set_codepage(codepage, nullptr), 1);
 }
 
 TEST(LenientReading, SetReadingChecksItsArguments) {
