@@ -43,6 +43,10 @@ struct kovra_handle {
     uint8_t *toc_file_data;        // a cue sheet with several FILEs, with its two zero bytes,
                                    // kept from its open until the data files are laid out; or null
     size_t toc_file_data_size;     // bytes of toc_file_data
+    uint64_t *data_file_gaps;      // per data file, the sectors before it that no data file
+                                   // stores (a session gap of the lenient reading), kept like
+                                   // toc_file_data; or null when there are none
+    size_t number_of_data_file_gaps; // entries of data_file_gaps
     uint8_t *sector_data;          // scratch for stored sectors being converted or read ahead,
                                    // made by the first read that needs it, or null
     kovra_read_window read_window; // what sequential requests read ahead into sector_data

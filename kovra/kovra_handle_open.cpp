@@ -277,6 +277,8 @@ int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle,
     buffer.get()[size] = 0;
     buffer.get()[size + 1] = 0;
     size_t text_size = size + 2;
+    tesk_buffer<uint64_t> gaps;
+    size_t number_of_gaps = 0;
     // The lenient reading parses the sheet as it rewrites it in the exact form.
     if (handle->reading == KOVRA_READING_LENIENT) {
         const cue_lenient_warning_sink sink{
@@ -284,13 +286,17 @@ int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle,
                 kovra_handle_warn(static_cast<kovra_handle *>(context), text);
             },
             handle};
-        uint8_t *rewritten = nullptr;
-        if (cue_lenient_text_rewrite(buffer.get(), static_cast<size_t>(size), &rewritten,
-                                     &text_size, sink, error) != 1) {
+        cue_lenient_text rewritten{};
+        const int rewrite = cue_lenient_text_rewrite(buffer.get(), static_cast<size_t>(size),
+                                                     &rewritten, sink, error);
+        buffer.reset(rewritten.text);
+        gaps.reset(rewritten.data_file_gaps);
+        if (rewrite != 1) {
             return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
                                     "%s: unable to read the cue sheet leniently.", function);
         }
-        buffer.reset(rewritten);
+        text_size = rewritten.size;
+        number_of_gaps = rewritten.number_of_data_files;
     }
     const int result = cue_parser_parse_buffer(handle, buffer.get(), text_size, error);
     if (result != 1) {
@@ -312,6 +318,8 @@ int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle,
     if (number_of_data_files > 1) {
         handle->toc_file_data = buffer.release();
         handle->toc_file_data_size = text_size;
+        handle->data_file_gaps = gaps.release();
+        handle->number_of_data_file_gaps = number_of_gaps;
     }
     return 1;
 }

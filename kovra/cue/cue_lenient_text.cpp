@@ -176,17 +176,31 @@ struct word {
     bool quoted;
 };
 
+bool is_exact_msf(const word &value) {
+    const std::string_view text = value.value;
+    if (value.quoted || text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+    for (const size_t index : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{6}, size_t{7}}) {
+        if (!is_digit(text[index])) return false;
+    }
+    return true;
+}
+
 // One statement in the grammar's form. The text of a track is its type, of
 // an index nothing; of every other statement its whole line.
+// The remarks that the layout depends on.
+enum class remark_form : uint8_t { other, session, lead_out, lead_in, pregap };
+
 struct statement {
     command kind;
     int32_t line;
-    int32_t number;          // of a track (as renumbered) or an index
+    int32_t number;          // of a track (as renumbered), an index or a session remark
     int32_t original_number; // of a track as the sheet gives it
-    uint32_t sector;         // of an index
+    uint32_t sector;         // of an index or a remark of a position or length
     size_t text_offset;      // in the text arena
     size_t text_length;
     bool dropped;
+    remark_form form;
+    uint64_t gap_before; // of a FILE: sectors that no data file stores before its data file
 };
 
 // The statements of one track block, by the part of the block that they
@@ -202,29 +216,43 @@ struct track_block {
     bool closed = false; // a FILE after the INDEX 01 ended it; later statements go to the next
 };
 
+// A number as text, for the pieces of a warning.
+struct number_text {
+    explicit number_text(int32_t number) {
+        std::snprintf(text, sizeof(text), "%02d", static_cast<int>(number));
+    }
+    explicit number_text(uint64_t count) {
+        std::snprintf(text, sizeof(text), "%llu", static_cast<unsigned long long>(count));
+    }
+    operator std::string_view() const { return text; }
+    char text[16];
+};
+
 class rewriter {
   public:
     rewriter(const cue_lenient_warning_sink &sink, tesk_error **error)
         : sink_(sink), error_(error) {}
 
-    int rewrite(const uint8_t *text, size_t size, uint8_t **rewritten, size_t *rewritten_size);
+    int rewrite(const uint8_t *text, size_t size, cue_lenient_text *rewritten);
 
   private:
     int decode(const uint8_t *text, size_t size, std::string_view *decoded);
     int read_lines(std::string_view text);
     int read_statements(const word *words, size_t count);
     int read_statement(const word *words, size_t count, size_t *index);
+    void read_session_gaps();
     int order_statements();
     int place(int32_t record);
     int flush_block();
-    int write_text(uint8_t **rewritten, size_t *rewritten_size);
+    int write_text(cue_lenient_text *rewritten);
 
     int read_number(const word &value, int32_t *number);
     int read_position(const word &value, uint32_t *sector);
     bool write_value(std::string_view value);
     bool write_position(uint32_t sector);
     bool write(std::string_view text) { return arena_.append(text.data(), text.size()); }
-    int add_statement(command kind, size_t text_offset, int32_t number = 0, uint32_t sector = 0);
+    int add_statement(command kind, size_t text_offset, int32_t number = 0, uint32_t sector = 0,
+                      remark_form form = remark_form::other);
 
     void warn(int32_t line, const char *format, std::string_view piece = {},
               std::string_view other = {});
@@ -294,13 +322,48 @@ int rewriter::out_of_memory() {
                             "%s: unable to create the rewritten text.", function);
 }
 
-int rewriter::rewrite(const uint8_t *text, size_t size, uint8_t **rewritten,
-                      size_t *rewritten_size) {
+int rewriter::rewrite(const uint8_t *text, size_t size, cue_lenient_text *rewritten) {
     std::string_view decoded;
     if (decode(text, size, &decoded) != 1) return -1;
     if (read_lines(decoded) != 1) return -1;
+    read_session_gaps();
     if (order_statements() != 1) return -1;
-    return write_text(rewritten, rewritten_size);
+    return write_text(rewritten);
+}
+
+// The form that dump databases give two-session discs: after the last track
+// of a session REM LEAD-OUT, then REM SESSION, REM LEAD-IN and REM PREGAP
+// before the FILE of the next session's first track. There the three are
+// lengths, not positions: the next session's data file begins that many
+// sectors after the data file before ends.
+void rewriter::read_session_gaps() {
+    const size_t count = records_.size();
+    for (size_t lead_out = 0; lead_out < count; lead_out++) {
+        if (records_[lead_out].kind != command::remark ||
+            records_[lead_out].form != remark_form::lead_out) {
+            continue;
+        }
+        const statement *session = nullptr;
+        const statement *lead_in = nullptr;
+        const statement *pregap = nullptr;
+        size_t next = lead_out + 1;
+        for (; next < count && records_[next].kind == command::remark; next++) {
+            const statement &remark = records_[next];
+            if (remark.form == remark_form::lead_out) break;
+            if (remark.form == remark_form::session) session = &remark;
+            if (session != nullptr && remark.form == remark_form::lead_in) lead_in = &remark;
+            if (session != nullptr && remark.form == remark_form::pregap) pregap = &remark;
+        }
+        if (lead_in == nullptr || next == count || records_[next].kind != command::file) continue;
+        const uint64_t gap = uint64_t{records_[lead_out].sector} + lead_in->sector +
+                             (pregap == nullptr ? 0 : pregap->sector);
+        records_[lead_out].dropped = true;
+        records_[next].gap_before = gap;
+        warn(records_[lead_out].line,
+             "line %d: REM LEAD-OUT, LEAD-IN and PREGAP read as lengths: session %s begins %s "
+             "sectors after the data file before ends",
+             number_text(session->number), number_text(gap));
+    }
 }
 
 int rewriter::decode(const uint8_t *text, size_t size, std::string_view *decoded) {
@@ -543,9 +606,11 @@ bool rewriter::write_position(uint32_t sector) {
     return write(text);
 }
 
-int rewriter::add_statement(command kind, size_t text_offset, int32_t number, uint32_t sector) {
-    const statement record{kind,   line_,       number, number, sector,
-                           text_offset, arena_.size() - text_offset, false};
+int rewriter::add_statement(command kind, size_t text_offset, int32_t number, uint32_t sector,
+                            remark_form form) {
+    const statement record{kind,        line_, number, number, sector,
+                           text_offset, arena_.size() - text_offset,
+                           false,       form,  0};
     if (!records_.push(record)) return out_of_memory();
     return 1;
 }
@@ -591,20 +656,34 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
                 char text[24];
                 std::snprintf(text, sizeof(text), " SESSION %02d", number);
                 if (!write(text)) return memory();
-                return add_statement(command::remark, text_offset);
+                return add_statement(command::remark, text_offset, number, 0,
+                                     remark_form::session);
             }
         }
-        for (const std::string_view position_form : {"LEAD-OUT", "RUN-OUT"}) {
-            if (!words[start].quoted && equals_ignoring_case(form, position_form) &&
-                start + 1 < count) {
-                uint32_t sector = 0;
-                if (read_position(words[start + 1], &sector) != 1) return -1;
-                if (!write(" ") || !write(position_form) || !write(" ") ||
-                    !write_position(sector)) {
-                    return memory();
-                }
-                return add_statement(command::remark, text_offset);
+        // The lead-in and pregap of a session are remarks to the grammar,
+        // read here when they hold a position in the exact form.
+        struct position_remark {
+            std::string_view keyword;
+            remark_form form;
+            bool lenient;
+        };
+        static constexpr position_remark position_remarks[] = {
+            {"LEAD-OUT", remark_form::lead_out, true},
+            {"RUN-OUT", remark_form::other, true},
+            {"LEAD-IN", remark_form::lead_in, false},
+            {"PREGAP", remark_form::pregap, false},
+        };
+        for (const position_remark &remark : position_remarks) {
+            if (words[start].quoted || !equals_ignoring_case(form, remark.keyword) ||
+                start + 1 >= count || (!remark.lenient && !is_exact_msf(words[start + 1]))) {
+                continue;
             }
+            uint32_t sector = 0;
+            if (read_position(words[start + 1], &sector) != 1) return -1;
+            if (!write(" ") || !write(remark.keyword) || !write(" ") || !write_position(sector)) {
+                return memory();
+            }
+            return add_statement(command::remark, text_offset, 0, sector, remark.form);
         }
         for (size_t other = start; other < count; other++) {
             if (!write(" ")) return memory();
@@ -799,14 +878,6 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
     return 1;
 }
 
-// A number as text, for the pieces of a warning.
-struct number_text {
-    explicit number_text(int32_t number) {
-        std::snprintf(text, sizeof(text), "%02d", static_cast<int>(number));
-    }
-    operator std::string_view() const { return text; }
-    char text[16];
-};
 
 int rewriter::place(int32_t record) {
     statement &current = records_[static_cast<size_t>(record)];
@@ -981,8 +1052,10 @@ int rewriter::order_statements() {
     return 1;
 }
 
-int rewriter::write_text(uint8_t **rewritten, size_t *rewritten_size) {
+int rewriter::write_text(cue_lenient_text *rewritten) {
     growable<char> out;
+    growable<uint64_t> gaps;
+    bool has_gaps = false;
     const auto put = [&out](std::string_view text) { return out.append(text.data(), text.size()); };
     for (size_t entry = 0; entry < order_.size(); entry++) {
         const statement &record = records_[static_cast<size_t>(order_[entry])];
@@ -993,6 +1066,11 @@ int rewriter::write_text(uint8_t **rewritten, size_t *rewritten_size) {
         case command::track:
             std::snprintf(head, sizeof(head), "TRACK %02d ", static_cast<int>(record.number));
             written = put(head) && put(text_of(record));
+            break;
+        case command::file:
+            if (!gaps.push(record.gap_before)) return out_of_memory();
+            has_gaps = has_gaps || record.gap_before != 0;
+            written = put(text_of(record));
             break;
         case command::index:
             std::snprintf(head, sizeof(head), "INDEX %02d %02u:%02u:%02u",
@@ -1007,25 +1085,25 @@ int rewriter::write_text(uint8_t **rewritten, size_t *rewritten_size) {
         if (!written || !put("\n")) return out_of_memory();
     }
     if (!put(std::string_view("\0\0", 2))) return out_of_memory();
-    *rewritten_size = out.size();
-    *rewritten = reinterpret_cast<uint8_t *>(out.release());
+    rewritten->size = out.size();
+    rewritten->text = reinterpret_cast<uint8_t *>(out.release());
+    if (has_gaps) {
+        rewritten->number_of_data_files = gaps.size();
+        rewritten->data_file_gaps = gaps.release();
+    }
     return 1;
 }
 
 } // namespace
 
-int cue_lenient_text_rewrite(const uint8_t *text, size_t size, uint8_t **rewritten,
-                             size_t *rewritten_size, const cue_lenient_warning_sink &sink,
-                             tesk_error **error) {
+int cue_lenient_text_rewrite(const uint8_t *text, size_t size, cue_lenient_text *rewritten,
+                             const cue_lenient_warning_sink &sink, tesk_error **error) {
     if (text == nullptr && size > 0) {
         return tesk_error_invalid_argument(error, "%s: invalid text.", function);
     }
-    if (rewritten == nullptr || *rewritten != nullptr) {
+    if (rewritten == nullptr || rewritten->text != nullptr || rewritten->data_file_gaps != nullptr) {
         return tesk_error_invalid_argument(error, "%s: invalid rewritten text.", function);
     }
-    if (rewritten_size == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid rewritten text size.", function);
-    }
     rewriter reader(sink, error);
-    return reader.rewrite(text, size, rewritten, rewritten_size);
+    return reader.rewrite(text, size, rewritten);
 }

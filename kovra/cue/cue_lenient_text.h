@@ -16,13 +16,20 @@ struct cue_lenient_warning_sink {
     void *context;
 };
 
+// A sheet rewritten in the exact form, and what the text cannot say of it.
+struct cue_lenient_text {
+    uint8_t *text;                  // one statement a line, then two zero bytes
+    size_t size;                    // of text, the two zero bytes counted
+    uint64_t *data_file_gaps;       // per FILE statement of text, the sectors before its data
+                                    // file that no data file stores; null when there are none
+    size_t number_of_data_files;    // entries of data_file_gaps
+};
+
 // Rewrites the size bytes of text (a whole cue sheet: UTF-8 or a codepage,
-// or UTF-16 with a byte order mark) into a new buffer in *rewritten, which
-// must hold null: one statement a line in the exact form, followed by two
-// zero bytes that *rewritten_size counts. The buffer is the caller's to free
-// with tesk_memory_free. Returns 1, or -1 with the error set when the sheet
+// or UTF-16 with a byte order mark) into *rewritten, which must hold nulls:
+// its text and data file gaps are the caller's to free with
+// tesk_memory_free. Returns 1, or -1 with the error set when the sheet
 // cannot be read even leniently (the message names the line) or memory runs
 // out.
-int cue_lenient_text_rewrite(const uint8_t *text, size_t size, uint8_t **rewritten,
-                             size_t *rewritten_size, const cue_lenient_warning_sink &sink,
-                             tesk_error **error);
+int cue_lenient_text_rewrite(const uint8_t *text, size_t size, cue_lenient_text *rewritten,
+                             const cue_lenient_warning_sink &sink, tesk_error **error);
