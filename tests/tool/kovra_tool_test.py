@@ -1265,6 +1265,83 @@ def long_options(command):
     return set(re.findall(r"^ +(?:-\w, )?--([a-z0-9-]+)", text, re.MULTILINE))
 
 
+class LenientReadingTest(ToolTest):
+    def test_warnings_name_the_line_and_leave_verify_to_the_data(self):
+        raw, stream = mode1_track(0, 4)
+        self.write("disc.bin", raw)
+        cue = self.write("disc.cue", "file disc.bin binary\n  track 1 mode1/2352\n    index 01 00:00:00\n")
+        result = run("verify", cue)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stderr.decode().splitlines()
+        self.assertIn("kovra: warning: %s:1: the keyword file read as FILE" % cue, lines)
+        self.assertIn("kovra: warning: %s:2: the number 1 read as a number of two digits" % cue, lines)
+        self.assertEqual(run("read", cue).stdout, stream)
+        quiet = run("verify", "-q", cue)
+        self.assertEqual((quiet.returncode, quiet.stderr), (0, b""))
+        strict = run("verify", "--strict", cue)
+        self.assertEqual(strict.returncode, 1)
+        self.assertIn(b"syntax error at token: file", strict.stderr)
+
+    def test_lenient_refusal_names_the_line(self):
+        cue = self.write("disc.cue", 'FILE "a.bin" BINARY\nTRACK 01 AUDIO\n  INDEX 01 00:00:80\n')
+        result = run("info", cue)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"line 3: the position 00:00:80 has frames of 75 or more", result.stderr)
+
+    def test_utf16_sheet_is_decoded(self):
+        raw, stream = mode1_track(0, 4)
+        self.write("disc.bin", raw)
+        sheet = 'FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n'
+        for encoding in ("utf-16-le", "utf-16-be"):
+            with self.subTest(encoding=encoding):
+                cue = self.write("wide.cue", "\ufeff".encode(encoding) + sheet.encode(encoding))
+                result = run("read", cue)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, stream)
+                self.assertIn(b"UTF-16 text", result.stderr)
+
+    @unittest.skipUnless(shutil.which("genisoimage") and shutil.which("isoinfo"), "needs genisoimage")
+    def test_two_session_dump_form_places_the_data_track(self):
+        # Three audio tracks of 300, 225 and 150 sectors, one BIN each; the
+        # data track of session 2 begins after the lead-out, lead-in and
+        # pregap lengths that the remarks give: 6750 + 4500 + 150 sectors.
+        for name, count in (("t1.bin", 300), ("t2.bin", 225), ("t3.bin", 150)):
+            self.write(name, bytes(image.RAW_SECTOR_SIZE * count))
+        start = 675 + 6750 + 4500 + 150
+        os.mkdir(self.path("files"))
+        self.write("files/README.TXT", "two sessions\n")
+        subprocess.run(["genisoimage", "-quiet", "-C", "0,%d" % start, "-o", self.path("session.iso"),
+                        self.path("files")], check=True, stderr=subprocess.DEVNULL)
+        with open(self.path("session.iso"), "rb") as iso:
+            data = iso.read()
+        count = len(data) // SECTOR
+        self.write("t4.bin", b"".join(image.mode1_sector(start + index, data[index * SECTOR:(index + 1) * SECTOR])
+                                      for index in range(count)))
+        cue = self.write("disc.cue", (
+            "REM SESSION 01\n"
+            'FILE "t1.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
+            'FILE "t2.bin" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n'
+            'FILE "t3.bin" BINARY\n  TRACK 03 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:01:00\n'
+            "REM LEAD-OUT 01:30:00\nREM SESSION 02\nREM LEAD-IN 01:00:00\nREM PREGAP 00:02:00\n"
+            'FILE "t4.bin" BINARY\n  TRACK 04 MODE1/2352\n    INDEX 01 00:00:00\n'))
+        info = run("info", "--json", cue)
+        self.assertEqual(info.returncode, 0, info.stderr)
+        tracks = json.loads(info.stdout)["tracks"]
+        self.assertEqual([(t["start_sector"], t["number_of_sectors"]) for t in tracks],
+                         [(0, 300), (450, 75), (600, 75), (start, count)])
+        self.assertIn(b"read as lengths: session 02 begins 11400 sectors after", info.stderr)
+        verify = run("verify", cue)
+        self.assertEqual(verify.returncode, 0, verify.stderr)
+        self.assertEqual(run("read", cue, "-o", self.path("stream.iso")).returncode, 0)
+        listing = subprocess.run(["isoinfo", "-i", self.path("stream.iso"), "-T", str(start), "-l"],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
+        self.assertIn(b"README.TXT", listing.stdout)
+        # The exact reading takes the lead-out as a position and cannot place it.
+        strict = run("info", "--strict", cue)
+        self.assertNotEqual([line for line in strict.stdout.splitlines() if b"MODE1/2352" in line], [])
+        self.assertNotIn(("%d" % start).encode(), strict.stdout)
+
+
 class DocumentationTest(unittest.TestCase):
     COMMANDS = ("info", "read", "verify")
 
