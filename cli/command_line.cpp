@@ -104,6 +104,7 @@ std::string apply_common_option(int id, const char *argument) {
             return std::string("unsupported codepage '") + argument + "'";
         }
         settings().codepage = *number == 0 ? std::string() : std::string(argument);
+        settings().codepage_given = true;
         return {};
     }
     case option_max_open_files: {

@@ -96,6 +96,9 @@ class Image {
     // What the library assumed in reading the cue sheet leniently and in
     // finding its data files, one warning each, its line as SHEET:LINE.
     const std::vector<std::string> &reading_warnings() const { return reading_warnings_; }
+    void add_reading_warning(std::string warning) {
+        reading_warnings_.push_back(std::move(warning));
+    }
 
   private:
     // Runs step with the library's warnings captured into reading_warnings_.

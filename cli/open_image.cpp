@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "codepage_search.h"
+#include "settings.h"
 #include "platform.h"
 #include "sheet_check.h"
 
@@ -59,8 +61,29 @@ Opening open_image(const std::string &cue_sheet, bool data_files, Image &image, 
         return opening;
     }
     Error error;
-    if (!image.open(cue_sheet, error)) {
-        const auto explanation = explain_cue_sheet_failure(error);
+    bool opened = image.open(cue_sheet, error);
+    std::string hint = "for a cue sheet written on Windows try --codepage 1252";
+    // Names that are not UTF-8 are read in the codepage under which the data
+    // files are found, unless --codepage names one.
+    if (!opened && !settings().codepage_given && names_not_decoded(error)) {
+        const CodepageSearch search = search_codepage(cue_sheet);
+        if (search.found) {
+            kovra_set_codepage(*search.found, nullptr);
+            settings().codepage = std::to_string(*search.found);
+            Error retried;
+            opened = image.open(cue_sheet, retried);
+            if (opened) {
+                image.add_reading_warning("the names in " + cue_sheet +
+                                          " are not UTF-8: read in codepage " +
+                                          settings().codepage +
+                                          ", under which every data file is found");
+            }
+        } else {
+            hint = codepage_hint(search);
+        }
+    }
+    if (!opened) {
+        const auto explanation = explain_cue_sheet_failure(error, hint);
         const std::string what = "cannot open " + cue_sheet;
         opening.failure = explanation ? describe(what, *explanation, error) : describe(what, error);
         return opening;

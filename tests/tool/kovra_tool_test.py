@@ -1117,8 +1117,9 @@ class MessageTest(ToolTest):
              "that names the image's data files"),
             ("cp1252 names without --codepage",
              lambda: self.write("cp1252.cue", 'FILE "caf\u00e9.bin" BINARY\n  TRACK 01 AUDIO\n'.encode("cp1252")),
-             "cannot open {0}: a name in it is not UTF-8 (invalid 2nd UTF-8 character byte: 0x2e); for a "
-             "cue sheet written on Windows try --codepage 1252"),
+             "cannot open {0}: a name in it is not UTF-8 (invalid 2nd UTF-8 character byte: 0x2e); they are "
+             "text in codepages 1252, 1251, 1250, 932, 936, 949, 950, 1253, 1254, 1256, 1257, 1258, 874, but under "
+             "none is every data file found; try --codepage with the one the sheet was written in"),
         ]
         for label, make, line, *options in cases:
             cue = make()
@@ -1201,9 +1202,29 @@ class CodepageTest(ToolTest):
                 data_file = json.loads(info.stdout)["data_files"][0]
                 self.assertEqual((data_file["name"], data_file["size"]), (name, 4 * image.RAW_SECTOR_SIZE))
                 self.assertEqual(run("read", "--codepage=%s" % codepage, cue).stdout, stream)
-        result = run("info", cyrillic)
+        # Given a codepage that decodes the names into others, kovra looks
+        # for those.
+        result = run("info", "--codepage", "1252", cyrillic)
         self.assertEqual(result.returncode, 1)
-        self.assertIn(b"try --codepage 1252", result.stderr)
+        self.assertIn(b"cannot open the data file", result.stderr)
+
+    def test_codepage_found_by_the_data_files(self):
+        cyrillic, cyrillic_stream = self.codepage_image("cyrillic.cue", "\u0434\u0438\u0441\u043a.bin", "cp1251")
+        japanese, japanese_stream = self.codepage_image("japanese.cue", "\u30c7\u30a3\u30b9\u30af.bin", "cp932")
+        for cue, codepage, stream in ((cyrillic, 1251, cyrillic_stream), (japanese, 932, japanese_stream)):
+            with self.subTest(codepage=codepage):
+                result = run("read", cue)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, stream)
+                self.assertEqual(result.stderr.decode(),
+                                 "kovra: warning: the names in %s are not UTF-8: read in codepage %d, under which "
+                                 "every data file is found\n" % (cue, codepage))
+        # Where no codepage finds the data files, the hint names those under
+        # which the names are text.
+        gone = self.write("gone.cue", 'FILE "\u0434\u0438\u0441\u043a 2.bin" BINARY\n  TRACK 01 AUDIO\n'.encode("cp1251"))
+        result = run("info", gone)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"they are text in codepages 1252, 1251, 1250,", result.stderr)
 
     def test_unsupported_codepage_is_a_usage_error(self):
         for codepage in ("1255", "klingon", "cp", "iso-8859-12", "99999999"):
