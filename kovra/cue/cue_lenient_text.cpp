@@ -211,7 +211,7 @@ struct track_block {
     growable<int32_t> indexes;
     growable<int32_t> trailer;
     int32_t track = -1;       // the TRACK record, -1 while no block is open
-    int32_t index_00 = -1;    // its INDEX 00 record, or -1
+    int32_t index_00 = -1;    // its latest INDEX 00 record still read, or -1
     bool has_index_01 = false;
     bool closed = false; // a FILE after the INDEX 01 ended it; later statements go to the next
 };
@@ -525,6 +525,26 @@ bool is_file_type(const word &value) {
     return false;
 }
 
+// True for a word that, in upper case, the scanner reads as a keyword that
+// names no statement: a track type or a flag.
+bool scans_as_keyword(const word &value) {
+    const std::string_view text = value.value;
+    if (value.quoted || text.empty() || command_of(value) != nullptr) return false;
+    size_t digits = 0;
+    for (const char byte : text) {
+        const char letter = upper(byte);
+        if (!is_digit(letter) && (letter < 'A' || letter > 'Z') && letter != '/') return false;
+        if (is_digit(letter)) digits++;
+    }
+    // A number, a catalog number and an ISRC code are tokens of their own.
+    if (digits == text.size() && (digits == 2 || digits == 13)) return false;
+    if (text.size() == 12 && all_digits(slice(text, 5)) &&
+        text.find('/') == std::string_view::npos) {
+        return false;
+    }
+    return true;
+}
+
 int rewriter::read_number(const word &value, int32_t *number) {
     if (value.quoted || !all_digits(value.value) || value.value.size() > 3) return 0;
     int32_t result = 0;
@@ -559,7 +579,7 @@ int rewriter::read_position(const word &value, uint32_t *sector) {
     bool exact = true;
     for (size_t index = 0; index <= text.size(); index++) {
         if (index == text.size() || text[index] == ':') {
-            if (digits == 0 || digits > 3 || part > 2) {
+            if (digits == 0) {
                 return refuse(line_, "the position %s is not mm:ss:ff", text);
             }
             if (digits != 2) exact = false;
@@ -567,7 +587,9 @@ int rewriter::read_position(const word &value, uint32_t *sector) {
             digits = 0;
             continue;
         }
-        if (!is_digit(text[index])) return refuse(line_, "the position %s is not mm:ss:ff", text);
+        if (!is_digit(text[index]) || part > 2 || digits == 3) {
+            return refuse(line_, "the position %s is not mm:ss:ff", text);
+        }
         parts[part] = parts[part] * 10 + static_cast<uint32_t>(text[index] - '0');
         digits++;
     }
@@ -587,14 +609,15 @@ bool rewriter::write_value(std::string_view value) {
     const auto fits = [value](char quote) {
         return value.find(quote) == std::string_view::npos && !value.ends_with('\\');
     };
-    char quote = fits('"') ? '"' : fits('\'') ? '\'' : 0;
+    const char quote = fits('"') ? '"' : fits('\'') ? '\'' : 0;
+    // Final backslashes are dropped only where no quote can hold them.
+    size_t length = value.size();
+    while (quote == 0 && length > 0 && value[length - 1] == '\\')
+        length--;
     if (!arena_.push(quote == 0 ? '"' : quote)) return false;
-    for (size_t index = 0; index < value.size(); index++) {
-        char byte = value[index];
-        if (quote == 0 && byte == '"') byte = '\'';
-        // A final backslash is dropped only where no quote can hold it.
-        if (quote == 0 && byte == '\\' && index + 1 == value.size()) break;
-        if (!arena_.push(byte)) return false;
+    for (size_t index = 0; index < length; index++) {
+        const char byte = value[index];
+        if (!arena_.push(quote == 0 && byte == '"' ? '\'' : byte)) return false;
     }
     return arena_.push(quote == 0 ? '"' : quote);
 }
@@ -815,8 +838,11 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
             return refuse(line_, "TRACK %s without a track number and type",
                           start < count ? words[start].value : std::string_view());
         }
-        // A track's text is its type, in upper case.
+        // A track's text is its type, a keyword, in upper case.
         const word &type = words[start + 1];
+        if (!scans_as_keyword(type)) {
+            return refuse(line_, "the track type %s is no keyword", type.value);
+        }
         bool upper_case = true;
         arena_.truncate(text_offset);
         for (const char byte : type.value) {
@@ -855,14 +881,13 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
         return add_statement(entry->kind, text_offset);
     }
     case command::flags: {
-        // Flags are keywords; anything else on the line is skipped.
+        // Flags are keywords up to the next statement; anything else on the
+        // line is skipped.
+        end = start;
+        while (end < count && command_of(words[end]) == nullptr)
+            end++;
         for (size_t flag = start; flag < end; flag++) {
-            bool is_keyword = !words[flag].quoted;
-            for (const char byte : words[flag].value) {
-                const char letter = upper(byte);
-                is_keyword = is_keyword && (is_digit(letter) || (letter >= 'A' && letter <= 'Z'));
-            }
-            if (!is_keyword) {
+            if (!scans_as_keyword(words[flag])) {
                 warn(line_, "line %d: the flag %s skipped", words[flag].value);
                 continue;
             }
@@ -906,21 +931,19 @@ int rewriter::place(int32_t record) {
             number_of_files_ += 1;
             return push(order_, record);
         }
-        if (!block_.has_index_01 && !block_.closed) {
+        if (block_.index_00 >= 0 && !block_.has_index_01 && !block_.closed) {
             // The track's INDEX 01 lies in this data file: the FILE is read
             // before the TRACK, and the track's INDEX 00 in the data file
             // before is left to the end of that file.
-            if (block_.index_00 >= 0) {
-                statement &index_00 = records_[static_cast<size_t>(block_.index_00)];
-                index_00.dropped = true;
-                block_.index_00 = -1;
-                warn(index_00.line,
-                     "line %d: the INDEX 00 of track %s lies in the data file before the next "
-                     "FILE: its gap is read at the end of that data file",
-                     track_number);
-            } else {
-                warn(line, "line %d: the FILE after TRACK %s read before it", track_number);
+            warn(records_[static_cast<size_t>(block_.index_00)].line,
+                 "line %d: the INDEX 00 of track %s lies in the data file before the next FILE: "
+                 "its gap is read at the end of that data file",
+                 track_number);
+            for (size_t entry = 0; entry < block_.indexes.size(); entry++) {
+                statement &index = records_[static_cast<size_t>(block_.indexes[entry])];
+                if (index.kind == command::index) index.dropped = true;
             }
+            block_.index_00 = -1;
             return push(block_.leading, record);
         }
         block_.closed = true;
@@ -949,7 +972,7 @@ int rewriter::place(int32_t record) {
     case command::index:
         if (!open) return refuse(line, "INDEX before the first TRACK%s");
         if (block_.closed) {
-            return refuse(line, "an INDEX of a track after the FILE that follows its INDEX 01%s");
+            return refuse(line, "an INDEX after a FILE that no TRACK follows%s");
         }
         if (current.number == 0) block_.index_00 = record;
         if (current.number == 1) block_.has_index_01 = true;
@@ -975,10 +998,13 @@ int rewriter::place(int32_t record) {
     case command::cdtext:
         if (!open) return push(order_, record);
         if (block_.closed) return push(next_header_, record);
-        return push(block_.indexes.size() == 0 ? block_.header : block_.trailer, record);
+        return push(block_.indexes.size() == 0 && block_.trailer.size() == 0 ? block_.header
+                                                                             : block_.trailer,
+                    record);
     case command::remark:
         if (!open) return push(order_, record);
         if (block_.closed) return push(next_leading_, record);
+        if (block_.trailer.size() > 0) return push(block_.trailer, record);
         return push(block_.indexes.size() == 0 ? block_.header : block_.indexes, record);
     }
     return 1;
