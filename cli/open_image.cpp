@@ -8,6 +8,7 @@
 #include "codepage_search.h"
 #include "settings.h"
 #include "platform.h"
+#include "position_check.h"
 #include "sheet_check.h"
 
 namespace kovra_tool {
@@ -89,6 +90,12 @@ Opening open_image(const std::string &cue_sheet, bool data_files, Image &image, 
         return opening;
     }
     opening.cue_sheet_open = true;
+    // The lenient reading refuses such positions itself.
+    if (settings().strict) {
+        for (std::string &warning : position_warnings(cue_sheet)) {
+            image.add_reading_warning(std::move(warning));
+        }
+    }
     const bool data_files_failed = data_files && !image.open_data_files(error);
     // Without the data files the layout is still what the cue sheet gives.
     Error layout_error;

@@ -1304,10 +1304,18 @@ class LenientReadingTest(ToolTest):
         self.assertIn(b"syntax error at token: file", strict.stderr)
 
     def test_lenient_refusal_names_the_line(self):
-        cue = self.write("disc.cue", 'FILE "a.bin" BINARY\nTRACK 01 AUDIO\n  INDEX 01 00:00:80\n')
+        self.write("a.bin", bytes(image.RAW_SECTOR_SIZE * 100))
+        cue = self.write("disc.cue", 'FILE "a.bin" BINARY\nTRACK 01 AUDIO\n  INDEX 01 00:00:00\n'
+                                     'TRACK 02 AUDIO\n  INDEX 01 00:00:80\n')
         result = run("info", cue)
         self.assertEqual(result.returncode, 1)
-        self.assertIn(b"line 3: the position 00:00:80 has frames of 75 or more", result.stderr)
+        self.assertIn(b"line 5: the position 00:00:80 has frames of 75 or more", result.stderr)
+        # The exact reading keeps its result, and the tool warns about it.
+        strict = run("info", "--strict", cue)
+        self.assertEqual(strict.returncode, 0, strict.stderr)
+        self.assertEqual(strict.stderr.decode(),
+                         "kovra: warning: %s:5: the position 00:00:80 has frames of 75 or more; the exact "
+                         "reading takes it as sector 80\n" % cue)
 
     def test_utf16_sheet_is_decoded(self):
         raw, stream = mode1_track(0, 4)
