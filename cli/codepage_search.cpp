@@ -46,9 +46,10 @@ std::string codepage_hint(const CodepageSearch &search) {
     for (const int codepage : search.text_codepages) {
         list += (list.empty() ? "" : ", ") + std::to_string(codepage);
     }
-    return "they are text in codepage" + std::string(search.text_codepages.size() == 1 ? " " : "s ") +
-           list + ", but under none is every data file found; try --codepage with the one the "
-                  "sheet was written in";
+    return "they are text in codepage" +
+           std::string(search.text_codepages.size() == 1 ? " " : "s ") + list +
+           ", but under none is every data file found; try --codepage with the one the "
+           "sheet was written in";
 }
 
 } // namespace kovra_tool

@@ -88,8 +88,7 @@ bool Image::open(const std::string &cue_sheet, Error &error) {
     const auto wide = utf16_from_utf8(cue_sheet);
     return capture_warnings([&] {
         if (!wide) {
-            return kovra_handle_open(handle_, cue_sheet.c_str(), KOVRA_OPEN_READ, error.out()) ==
-                   1;
+            return kovra_handle_open(handle_, cue_sheet.c_str(), KOVRA_OPEN_READ, error.out()) == 1;
         }
         return kovra_handle_open_wide(handle_, wide->c_str(), KOVRA_OPEN_READ, error.out()) == 1;
     });
@@ -98,7 +97,8 @@ bool Image::open(const std::string &cue_sheet, Error &error) {
 bool Image::open_data_files(Error &error) {
     return kovra_handle_set_maximum_number_of_open_handles(handle_, settings().max_open_files,
                                                            error.out()) == 1 &&
-           capture_warnings([&] { return kovra_handle_open_data_files(handle_, error.out()) == 1; });
+           capture_warnings(
+               [&] { return kovra_handle_open_data_files(handle_, error.out()) == 1; });
 }
 
 namespace {

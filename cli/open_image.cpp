@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "codepage_search.h"
-#include "settings.h"
 #include "platform.h"
 #include "position_check.h"
+#include "settings.h"
 #include "sheet_check.h"
 
 namespace kovra_tool {
@@ -74,10 +74,9 @@ Opening open_image(const std::string &cue_sheet, bool data_files, Image &image, 
             Error retried;
             opened = image.open(cue_sheet, retried);
             if (opened) {
-                image.add_reading_warning("the names in " + cue_sheet +
-                                          " are not UTF-8: read in codepage " +
-                                          settings().codepage +
-                                          ", under which every data file is found");
+                image.add_reading_warning(
+                    "the names in " + cue_sheet + " are not UTF-8: read in codepage " +
+                    settings().codepage + ", under which every data file is found");
             }
         } else {
             hint = codepage_hint(search);

@@ -52,11 +52,10 @@ std::vector<std::string> position_warnings(const std::string &path) {
         const int frames = pair(candidate, 6);
         if (seconds >= 60 || frames >= 75) {
             const int sector = (pair(candidate, 0) * 60 + seconds) * 75 + frames;
-            warnings.push_back(path + ":" + std::to_string(line) + ": the position " +
-                               std::string(candidate) + " has " +
-                               (frames >= 75 ? "frames of 75" : "seconds of 60") +
-                               " or more; the exact reading takes it as sector " +
-                               std::to_string(sector));
+            warnings.push_back(
+                path + ":" + std::to_string(line) + ": the position " + std::string(candidate) +
+                " has " + (frames >= 75 ? "frames of 75" : "seconds of 60") +
+                " or more; the exact reading takes it as sector " + std::to_string(sector));
         }
         index += 7;
     }

@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     rewritten_text second;
     if (cue_lenient_text_rewrite(text.text, text.size - 2, &second.text, sink, &error) != 1 ||
-        second.text.size != text.size ||
-        std::memcmp(second.text.text, text.text, text.size) != 0) {
+        second.text.size != text.size || std::memcmp(second.text.text, text.text, text.size) != 0) {
         std::abort();
     }
 

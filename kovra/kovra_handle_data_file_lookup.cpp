@@ -65,8 +65,7 @@ int join(kovra_handle *handle, const kovra_wide_char_t *name, size_t length,
     if (handle->basename == nullptr) {
         joined = tesk_memory_allocate_array<kovra_wide_char_t>(length + 1);
         if (joined == nullptr) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY,
-                                    TESK_MEMORY_ERROR_INSUFFICIENT,
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
                                     "%s: unable to create data file location.", function);
         }
         std::memcpy(joined, name, length * sizeof(kovra_wide_char_t));
@@ -100,8 +99,8 @@ struct warning_text {
         if (yarrel_utf8_string_size_from_utf16(wide, length + 1, &size, nullptr) != 1) return;
         text.reset(tesk_memory_allocate_array<char>(size));
         if (text == nullptr) return;
-        if (yarrel_utf8_string_copy_from_utf16(reinterpret_cast<uint8_t *>(text.get()), size,
-                                               wide, length + 1, nullptr) != 1) {
+        if (yarrel_utf8_string_copy_from_utf16(reinterpret_cast<uint8_t *>(text.get()), size, wide,
+                                               length + 1, nullptr) != 1) {
             text.reset();
             return;
         }
@@ -146,8 +145,7 @@ int kovra_handle_find_data_file(kovra_handle *handle, const kovra_data_file_desc
     if (descriptor->name_set != 0) {
         path.reset(tesk_memory_allocate_array<kovra_wide_char_t>(length + 1));
         if (path == nullptr) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY,
-                                    TESK_MEMORY_ERROR_INSUFFICIENT,
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
                                     "%s: unable to create data file location.", function);
         }
         std::memcpy(path.get(), name, length * sizeof(kovra_wide_char_t));
@@ -180,9 +178,9 @@ int kovra_handle_find_data_file(kovra_handle *handle, const kovra_data_file_desc
     kovra_wide_char_t *entry = nullptr;
     size_t entry_size = 0;
     const size_t directory_length = handle->basename == nullptr ? 0 : handle->basename_size - 1;
-    const int found = fennic_directory_find_ignoring_case(
-        handle->basename, directory_length, name + final_offset, length - final_offset, &entry,
-        &entry_size, error);
+    const int found =
+        fennic_directory_find_ignoring_case(handle->basename, directory_length, name + final_offset,
+                                            length - final_offset, &entry, &entry_size, error);
     if (found == -1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                 "%s: unable to search the cue sheet's directory.", function);

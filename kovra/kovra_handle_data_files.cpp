@@ -7,9 +7,9 @@
 
 #include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_data_file_descriptor.h"
-#include "kovra/kovra_handle_data_file_lookup.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
+#include "kovra/kovra_handle_data_file_lookup.h"
 #include "kovra/kovra_handle_data_files.h"
 #include "kovra/kovra_handle_media_values.h"
 #include "mossel/mossel_array.h"

@@ -172,8 +172,8 @@ int kovra_handle_fit_layout(kovra_handle *handle, tesk_error **error) {
 
     first_sectors[0] = has_gaps ? gaps.get()[0] : 0;
     for (size_t file = 1; file < count; file++) {
-        first_sectors[file] = first_sectors[file - 1] + stored_sectors[file - 1] +
-                              (has_gaps ? gaps.get()[file] : 0);
+        first_sectors[file] =
+            first_sectors[file - 1] + stored_sectors[file - 1] + (has_gaps ? gaps.get()[file] : 0);
     }
     const cue_data_file_placement placement = {first_sectors, stored_sectors, number_of_data_files};
     handle_guard laid_out;

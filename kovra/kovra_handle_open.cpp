@@ -281,11 +281,11 @@ int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle,
     size_t number_of_gaps = 0;
     // The lenient reading parses the sheet as it rewrites it in the exact form.
     if (handle->reading == KOVRA_READING_LENIENT) {
-        const cue_lenient_warning_sink sink{
-            [](void *context, int32_t, const char *text) {
-                kovra_handle_warn(static_cast<kovra_handle *>(context), text);
-            },
-            handle};
+        const cue_lenient_warning_sink sink{[](void *context, int32_t, const char *text) {
+                                                kovra_handle_warn(
+                                                    static_cast<kovra_handle *>(context), text);
+                                            },
+                                            handle};
         cue_lenient_text rewritten{};
         const int rewrite = cue_lenient_text_rewrite(buffer.get(), static_cast<size_t>(size),
                                                      &rewritten, sink, error);

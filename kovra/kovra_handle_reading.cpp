@@ -23,15 +23,14 @@ int kovra_handle_set_reading(kovra_handle_t *handle, int reading, kovra_error_t 
     }
     if (reading != KOVRA_READING_EXACT && reading != KOVRA_READING_LENIENT) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
-                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
-                                "%s: unsupported reading.", function);
+                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE, "%s: unsupported reading.",
+                                function);
     }
     handle->reading = static_cast<uint8_t>(reading);
     return 1;
 }
 
-int kovra_handle_get_number_of_reading_warnings(kovra_handle_t *handle,
-                                                int32_t *number_of_warnings,
+int kovra_handle_get_number_of_reading_warnings(kovra_handle_t *handle, int32_t *number_of_warnings,
                                                 kovra_error_t **error_out) {
     static constexpr char function[] = "kovra_handle_get_number_of_reading_warnings";
     tesk_error **error = tesk_error_unwrap(error_out);

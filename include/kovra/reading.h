@@ -24,9 +24,11 @@
 extern "C" {
 #endif
 
-/* The readings of a cue sheet. */
-#define KOVRA_READING_EXACT 0
-#define KOVRA_READING_LENIENT 1
+/* The readings of a cue sheet, for kovra_handle_set_reading. */
+enum KOVRA_READINGS {
+    KOVRA_READING_EXACT = 0,  /* the statements in the grammar's form and order only */
+    KOVRA_READING_LENIENT = 1 /* as rippers, dumpers and burners write them, with warnings */
+};
 
 /* Chooses how the next open of handle reads its cue sheet: reading is
  * KOVRA_READING_EXACT (the default) or KOVRA_READING_LENIENT. A cue sheet

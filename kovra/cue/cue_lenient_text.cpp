@@ -106,17 +106,17 @@ struct command_keyword {
 };
 
 constexpr std::array<command_keyword, 22> commands = {{
-    {"CATALOG", command::catalog},      {"CDTEXTFILE", command::cdtextfile},
-    {"FILE", command::file},            {"FLAGS", command::flags},
-    {"INDEX", command::index},          {"ISRC", command::isrc},
-    {"POSTGAP", command::postgap},      {"PREGAP", command::pregap},
-    {"REM", command::remark},           {"TRACK", command::track},
-    {"ARRANGER", command::cdtext},      {"COMPOSER", command::cdtext},
-    {"DISC_ID", command::cdtext},       {"GENRE", command::cdtext},
-    {"MESSAGE", command::cdtext},       {"PERFORMER", command::cdtext},
-    {"SIZE_INFO", command::cdtext},     {"SONGWRITER", command::cdtext},
-    {"TITLE", command::cdtext},         {"TOC_INFO1", command::cdtext},
-    {"TOC_INFO2", command::cdtext},     {"UPC_EAN", command::cdtext},
+    {"CATALOG", command::catalog},  {"CDTEXTFILE", command::cdtextfile},
+    {"FILE", command::file},        {"FLAGS", command::flags},
+    {"INDEX", command::index},      {"ISRC", command::isrc},
+    {"POSTGAP", command::postgap},  {"PREGAP", command::pregap},
+    {"REM", command::remark},       {"TRACK", command::track},
+    {"ARRANGER", command::cdtext},  {"COMPOSER", command::cdtext},
+    {"DISC_ID", command::cdtext},   {"GENRE", command::cdtext},
+    {"MESSAGE", command::cdtext},   {"PERFORMER", command::cdtext},
+    {"SIZE_INFO", command::cdtext}, {"SONGWRITER", command::cdtext},
+    {"TITLE", command::cdtext},     {"TOC_INFO1", command::cdtext},
+    {"TOC_INFO2", command::cdtext}, {"UPC_EAN", command::cdtext},
 }};
 
 constexpr std::array<std::string_view, 5> file_types = {"BINARY", "MOTOROLA", "AIFF", "WAVE",
@@ -210,8 +210,8 @@ struct track_block {
     growable<int32_t> header;
     growable<int32_t> indexes;
     growable<int32_t> trailer;
-    int32_t track = -1;       // the TRACK record, -1 while no block is open
-    int32_t index_00 = -1;    // its latest INDEX 00 record still read, or -1
+    int32_t track = -1;    // the TRACK record, -1 while no block is open
+    int32_t index_00 = -1; // its latest INDEX 00 record still read, or -1
     bool has_index_01 = false;
     bool closed = false; // a FILE after the INDEX 01 ended it; later statements go to the next
 };
@@ -264,12 +264,12 @@ class rewriter {
 
     const cue_lenient_warning_sink &sink_;
     tesk_error **error_;
-    std::string_view text_;        // the sheet as UTF-8 or its codepage
-    growable<char> decoded_;       // a UTF-16 sheet as UTF-8
-    growable<char> arena_;         // the statements' texts
-    growable<statement> records_;  // in the order of the sheet
-    growable<int32_t> order_;      // the records in the grammar's order
-    track_block block_;            // the track block being read
+    std::string_view text_;          // the sheet as UTF-8 or its codepage
+    growable<char> decoded_;         // a UTF-16 sheet as UTF-8
+    growable<char> arena_;           // the statements' texts
+    growable<statement> records_;    // in the order of the sheet
+    growable<int32_t> order_;        // the records in the grammar's order
+    track_block block_;              // the track block being read
     growable<int32_t> next_leading_; // after a block's closing FILE, before the next TRACK
     growable<int32_t> next_header_;
     int32_t line_ = 0;
@@ -410,8 +410,8 @@ int rewriter::decode(const uint8_t *text, size_t size, std::string_view *decoded
         }
         if (!decoded_.append(bytes, length)) return out_of_memory();
     }
-    *decoded = decoded_.size() == 0 ? std::string_view() : std::string_view(&decoded_[0],
-                                                                             decoded_.size());
+    *decoded =
+        decoded_.size() == 0 ? std::string_view() : std::string_view(&decoded_[0], decoded_.size());
     return 1;
 }
 
@@ -460,8 +460,9 @@ int rewriter::read_lines(std::string_view text) {
                     const size_t first = byte == '"' ? offset + 1 : offset;
                     next.value = slice(line_text, first, last - first);
                     next.quoted = true;
-                    warn(line_, "line %d: the quote %s is not closed: the value runs to the line "
-                                "end",
+                    warn(line_,
+                         "line %d: the quote %s is not closed: the value runs to the line "
+                         "end",
                          std::string_view(&line_text[offset], 1));
                     offset = line_text.size();
                 }
@@ -631,9 +632,9 @@ bool rewriter::write_position(uint32_t sector) {
 
 int rewriter::add_statement(command kind, size_t text_offset, int32_t number, uint32_t sector,
                             remark_form form) {
-    const statement record{kind,        line_, number, number, sector,
-                           text_offset, arena_.size() - text_offset,
-                           false,       form,  0};
+    const statement record{
+        kind,  line_, number, number, sector, text_offset, arena_.size() - text_offset,
+        false, form,  0};
     if (!records_.push(record)) return out_of_memory();
     return 1;
 }
@@ -679,8 +680,7 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
                 char text[24];
                 std::snprintf(text, sizeof(text), " SESSION %02d", number);
                 if (!write(text)) return memory();
-                return add_statement(command::remark, text_offset, number, 0,
-                                     remark_form::session);
+                return add_statement(command::remark, text_offset, number, 0, remark_form::session);
             }
         }
         // The lead-in and pregap of a session are remarks to the grammar,
@@ -754,12 +754,11 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
             }
         }
         if (malformed) {
-            warn(line_, "line %d: the malformed %s value %s skipped", entry->keyword,
-                 value.value);
+            warn(line_, "line %d: the malformed %s value %s skipped", entry->keyword, value.value);
             return 1;
         }
-        if (value.quoted) warn(line_, "line %d: the quoted %s value %s read", entry->keyword,
-                               value.value);
+        if (value.quoted)
+            warn(line_, "line %d: the quoted %s value %s read", entry->keyword, value.value);
         if (hyphens) warn(line_, "line %d: the ISRC %s read without its hyphens", value.value);
         if (!write(" ") || !write(digits)) return memory();
         return add_statement(entry->kind, text_offset);
@@ -776,9 +775,9 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
         while (last > start + 1 && words[last - 1].quoted)
             last--;
         const std::string_view value =
-            last == start + 1 ? words[start].value
-                              : slice(text_, words[start].begin, words[last - 1].end -
-                                                                     words[start].begin);
+            last == start + 1
+                ? words[start].value
+                : slice(text_, words[start].begin, words[last - 1].end - words[start].begin);
         if (last > start + 1) {
             warn(line_, "line %d: the unquoted value %s read as one value", value);
         }
@@ -795,8 +794,9 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
                 type++;
         }
         if (start >= count || type >= count || !is_file_type(words[type])) {
-            return refuse(line_, "FILE %s without a file type (BINARY, MOTOROLA, AIFF, WAVE "
-                                 "or MP3)",
+            return refuse(line_,
+                          "FILE %s without a file type (BINARY, MOTOROLA, AIFF, WAVE "
+                          "or MP3)",
                           start < count ? words[start].value : std::string_view());
         }
         const std::string_view name =
@@ -806,8 +806,8 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
         if (!words[start].quoted) {
             bool keyword_like = true;
             for (const char byte : name) {
-                keyword_like = keyword_like && (is_digit(byte) || (byte >= 'A' && byte <= 'Z') ||
-                                                byte == '/');
+                keyword_like =
+                    keyword_like && (is_digit(byte) || (byte >= 'A' && byte <= 'Z') || byte == '/');
             }
             if (type > start + 1) {
                 warn(line_, "line %d: the unquoted file name %s read up to its file type", name);
@@ -903,7 +903,6 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
     return 1;
 }
 
-
 int rewriter::place(int32_t record) {
     statement &current = records_[static_cast<size_t>(record)];
     const int32_t line = current.line;
@@ -990,8 +989,9 @@ int rewriter::place(int32_t record) {
     case command::postgap:
         if (!open) return skip("line %d: %s before the first TRACK skipped");
         if (!block_.has_index_01 && !block_.closed) {
-            warn(line, "line %d: POSTGAP before INDEX 01 read after the INDEX statements of "
-                       "track %s",
+            warn(line,
+                 "line %d: POSTGAP before INDEX 01 read after the INDEX statements of "
+                 "track %s",
                  track_number);
         }
         return push(block_.trailer, record);
@@ -1067,8 +1067,7 @@ int rewriter::order_statements() {
             continue;
         }
         const std::string_view text = text_of(record);
-        warn(record.line, "line %d: %s after the last track skipped",
-             first_word(text));
+        warn(record.line, "line %d: %s after the last track skipped", first_word(text));
     }
     if (number_of_files_ <= 0) {
         return tesk_error_raise(error_, TESK_ERROR_DOMAIN_INPUT, TESK_INPUT_ERROR_INVALID_DATA,
@@ -1127,7 +1126,8 @@ int cue_lenient_text_rewrite(const uint8_t *text, size_t size, cue_lenient_text 
     if (text == nullptr && size > 0) {
         return tesk_error_invalid_argument(error, "%s: invalid text.", function);
     }
-    if (rewritten == nullptr || rewritten->text != nullptr || rewritten->data_file_gaps != nullptr) {
+    if (rewritten == nullptr || rewritten->text != nullptr ||
+        rewritten->data_file_gaps != nullptr) {
         return tesk_error_invalid_argument(error, "%s: invalid rewritten text.", function);
     }
     rewriter reader(sink, error);

@@ -18,11 +18,11 @@ struct cue_lenient_warning_sink {
 
 // A sheet rewritten in the exact form, and what the text cannot say of it.
 struct cue_lenient_text {
-    uint8_t *text;                  // one statement a line, then two zero bytes
-    size_t size;                    // of text, the two zero bytes counted
-    uint64_t *data_file_gaps;       // per FILE statement of text, the sectors before its data
-                                    // file that no data file stores; null when there are none
-    size_t number_of_data_files;    // entries of data_file_gaps
+    uint8_t *text;               // one statement a line, then two zero bytes
+    size_t size;                 // of text, the two zero bytes counted
+    uint64_t *data_file_gaps;    // per FILE statement of text, the sectors before its data
+                                 // file that no data file stores; null when there are none
+    size_t number_of_data_files; // entries of data_file_gaps
 };
 
 // Rewrites the size bytes of text (a whole cue sheet: UTF-8 or a codepage,

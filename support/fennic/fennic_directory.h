@@ -17,7 +17,7 @@
 // systems compare names so already find no other entry. Returns 1 when an
 // entry is found, 0 when none is (or the directory cannot be read), -1 on
 // error.
-int fennic_directory_find_ignoring_case(const kovra_wide_char_t *directory,
-                                        size_t directory_length, const kovra_wide_char_t *name,
-                                        size_t name_length, kovra_wide_char_t **entry,
-                                        size_t *entry_size, tesk_error **error);
+int fennic_directory_find_ignoring_case(const kovra_wide_char_t *directory, size_t directory_length,
+                                        const kovra_wide_char_t *name, size_t name_length,
+                                        kovra_wide_char_t **entry, size_t *entry_size,
+                                        tesk_error **error);

@@ -44,10 +44,10 @@ struct directory_closer {
 
 } // namespace
 
-int fennic_directory_find_ignoring_case(const kovra_wide_char_t *directory,
-                                        size_t directory_length, const kovra_wide_char_t *name,
-                                        size_t name_length, kovra_wide_char_t **entry,
-                                        size_t *entry_size, tesk_error **error) {
+int fennic_directory_find_ignoring_case(const kovra_wide_char_t *directory, size_t directory_length,
+                                        const kovra_wide_char_t *name, size_t name_length,
+                                        kovra_wide_char_t **entry, size_t *entry_size,
+                                        tesk_error **error) {
     static constexpr char function[] = "fennic_directory_find_ignoring_case";
     if (directory == nullptr && directory_length > 0) {
         return tesk_error_invalid_argument(error, "%s: invalid directory.", function);
@@ -85,8 +85,7 @@ int fennic_directory_find_ignoring_case(const kovra_wide_char_t *directory,
                 conversion == nullptr || conversion->domain == TESK_ERROR_DOMAIN_MEMORY;
             tesk_error_free(&conversion);
             if (!out_of_memory) continue;
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY,
-                                    TESK_MEMORY_ERROR_INSUFFICIENT,
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
                                     "%s: unable to create entry name.", function);
         }
         tesk_buffer<kovra_wide_char_t> wide_owner(wide);

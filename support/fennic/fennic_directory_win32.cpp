@@ -4,9 +4,9 @@
 // one. Only Windows code belongs in this file.
 #include "fennic/fennic_directory.h"
 
-int fennic_directory_find_ignoring_case(const kovra_wide_char_t *directory,
-                                        size_t directory_length, const kovra_wide_char_t *name,
-                                        size_t, kovra_wide_char_t **entry, size_t *entry_size,
+int fennic_directory_find_ignoring_case(const kovra_wide_char_t *directory, size_t directory_length,
+                                        const kovra_wide_char_t *name, size_t,
+                                        kovra_wide_char_t **entry, size_t *entry_size,
                                         tesk_error **error) {
     static constexpr char function[] = "fennic_directory_find_ignoring_case";
     if (directory == nullptr && directory_length > 0) {

@@ -44,10 +44,10 @@ struct sheet_case {
     const char *label;
     std::string sheet;
     std::vector<data_file_row> data_files;
-    std::vector<track_row> tracks;      // of the lenient reading; empty when it refuses the sheet
-    std::vector<std::string> warnings;  // each found in the notify stream, in this order
-    std::string refusal;                // part of the lenient reading's error, when it refuses
-    bool exact_opens = false;           // the exact reading opens the sheet too
+    std::vector<track_row> tracks;       // of the lenient reading; empty when it refuses the sheet
+    std::vector<std::string> warnings;   // each found in the notify stream, in this order
+    std::string refusal;                 // part of the lenient reading's error, when it refuses
+    bool exact_opens = false;            // the exact reading opens the sheet too
     std::vector<track_row> exact_tracks; // and lays it out so
 };
 
@@ -98,8 +98,8 @@ opened open_sheet(const temporary_directory &directory, const std::string &sheet
     outcome.warnings = notified([&] {
         scoped_error error;
         outcome.result = kovra_handle_open(owner.handle, path.c_str(), KOVRA_OPEN_READ, out(error));
-        if (outcome.result == 1) outcome.result = kovra_handle_open_data_files(owner.handle,
-                                                                             out(error));
+        if (outcome.result == 1)
+            outcome.result = kovra_handle_open_data_files(owner.handle, out(error));
         outcome.error = error_backtrace(error.get());
     });
     if (outcome.result == 1) outcome.tracks = tracks_of(owner.handle);
@@ -126,8 +126,8 @@ sheet_case accepted(const char *label, std::string sheet, std::vector<data_file_
                     std::vector<track_row> tracks, std::vector<std::string> warnings,
                     std::vector<track_row> exact_tracks = {}) {
     const bool exact_opens = !exact_tracks.empty();
-    return {label,      std::move(sheet), std::move(data_files), std::move(tracks),
-            std::move(warnings), {}, exact_opens, std::move(exact_tracks)};
+    return {label, std::move(sheet), std::move(data_files),  std::move(tracks), std::move(warnings),
+            {},    exact_opens,      std::move(exact_tracks)};
 }
 
 // A sheet that the lenient reading refuses with refusal; the exact reading
@@ -135,110 +135,103 @@ sheet_case accepted(const char *label, std::string sheet, std::vector<data_file_
 sheet_case refused(const char *label, std::string sheet, std::vector<data_file_row> data_files,
                    std::string refusal, std::vector<track_row> exact_tracks = {}) {
     const bool exact_opens = !exact_tracks.empty();
-    return {label, std::move(sheet), std::move(data_files), {}, {}, std::move(refusal),
-            exact_opens, std::move(exact_tracks)};
+    return {label, std::move(sheet),   std::move(data_files), {},
+            {},    std::move(refusal), exact_opens,           std::move(exact_tracks)};
 }
 
 std::vector<sheet_case> cases() {
     return {
         accepted("keywords in any case, numbers of one and three digits",
-         "file \"a.bin\" Binary\n  track 1 audio\n    index 001 0:0:0\n  Track 002 Audio\n"
-         "    Index 1 0:1:5\n",
-         {{"a.bin", 200}},
-         {{0, 80, audio, 0, 0}, {80, 120, audio, 0, 80}},
-         {"line 1: the keyword file read as FILE", "line 1: the keyword Binary read as BINARY",
-          "line 2: the number 1 read as a number of two digits",
-          "line 3: the number 001 read as a number of two digits",
-          "line 3: the position 0:0:0 read as mm:ss:ff",
-          "line 4: the track type Audio read in upper case"}),
-        accepted("unknown commands and a trailing line that is no statement",
-         single + "DATE 2001\nTRACK 01 AUDIO\n  INDEX 01 00:00:00\n  PREGAP_X 1\n\"garbage\n",
-         {{"a.bin", 10}},
-         {{0, 10, audio, 0, 0}},
-         {"line 2: unknown command DATE skipped", "line 5: unknown command PREGAP_X skipped",
-          "line 6: garbage begins no statement"}),
+                 "file \"a.bin\" Binary\n  track 1 audio\n    index 001 0:0:0\n  Track 002 Audio\n"
+                 "    Index 1 0:1:5\n",
+                 {{"a.bin", 200}}, {{0, 80, audio, 0, 0}, {80, 120, audio, 0, 80}},
+                 {"line 1: the keyword file read as FILE",
+                  "line 1: the keyword Binary read as BINARY",
+                  "line 2: the number 1 read as a number of two digits",
+                  "line 3: the number 001 read as a number of two digits",
+                  "line 3: the position 0:0:0 read as mm:ss:ff",
+                  "line 4: the track type Audio read in upper case"}),
+        accepted(
+            "unknown commands and a trailing line that is no statement",
+            single + "DATE 2001\nTRACK 01 AUDIO\n  INDEX 01 00:00:00\n  PREGAP_X 1\n\"garbage\n",
+            {{"a.bin", 10}}, {{0, 10, audio, 0, 0}},
+            {"line 2: unknown command DATE skipped", "line 5: unknown command PREGAP_X skipped",
+             "line 6: garbage begins no statement"}),
         accepted("quoted and malformed CATALOG, ISRC with hyphens, malformed ISRC",
-         "CATALOG \"1234567890123\"\n" + single + "CATALOG 12345678901X3\nTRACK 01 AUDIO\n"
-             "  ISRC US-ABC-99-12345\n  INDEX 01 00:00:00\nTRACK 02 AUDIO\n  ISRC 12\n"
-             "  INDEX 01 00:00:10\n",
-         {{"a.bin", 20}},
-         {{0, 10, audio, 0, 0}, {10, 10, audio, 0, 10}},
-         {"line 1: the quoted CATALOG value 1234567890123 read",
-          "line 3: the malformed CATALOG value 12345678901X3 skipped",
-          "line 5: the ISRC US-ABC-99-12345 read without its hyphens",
-          "line 8: the malformed ISRC value 12 skipped"}),
+                 "CATALOG \"1234567890123\"\n" + single +
+                     "CATALOG 12345678901X3\nTRACK 01 AUDIO\n"
+                     "  ISRC US-ABC-99-12345\n  INDEX 01 00:00:00\nTRACK 02 AUDIO\n  ISRC 12\n"
+                     "  INDEX 01 00:00:10\n",
+                 {{"a.bin", 20}}, {{0, 10, audio, 0, 0}, {10, 10, audio, 0, 10}},
+                 {"line 1: the quoted CATALOG value 1234567890123 read",
+                  "line 3: the malformed CATALOG value 12345678901X3 skipped",
+                  "line 5: the ISRC US-ABC-99-12345 read without its hyphens",
+                  "line 8: the malformed ISRC value 12 skipped"}),
         accepted("an unquoted name with blanks, and a name that is a keyword",
-         "FILE My Disc (1).bin BINARY\nTRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
-         "FILE BINARY BINARY\nTRACK 02 AUDIO\n  INDEX 01 00:00:00\n",
-         {{"My Disc (1).bin", 30}, {"BINARY", 20}},
-         {{0, 30, audio, 0, 0}, {30, 20, audio, 1, 0}},
-         {"line 1: the unquoted file name My Disc (1).bin read up to its file type",
-          "line 4: the keyword BINARY read as a file name"}),
+                 "FILE My Disc (1).bin BINARY\nTRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                 "FILE BINARY BINARY\nTRACK 02 AUDIO\n  INDEX 01 00:00:00\n",
+                 {{"My Disc (1).bin", 30}, {"BINARY", 20}},
+                 {{0, 30, audio, 0, 0}, {30, 20, audio, 1, 0}},
+                 {"line 1: the unquoted file name My Disc (1).bin read up to its file type",
+                  "line 4: the keyword BINARY read as a file name"}),
         accepted("several statements on one line, and a bare frame count",
-         "FILE \"a.bin\" BINARY TRACK 01 AUDIO INDEX 01 00:00:00\nTRACK 02 AUDIO\n  INDEX 1 99\n",
-         {{"a.bin", 150}},
-         {{0, 99, audio, 0, 0}, {99, 51, audio, 0, 99}},
-         {"line 1: a second statement on the line (TRACK) read as a line of its own",
-          "line 1: a second statement on the line (INDEX) read as a line of its own",
-          "line 3: the position 99 read as a count of frames"}),
+                 "FILE \"a.bin\" BINARY TRACK 01 AUDIO INDEX 01 00:00:00\nTRACK 02 AUDIO\n  INDEX "
+                 "1 99\n",
+                 {{"a.bin", 150}}, {{0, 99, audio, 0, 0}, {99, 51, audio, 0, 99}},
+                 {"line 1: a second statement on the line (TRACK) read as a line of its own",
+                  "line 1: a second statement on the line (INDEX) read as a line of its own",
+                  "line 3: the position 99 read as a count of frames"}),
         accepted("a quote that is not closed stays on its line",
-         single + "TRACK 01 AUDIO\n  PERFORMER 'Til Tuesday\n  INDEX 01 00:00:00\n"
-                  "TRACK 02 AUDIO\n  PERFORMER 'Til Tuesday\n  INDEX 01 00:00:05\n",
-         {{"a.bin", 10}},
-         {{0, 5, audio, 0, 0}, {5, 5, audio, 0, 5}},
-         {"line 3: the quote ' is not closed", "line 6: the quote ' is not closed"}),
+                 single + "TRACK 01 AUDIO\n  PERFORMER 'Til Tuesday\n  INDEX 01 00:00:00\n"
+                          "TRACK 02 AUDIO\n  PERFORMER 'Til Tuesday\n  INDEX 01 00:00:05\n",
+                 {{"a.bin", 10}}, {{0, 5, audio, 0, 0}, {5, 5, audio, 0, 5}},
+                 {"line 3: the quote ' is not closed", "line 6: the quote ' is not closed"}),
         accepted("UTF-16 text, little-endian",
-         utf16(single + "TRACK 01 AUDIO\n  INDEX 01 00:00:00\n", true),
-         {{"a.bin", 10}},
-         {{0, 10, audio, 0, 0}},
-         {"UTF-16 text (little-endian) decoded"}),
+                 utf16(single + "TRACK 01 AUDIO\n  INDEX 01 00:00:00\n", true), {{"a.bin", 10}},
+                 {{0, 10, audio, 0, 0}}, {"UTF-16 text (little-endian) decoded"}),
         accepted("UTF-16 text, big-endian",
-         utf16(single + "TRACK 01 AUDIO\n  INDEX 01 00:00:00\n", false),
-         {{"a.bin", 10}},
-         {{0, 10, audio, 0, 0}},
-         {"UTF-16 text (big-endian) decoded"}),
+                 utf16(single + "TRACK 01 AUDIO\n  INDEX 01 00:00:00\n", false), {{"a.bin", 10}},
+                 {{0, 10, audio, 0, 0}}, {"UTF-16 text (big-endian) decoded"}),
         accepted("FLAGS after INDEX, POSTGAP before INDEX 01",
-         single + "TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  FLAGS DCP\nTRACK 02 AUDIO\n"
-                  "  POSTGAP 00:00:02\n  INDEX 01 00:00:10\n",
-         {{"a.bin", 20}},
-         {{0, 10, audio, 0, 0}, {10, 10, audio, 0, 10}},
-         {"line 4: FLAGS after INDEX read before the INDEX statements of track 01",
-          "line 6: POSTGAP before INDEX 01 read after the INDEX statements of track 02"}),
+                 single + "TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  FLAGS DCP\nTRACK 02 AUDIO\n"
+                          "  POSTGAP 00:00:02\n  INDEX 01 00:00:10\n",
+                 {{"a.bin", 20}}, {{0, 10, audio, 0, 0}, {10, 10, audio, 0, 10}},
+                 {"line 4: FLAGS after INDEX read before the INDEX statements of track 01",
+                  "line 6: POSTGAP before INDEX 01 read after the INDEX statements of track 02"}),
         accepted("a TRACK declared twice is merged",
-         single + "TRACK 01 AUDIO\n  INDEX 01 00:00:00\nTRACK 02 AUDIO\n  INDEX 00 00:00:08\n"
-                  "TRACK 02 AUDIO\n  INDEX 01 00:00:10\n",
-         {{"a.bin", 20}},
-         {{0, 10, audio, 0, 0}, {10, 10, audio, 0, 10}},
-         {"line 6: TRACK 02 declared again: merged with the first"}),
+                 single +
+                     "TRACK 01 AUDIO\n  INDEX 01 00:00:00\nTRACK 02 AUDIO\n  INDEX 00 00:00:08\n"
+                     "TRACK 02 AUDIO\n  INDEX 01 00:00:10\n",
+                 {{"a.bin", 20}}, {{0, 10, audio, 0, 0}, {10, 10, audio, 0, 10}},
+                 {"line 6: TRACK 02 declared again: merged with the first"}),
         accepted("a track with INDEX 00 only starts there",
-         single + "TRACK 01 AUDIO\n  INDEX 01 00:00:00\nTRACK 02 AUDIO\n  INDEX 00 00:00:12\n",
-         {{"a.bin", 20}},
-         {{0, 12, audio, 0, 0}, {12, 8, audio, 0, 12}},
-         {"line 5: track 02 has an INDEX 00 only: read as its INDEX 01"},
-         // The exact reading appends no track for it.
-         {{0, 20, audio, 0, 0}}),
+                 single +
+                     "TRACK 01 AUDIO\n  INDEX 01 00:00:00\nTRACK 02 AUDIO\n  INDEX 00 00:00:12\n",
+                 {{"a.bin", 20}}, {{0, 12, audio, 0, 0}, {12, 8, audio, 0, 12}},
+                 {"line 5: track 02 has an INDEX 00 only: read as its INDEX 01"},
+                 // The exact reading appends no track for it.
+                 {{0, 20, audio, 0, 0}}),
         accepted("tracks numbered from above 1, and from 1 again after a session",
-         single + "REM SESSION 01\nTRACK 05 AUDIO\n  INDEX 01 00:00:00\nREM SESSION 02\n"
-                  "TRACK 01 MODE1/2352\n  INDEX 01 00:00:10\n",
-         {{"a.bin", 20}},
-         {{0, 10, audio, 0, 0}, {10, 10, mode1, 0, 10}},
-         {"line 3: track 05 read as track 01", "line 6: track 01 read as track 02"}),
+                 single + "REM SESSION 01\nTRACK 05 AUDIO\n  INDEX 01 00:00:00\nREM SESSION 02\n"
+                          "TRACK 01 MODE1/2352\n  INDEX 01 00:00:10\n",
+                 {{"a.bin", 20}}, {{0, 10, audio, 0, 0}, {10, 10, mode1, 0, 10}},
+                 {"line 3: track 05 read as track 01", "line 6: track 01 read as track 02"}),
         accepted("an INDEX 00 in the data file before its track's INDEX 01",
-         "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\n  INDEX 01 00:00:00\nTRACK 02 AUDIO\n"
-         "  INDEX 00 00:00:30\nFILE \"b.bin\" BINARY\n  INDEX 01 00:00:00\n",
-         {{"a.bin", 40}, {"b.bin", 25}},
-         {{0, 40, audio, 0, 0}, {40, 25, audio, 1, 0}},
-         {"line 5: the INDEX 00 of track 02 lies in the data file before the next FILE"}),
+                 "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\n  INDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+                 "  INDEX 00 00:00:30\nFILE \"b.bin\" BINARY\n  INDEX 01 00:00:00\n",
+                 {{"a.bin", 40}, {"b.bin", 25}}, {{0, 40, audio, 0, 0}, {40, 25, audio, 1, 0}},
+                 {"line 5: the INDEX 00 of track 02 lies in the data file before the next FILE"}),
         refused("frames of 75 or more: refused leniently, kept by the exact reading",
-         single + "TRACK 01 AUDIO\n  INDEX 01 00:00:00\nTRACK 02 AUDIO\n  INDEX 01 00:00:80\n",
-         {{"a.bin", 100}}, "line 5: the position 00:00:80 has frames of 75 or more",
-         {{0, 80, audio, 0, 0}, {80, 20, audio, 0, 80}}),
+                single +
+                    "TRACK 01 AUDIO\n  INDEX 01 00:00:00\nTRACK 02 AUDIO\n  INDEX 01 00:00:80\n",
+                {{"a.bin", 100}}, "line 5: the position 00:00:80 has frames of 75 or more",
+                {{0, 80, audio, 0, 0}, {80, 20, audio, 0, 80}}),
         refused("a position of four parts is refused, naming the line",
                 single + "TRACK 01 AUDIO\n  INDEX 01 00:00:00:00\n", {{"a.bin", 10}},
                 "line 3: the position 00:00:00:00 is not mm:ss:ff"),
         refused("a TRACK before the first FILE is refused, naming the line",
-         "TRACK 01 AUDIO\n  INDEX 01 00:00:00\n" + single,
-         {{"a.bin", 10}}, "line 1: a TRACK before the first FILE"),
+                "TRACK 01 AUDIO\n  INDEX 01 00:00:00\n" + single, {{"a.bin", 10}},
+                "line 1: a TRACK before the first FILE"),
     };
 }
 
@@ -357,9 +350,11 @@ TEST(DataFileLookup, FallbacksFindTheFilesAndStayInTheSheetsDirectory) {
             }
             EXPECT_EQ(result, 1);
             const std::string expected = (directory.path / "").string() + row.found + "\n";
-            EXPECT_TRUE(warnings.ends_with(expected)) << warnings << "\nnot ending in\n" << expected;
+            EXPECT_TRUE(warnings.ends_with(expected)) << warnings << "\nnot ending in\n"
+                                                      << expected;
             int32_t count = 0;
-            EXPECT_EQ(kovra_handle_get_number_of_reading_warnings(owner.handle, &count, nullptr), 1);
+            EXPECT_EQ(kovra_handle_get_number_of_reading_warnings(owner.handle, &count, nullptr),
+                      1);
             EXPECT_EQ(count, 1);
         }
     }
