@@ -247,6 +247,8 @@ class rewriter {
     int write_text(cue_lenient_text *rewritten);
 
     int read_number(const word &value, int32_t *number);
+    int read_leading_number(const word *words, size_t start, size_t end, const char *refusal,
+                            int32_t *number);
     int read_position(const word &value, uint32_t *sector);
     bool write_value(std::string_view value);
     bool write_position(uint32_t sector);
@@ -559,6 +561,19 @@ int rewriter::read_number(const word &value, int32_t *number) {
     return 1;
 }
 
+// The number that words[start] gives a TRACK or INDEX statement, which one
+// more word of the statement must follow before end; refusal names the
+// statement's form.
+int rewriter::read_leading_number(const word *words, size_t start, size_t end, const char *refusal,
+                                  int32_t *number) {
+    const int read = start < end ? read_number(words[start], number) : 0;
+    if (read == -1) return -1;
+    if (read == 0 || start + 1 >= end) {
+        return refuse(line_, refusal, start < end ? words[start].value : std::string_view());
+    }
+    return 1;
+}
+
 int rewriter::read_position(const word &value, uint32_t *sector) {
     const std::string_view text = value.value;
     if (value.quoted) return refuse(line_, "the position %s is quoted", text);
@@ -832,11 +847,9 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
     }
     case command::track: {
         int32_t number = 0;
-        const int read = start < end ? read_number(words[start], &number) : 0;
-        if (read == -1) return -1;
-        if (read == 0 || start + 1 >= end) {
-            return refuse(line_, "TRACK %s without a track number and type",
-                          start < count ? words[start].value : std::string_view());
+        if (read_leading_number(words, start, end, "TRACK %s without a track number and type",
+                                &number) != 1) {
+            return -1;
         }
         // A track's text is its type, a keyword, in upper case.
         const word &type = words[start + 1];
@@ -857,11 +870,9 @@ int rewriter::read_statement(const word *words, size_t count, size_t *index) {
     }
     case command::index: {
         int32_t number = 0;
-        const int read = start < end ? read_number(words[start], &number) : 0;
-        if (read == -1) return -1;
-        if (read == 0 || start + 1 >= end) {
-            return refuse(line_, "INDEX %s without an index number and position",
-                          start < count ? words[start].value : std::string_view());
+        if (read_leading_number(words, start, end, "INDEX %s without an index number and position",
+                                &number) != 1) {
+            return -1;
         }
         uint32_t sector = 0;
         if (read_position(words[start + 1], &sector) != 1) return -1;

@@ -21,3 +21,10 @@ int fennic_directory_find_ignoring_case(const kovra_wide_char_t *directory, size
                                         const kovra_wide_char_t *name, size_t name_length,
                                         kovra_wide_char_t **entry, size_t *entry_size,
                                         tesk_error **error);
+
+// The host's search, after the argument checks.
+int fennic_internal_directory_find_ignoring_case(const kovra_wide_char_t *directory,
+                                                 size_t directory_length,
+                                                 const kovra_wide_char_t *name, size_t name_length,
+                                                 kovra_wide_char_t **entry, size_t *entry_size,
+                                                 tesk_error **error);

@@ -44,23 +44,12 @@ struct directory_closer {
 
 } // namespace
 
-int fennic_directory_find_ignoring_case(const kovra_wide_char_t *directory, size_t directory_length,
-                                        const kovra_wide_char_t *name, size_t name_length,
-                                        kovra_wide_char_t **entry, size_t *entry_size,
-                                        tesk_error **error) {
-    static constexpr char function[] = "fennic_directory_find_ignoring_case";
-    if (directory == nullptr && directory_length > 0) {
-        return tesk_error_invalid_argument(error, "%s: invalid directory.", function);
-    }
-    if (name == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid name.", function);
-    }
-    if (entry == nullptr || *entry != nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid entry.", function);
-    }
-    if (entry_size == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid entry size.", function);
-    }
+int fennic_internal_directory_find_ignoring_case(const kovra_wide_char_t *directory,
+                                                 size_t directory_length,
+                                                 const kovra_wide_char_t *name, size_t name_length,
+                                                 kovra_wide_char_t **entry, size_t *entry_size,
+                                                 tesk_error **error) {
+    static constexpr char function[] = "fennic_internal_directory_find_ignoring_case";
     char *path = nullptr;
     if (directory_length > 0 &&
         fennic_system_name_from_wide(directory, directory_length, &path, error) != 1) {

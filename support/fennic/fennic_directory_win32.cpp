@@ -4,22 +4,8 @@
 // one. Only Windows code belongs in this file.
 #include "fennic/fennic_directory.h"
 
-int fennic_directory_find_ignoring_case(const kovra_wide_char_t *directory, size_t directory_length,
-                                        const kovra_wide_char_t *name, size_t,
-                                        kovra_wide_char_t **entry, size_t *entry_size,
-                                        tesk_error **error) {
-    static constexpr char function[] = "fennic_directory_find_ignoring_case";
-    if (directory == nullptr && directory_length > 0) {
-        return tesk_error_invalid_argument(error, "%s: invalid directory.", function);
-    }
-    if (name == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid name.", function);
-    }
-    if (entry == nullptr || *entry != nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid entry.", function);
-    }
-    if (entry_size == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid entry size.", function);
-    }
+int fennic_internal_directory_find_ignoring_case(const kovra_wide_char_t *, size_t,
+                                                 const kovra_wide_char_t *, size_t,
+                                                 kovra_wide_char_t **, size_t *, tesk_error **) {
     return 0;
 }
