@@ -1426,6 +1426,7 @@ class LenientReadingTest(ToolTest):
         self.assertEqual([(t["start_sector"], t["number_of_sectors"]) for t in tracks],
                          [(0, 300), (450, 75), (600, 75), (start, count)])
         self.assertIn(b"read as lengths: session 02 begins 11400 sectors after", info.stderr)
+        self.assertIn("%s:13: REM LEAD-OUT, LEAD-IN and PREGAP read as lengths" % cue, json.loads(info.stdout)["warnings"][0])
         verify = run("verify", cue)
         self.assertEqual(verify.returncode, 0, verify.stderr)
         self.assertEqual(run("read", cue, "-o", self.path("stream.iso")).returncode, 0)
