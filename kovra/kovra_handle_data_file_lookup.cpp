@@ -88,39 +88,44 @@ int join(kovra_handle *handle, const kovra_wide_char_t *name, size_t length,
     return 1;
 }
 
-// A wide string as UTF-8 for a warning, control characters shown as '?'; an
-// empty string when it cannot be converted.
-struct warning_text {
-    explicit warning_text(const kovra_wide_char_t *wide) {
-        size_t length = 0;
-        while (wide[length] != 0)
-            length++;
-        size_t size = 0;
-        if (yarrel_utf8_string_size_from_utf16(wide, length + 1, &size, nullptr) != 1) return;
-        text.reset(tesk_memory_allocate_array<char>(size));
-        if (text == nullptr) return;
-        if (yarrel_utf8_string_copy_from_utf16(reinterpret_cast<uint8_t *>(text.get()), size, wide,
-                                               length + 1, nullptr) != 1) {
-            text.reset();
-            return;
-        }
-        for (char *byte = text.get(); *byte != 0; byte++) {
-            if (static_cast<unsigned char>(*byte) < 0x20 || *byte == 0x7F) *byte = '?';
-        }
-    }
-    const char *get() const { return text == nullptr ? "" : text.get(); }
+// A wide string as UTF-8 for a warning, control characters shown as '?';
+// null when memory runs out.
+tesk_buffer<char> warning_text(const kovra_wide_char_t *wide) {
+    size_t length = 0;
+    while (wide[length] != 0)
+        length++;
+    size_t size = 0;
     tesk_buffer<char> text;
-};
+    if (yarrel_utf8_string_size_from_utf16(wide, length + 1, &size, nullptr) != 1) return text;
+    text.reset(tesk_memory_allocate_array<char>(size));
+    if (text == nullptr ||
+        yarrel_utf8_string_copy_from_utf16(reinterpret_cast<uint8_t *>(text.get()), size, wide,
+                                           length + 1, nullptr) != 1) {
+        text.reset();
+        return text;
+    }
+    for (char *byte = text.get(); *byte != 0; byte++) {
+        if (static_cast<unsigned char>(*byte) < 0x20 || *byte == 0x7F) *byte = '?';
+    }
+    return text;
+}
 
-void warn_found(kovra_handle *handle, const kovra_wide_char_t *name,
-                const tesk_buffer<kovra_wide_char_t> &path, const char *how) {
-    const warning_text name_text(name);
-    const warning_text path_text(path.get());
+// Warns that the data file name was found at path, as how says. Returns 1,
+// or -1 when memory runs out.
+int warn_found(kovra_handle *handle, const kovra_wide_char_t *name,
+               const tesk_buffer<kovra_wide_char_t> &path, const char *how, tesk_error **error) {
+    const tesk_buffer<char> name_text = warning_text(name);
+    const tesk_buffer<char> path_text = warning_text(path.get());
+    if (name_text == nullptr || path_text == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
+                                "%s: unable to create warning.", function);
+    }
     // Names are long at most a few thousand bytes; a longer one is cut.
     char message[4096];
     std::snprintf(message, sizeof(message), "the data file %s found as %s (%s)", name_text.get(),
                   path_text.get(), how);
     kovra_handle_warn(handle, message);
+    return 1;
 }
 
 // 1 when a file exists at path; 0 when none does or the system cannot say
@@ -171,8 +176,7 @@ int kovra_handle_find_data_file(kovra_handle *handle, const kovra_data_file_desc
         if (below_exists == -1) return -1;
         if (below_exists == 1) {
             path = std::move(below);
-            warn_found(handle, name, path, "its folder kept");
-            return 1;
+            return warn_found(handle, name, path, "its folder kept", error);
         }
     }
     kovra_wide_char_t *entry = nullptr;
@@ -190,7 +194,7 @@ int kovra_handle_find_data_file(kovra_handle *handle, const kovra_data_file_desc
         tesk_buffer<kovra_wide_char_t> matched;
         if (join(handle, entry, entry_size - 1, matched, error) != 1) return -1;
         path = std::move(matched);
-        warn_found(handle, name, path, "its name matched without regard to case");
+        return warn_found(handle, name, path, "its name matched without regard to case", error);
     }
     return 1;
 }

@@ -12,6 +12,7 @@
 
 #include <kovra.h>
 
+#include "support/fault_injection.h"
 #include "support/handle_owner.h"
 #include "support/temporary_directory.h"
 
@@ -359,6 +360,33 @@ TEST(DataFileLookup, FallbacksFindTheFilesAndStayInTheSheetsDirectory) {
         }
     }
     EXPECT_EQ(kovra_set_codepage(codepage, nullptr), 1);
+}
+
+// Every allocation of a lenient open and of finding the data files by the
+// fallbacks may fail: the open then fails, and leaks nothing.
+TEST(LenientReading, AllocationFailuresFailTheOpen) {
+    temporary_directory directory;
+    std::filesystem::create_directories(directory.path / "Album");
+    directory.write("Album/a.bin", stored(20));
+    directory.write("B.BIN", stored(10));
+    const std::string path =
+        directory
+            .write("disc.cue", "file Album\\a.bin binary\n track 1 audio\n index 1 0\n"
+                               " track 2 audio | index 0 00:00:10\nfile \"b.bin\" binary\n"
+                               " index 01 00:00:00\n")
+            .string();
+    const int allocations = for_each_allocation_failure([&] {
+        kovra_handle_t *handle = nullptr;
+        if (kovra_handle_initialize(&handle, nullptr) != 1) return false;
+        kovra_error_t *error = nullptr;
+        const bool opened = kovra_handle_set_reading(handle, KOVRA_READING_LENIENT, &error) == 1 &&
+                            kovra_handle_open(handle, path.c_str(), KOVRA_OPEN_READ, &error) == 1 &&
+                            kovra_handle_open_data_files(handle, &error) == 1;
+        kovra_error_free(&error);
+        kovra_handle_free(&handle, nullptr);
+        return opened;
+    });
+    EXPECT_GT(allocations, 20);
 }
 
 TEST(LenientReading, SetReadingChecksItsArguments) {
