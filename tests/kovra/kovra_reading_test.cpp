@@ -350,12 +350,22 @@ TEST(DataFileLookup, FallbacksFindTheFilesAndStayInTheSheetsDirectory) {
                 continue;
             }
             EXPECT_EQ(result, 1);
-            const std::string expected = (directory.path / "").string() + row.found + "\n";
-            EXPECT_TRUE(warnings.ends_with(expected)) << warnings << "\nnot ending in\n"
-                                                      << expected;
             int32_t count = 0;
             EXPECT_EQ(kovra_handle_get_number_of_reading_warnings(owner.handle, &count, nullptr),
                       1);
+#if defined(_WIN32)
+            // The file system compares names without regard to case: the
+            // first lookup finds such a name.
+            if (row.found.ends_with("without regard to case)")) {
+                EXPECT_EQ(warnings, "");
+                EXPECT_EQ(count, 0);
+                continue;
+            }
+#endif
+            const std::string expected =
+                to_utf8(directory.path / from_utf8(row.found).make_preferred()) + "\n";
+            EXPECT_TRUE(warnings.ends_with(expected)) << warnings << "\nnot ending in\n"
+                                                      << expected;
             EXPECT_EQ(count, 1);
         }
     }
