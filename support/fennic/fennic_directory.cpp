@@ -3,10 +3,10 @@
 // checks, before the host's backend searches.
 #include "fennic/fennic_directory.h"
 
-int fennic_directory_find_ignoring_case(const kovra_wide_char_t *directory,
-                                        size_t directory_length, const kovra_wide_char_t *name,
-                                        size_t name_length, kovra_wide_char_t **entry,
-                                        size_t *entry_size, tesk_error **error) {
+int fennic_directory_find_ignoring_case(const kovra_wide_char_t *directory, size_t directory_length,
+                                        const kovra_wide_char_t *name, size_t name_length,
+                                        kovra_wide_char_t **entry, size_t *entry_size,
+                                        tesk_error **error) {
     static constexpr char function[] = "fennic_directory_find_ignoring_case";
     if (directory == nullptr && directory_length > 0) {
         return tesk_error_invalid_argument(error, "%s: invalid directory.", function);
