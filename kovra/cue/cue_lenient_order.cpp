@@ -66,6 +66,7 @@ int rewriter::place(int32_t record) {
         if (open) return skip("line %d: %s inside a track skipped");
         return push(order_, record);
     case command::file:
+        audio_file_ = text.ends_with(" WAVE") || text.ends_with(" AIFF") || text.ends_with(" MP3");
         if (!open) {
             number_of_files_ += 1;
             return push(order_, record);
@@ -83,6 +84,7 @@ int rewriter::place(int32_t record) {
                 if (index.kind == command::index) index.dropped = true;
             }
             block_.index_00 = -1;
+            block_.audio_file = audio_file_;
             return push(block_.leading, record);
         }
         block_.closed = true;
@@ -105,6 +107,7 @@ int rewriter::place(int32_t record) {
             }
         }
         block_.track = record;
+        block_.audio_file = audio_file_;
         if (!block_.header.append_all(next_header_)) return out_of_memory();
         next_header_.clear();
         return 1;
@@ -150,7 +153,43 @@ int rewriter::place(int32_t record) {
     return 1;
 }
 
-int rewriter::flush_block() {
+// A data track in a data file of audio only is one that a ripper did not
+// copy: the track and its statements but the remarks are left out, so that
+// the tracks around it keep their places.
+void rewriter::leave_out_block(bool drop_files) {
+    statement &track = records_[static_cast<size_t>(block_.track)];
+    warn(track.line,
+         "line %d: track %s, %s, lies in a data file of audio only: a data track that the ripper "
+         "did not copy, left out",
+         number_text(track.original_number), text_of(track));
+    track.dropped = true;
+    if (track.original_number != 0) track_counter_ -= 1;
+    for (const growable<int32_t> *part : {&block_.header, &block_.indexes, &block_.trailer}) {
+        for (size_t entry = 0; entry < part->size(); entry++) {
+            statement &member = records_[static_cast<size_t>((*part)[entry])];
+            if (member.kind != command::remark) member.dropped = true;
+        }
+    }
+    // A FILE read for the track alone holds nothing now: those just before
+    // it, counted already, and those read before it from after its TRACK,
+    // unless the next track follows in the same data file.
+    if (!drop_files) return;
+    const auto leave_out_file = [this](statement &file) {
+        if (file.kind != command::file || file.dropped) return false;
+        file.dropped = true;
+        warn(file.line, "line %d: the FILE of a data track left out skipped%s");
+        return true;
+    };
+    for (size_t entry = order_.size(); entry > 0; entry--) {
+        statement &before = records_[static_cast<size_t>(order_[entry - 1])];
+        if (before.kind != command::file && before.kind != command::remark) break;
+        if (leave_out_file(before)) number_of_files_ -= 1;
+    }
+    for (size_t entry = 0; entry < block_.leading.size(); entry++)
+        leave_out_file(records_[static_cast<size_t>(block_.leading[entry])]);
+}
+
+int rewriter::flush_block(bool last) {
     if (block_.track >= 0) {
         const statement &track = records_[static_cast<size_t>(block_.track)];
         if (number_of_files_ == 0 && block_.leading.size() == 0) {
@@ -162,7 +201,18 @@ int rewriter::flush_block() {
             warn(index_00.line, "line %d: track %s has an INDEX 00 only: read as its INDEX 01",
                  number_text(track.original_number));
         }
-        number_of_files_ += static_cast<int32_t>(block_.leading.size());
+        if (block_.audio_file && is_data_track(text_of(track))) {
+            bool next_file = last;
+            for (size_t entry = 0; entry < next_leading_.size(); entry++) {
+                next_file = next_file || records_[static_cast<size_t>(next_leading_[entry])].kind ==
+                                             command::file;
+            }
+            leave_out_block(next_file);
+        }
+        for (size_t entry = 0; entry < block_.leading.size(); entry++) {
+            if (!records_[static_cast<size_t>(block_.leading[entry])].dropped)
+                number_of_files_ += 1;
+        }
         if (!order_.append_all(block_.leading) || !order_.push(block_.track) ||
             !order_.append_all(block_.header) || !order_.append_all(block_.indexes) ||
             !order_.append_all(block_.trailer)) {
@@ -184,6 +234,7 @@ int rewriter::flush_block() {
     block_.index_00 = -1;
     block_.has_index_01 = false;
     block_.closed = false;
+    block_.audio_file = false;
     return 1;
 }
 
@@ -199,7 +250,7 @@ int rewriter::order_statements() {
     }
     next_leading_.clear();
     next_header_.clear();
-    if (flush_block() != 1) return -1;
+    if (flush_block(true) != 1) return -1;
     for (size_t entry = 0; entry < leftover.size(); entry++) {
         const statement &record = records_[static_cast<size_t>(leftover[entry])];
         if (record.kind == command::remark || record.kind == command::cdtext) {

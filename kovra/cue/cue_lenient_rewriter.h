@@ -190,7 +190,8 @@ struct track_block {
     int32_t track = -1;    // the TRACK record, -1 while no block is open
     int32_t index_00 = -1; // its latest INDEX 00 record still read, or -1
     bool has_index_01 = false;
-    bool closed = false; // a FILE after the INDEX 01 ended it; later statements go to the next
+    bool closed = false;     // a FILE after the INDEX 01 ended it; later statements go to the next
+    bool audio_file = false; // the track's data file holds audio only (WAVE, AIFF, MP3)
 };
 
 // A number as text, for the pieces of a warning.
@@ -204,6 +205,11 @@ struct number_text {
     operator std::string_view() const { return text; }
     char text[16];
 };
+
+// True for a track type of data: MODEx/... or CDI/...
+inline bool is_data_track(std::string_view type) {
+    return type.starts_with("MODE") || type.starts_with("CDI");
+}
 
 // The words that statements begin with and the values they take, as read in
 // cue_lenient_statement.cpp.
@@ -230,7 +236,8 @@ class rewriter {
     void read_session_gaps();
     int order_statements();
     int place(int32_t record);
-    int flush_block();
+    int flush_block(bool last = false);
+    void leave_out_block(bool drop_files);
     int write_text(cue_lenient_text *rewritten);
 
     int read_number(const word &value, int32_t *number);
@@ -264,6 +271,7 @@ class rewriter {
     int32_t line_ = 0;
     int32_t number_of_files_ = 0; // FILE statements in order_
     int32_t track_counter_ = 0;
+    bool audio_file_ = false; // the latest FILE names a data file of audio only
 };
 
 } // namespace cue_lenient

@@ -20,7 +20,9 @@
 //   dropped, so the gap stays at the end of that file), a second TRACK of the
 //   same number merged into the first, an INDEX 00 alone read as INDEX 01,
 //   tracks renumbered from 1 in order (their own numbers kept in the
-//   warnings).
+//   warnings), a data track in a data file of audio only (which a ripper did
+//   not copy) left out. The dump databases' two-session remarks become the
+//   gap before the next session's data file.
 // - Every value is written back quoted in a form that the scanner reads as it
 //   stands: no quote runs past its line end and none ends in a backslash.
 // - Every assumption is one warning with its line; what cannot be read even

@@ -222,6 +222,18 @@ std::vector<sheet_case> cases() {
                  "  INDEX 00 00:00:30\nFILE \"b.bin\" BINARY\n  INDEX 01 00:00:00\n",
                  {{"a.bin", 40}, {"b.bin", 25}}, {{0, 40, audio, 0, 0}, {40, 25, audio, 1, 0}},
                  {"line 5: the INDEX 00 of track 02 lies in the data file before the next FILE"}),
+        accepted("a data track in a data file of audio only, which the ripper did not copy",
+                 "FILE \"01.wav\" WAVE\nTRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                 "FILE \"02.wav\" WAVE\nTRACK 02 AUDIO\n  INDEX 01 00:00:00\n"
+                 "TRACK 03 MODE1/2352\n  INDEX 01 00:00:40\n",
+                 {{"01.wav", 30}, {"02.wav", 20}}, {{0, 30, audio, 0, 0}, {30, 20, audio, 1, 0}},
+                 {"line 7: track 03, MODE1/2352, lies in a data file of audio only: a data track "
+                  "that the ripper did not copy, left out"}),
+        accepted("a data track after the audio tracks of one WAVE file",
+                 "FILE \"album.wav\" WAVE\nTRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                 "TRACK 02 AUDIO\n  INDEX 01 00:00:10\nTRACK 03 MODE1/2352\n  INDEX 01 00:00:30\n",
+                 {{"album.wav", 20}}, {{0, 10, audio, 0, 0}, {10, 10, audio, 0, 10}},
+                 {"line 6: track 03, MODE1/2352, lies in a data file of audio only"}),
         refused("frames of 75 or more: refused leniently, kept by the exact reading",
                 single +
                     "TRACK 01 AUDIO\n  INDEX 01 00:00:00\nTRACK 02 AUDIO\n  INDEX 01 00:00:80\n",
@@ -240,12 +252,29 @@ std::string stored(uint64_t sectors) {
     return std::string(static_cast<size_t>(sectors) * 2352, '\0');
 }
 
+// The bytes of a data file of sectors of 2352 bytes: a RIFF WAVE file of
+// 16-bit stereo PCM for a name that ends in .wav, else the sectors alone.
+std::string data_file_bytes(const std::string &name, uint64_t sectors) {
+    const std::string data = stored(sectors);
+    if (!name.ends_with(".wav")) return data;
+    const auto little = [](uint32_t value, int bytes) {
+        std::string text;
+        for (int index = 0; index < bytes; index++)
+            text += static_cast<char>((value >> (8 * index)) & 0xFF);
+        return text;
+    };
+    const auto size = static_cast<uint32_t>(data.size());
+    return "RIFF" + little(36 + size, 4) + "WAVEfmt " + little(16, 4) + little(1, 2) +
+           little(2, 2) + little(44100, 4) + little(44100 * 4, 4) + little(4, 2) + little(16, 2) +
+           "data" + little(size, 4) + data;
+}
+
 TEST(LenientReading, SheetsAsProgramsWriteThem) {
     for (const sheet_case &row : cases()) {
         SCOPED_TRACE(row.label);
         temporary_directory directory;
         for (const data_file_row &file : row.data_files)
-            directory.write(file.name, stored(file.sectors));
+            directory.write(file.name, data_file_bytes(file.name, file.sectors));
 
         const opened lenient = open_sheet(directory, row.sheet, KOVRA_READING_LENIENT);
         if (row.tracks.empty()) {
