@@ -63,6 +63,7 @@ constexpr option common_options[] = {
     {"codepage", required_argument, nullptr, option_codepage},
     {"max-open-files", required_argument, nullptr, option_max_open_files},
     {"quiet", no_argument, nullptr, 'q'},
+    {"strict", no_argument, nullptr, option_strict},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -78,6 +79,8 @@ constexpr std::string_view common_help =
                        keep at most N data files open at once (default 0:
                        no limit)
   -q, --quiet          show no progress bar and no warnings
+      --strict         read the cue sheet only in the exact form of the
+                       grammar, not leniently as rippers write it
   -v, --verbose        follow every error with the library's messages
   -h, --help           show this help
   -V, --version        show the version
@@ -105,6 +108,7 @@ std::string apply_common_option(int id, const char *argument) {
             return std::string("unsupported codepage '") + argument + "'";
         }
         settings().codepage = *number == 0 ? std::string() : std::string(argument);
+        settings().codepage_given = true;
         return {};
     }
     case option_max_open_files: {
@@ -117,6 +121,9 @@ std::string apply_common_option(int id, const char *argument) {
     }
     case 'q':
         settings().quiet = true;
+        return {};
+    case option_strict:
+        settings().strict = true;
         return {};
     default:
         settings().verbose = true;

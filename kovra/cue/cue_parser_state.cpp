@@ -420,7 +420,14 @@ int cue_parser_state_apply_index(cue_parser_state *state, const cue_token_value 
             state->placement->first_sectors[static_cast<size_t>(previous_data_file_index) + 1];
     }
     if (completes_track && state->track_number_of_sectors == 0) {
-        const uint64_t end = begins_data_file ? data_file_first_sector : sector;
+        // Laid out per data file, the track ends with its data file, which
+        // a gap that no data file stores may separate from the next.
+        uint64_t end = begins_data_file ? data_file_first_sector : sector;
+        if (begins_data_file && state->placement != nullptr) {
+            const auto file = static_cast<size_t>(previous_data_file_index);
+            end = std::min(end, state->placement->first_sectors[file] +
+                                    state->placement->stored_sectors[file]);
+        }
         if (end != 0 &&
             measure_from(state, end, state->track_start_sector, &state->track_number_of_sectors,
                          "%s: invalid track start sector value preceeds previous.") != 1) {

@@ -20,6 +20,8 @@ from kovra._unshared import Unshared
 PathLike = Union[str, "os.PathLike[str]"]
 
 _READ_ACCESS = 1  # KOVRA_ACCESS_FLAG_READ
+_READING_EXACT = 0  # KOVRA_READING_EXACT
+_READING_LENIENT = 1  # KOVRA_READING_LENIENT
 _UTF8 = 0
 _C_INT_RANGE = range(-(2**31), 2**31)
 _WIDE_ENCODING = "utf-16-le" if sys.byteorder == "little" else "utf-16-be"
@@ -87,8 +89,16 @@ class Image(Unshared):
         self._number_of_sectors = self._get_value(library.kovra_handle_get_number_of_sectors, ctypes.c_uint64)
         self._media_size = self._get_value(library.kovra_handle_get_media_size, ctypes.c_uint64)
         self._bytes_per_sector = self._get_value(library.kovra_handle_get_bytes_per_sector, ctypes.c_uint32)
+        self._reading_warnings = self._get_value(library.kovra_handle_get_number_of_reading_warnings, ctypes.c_int32)
 
     # The layout.
+
+    @property
+    def reading_warnings(self) -> int:
+        """The number of things the library assumed in reading the cue sheet
+        leniently and in finding its data files (0 for a sheet of the exact
+        form whose data files lie where it names them)."""
+        return self._reading_warnings
 
     @property
     def cue_sheet(self) -> str:
@@ -434,7 +444,9 @@ def _positions(data_files: tuple[DataFile, ...], parsed: tuple[Track, ...], open
     return "per-file"
 
 
-def open_image(path: PathLike, codepage: Optional[int] = None, max_open_files: Optional[int] = None) -> Image:
+def open_image(
+    path: PathLike, codepage: Optional[int] = None, max_open_files: Optional[int] = None, strict: bool = False
+) -> Image:
     """kovra.open(): see its documentation in the package."""
     cue_sheet = os.fspath(path)
     if not isinstance(cue_sheet, str):
@@ -444,6 +456,8 @@ def open_image(path: PathLike, codepage: Optional[int] = None, max_open_files: O
         raise ValueError("embedded null character in the cue sheet's path")
     codepage = _c_int(codepage, "codepage")
     max_open_files = _c_int(max_open_files, "max_open_files")
+    if not isinstance(strict, bool):
+        raise TypeError("strict must be a bool")
     # The library gets the path as UTF-16; names that the file system holds as
     # bytes outside UTF-8 cannot be given to it.
     wide_path = ctypes.create_string_buffer((cue_sheet + "\0").encode(_WIDE_ENCODING))
@@ -451,6 +465,13 @@ def open_image(path: PathLike, codepage: Optional[int] = None, max_open_files: O
     handle = ctypes.c_void_p()
     call(library, library.kovra_handle_initialize, ctypes.byref(handle), action="cannot create a handle")
     try:
+        call(
+            library,
+            library.kovra_handle_set_reading,
+            handle,
+            _READING_EXACT if strict else _READING_LENIENT,
+            action="cannot choose the reading of %s" % cue_sheet,
+        )
         with _codepage_lock:
             previous = ctypes.c_int()
             call(library, library.kovra_get_codepage, ctypes.byref(previous), action="cannot read the codepage")
