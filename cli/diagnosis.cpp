@@ -193,7 +193,18 @@ Explanation explain_failure(const std::string &cue_sheet, const Layout &layout,
     return explanation;
 }
 
-CueSheetExplanation explain_cue_sheet_failure(const Image &image, const Error &error) {
+bool names_not_decoded(const Image &image, const Error &error) {
+    // The names of data files are decoded as the cue sheet is read: a byte
+    // sequence that the codepage does not have is an unsupported value to the
+    // decoder. The path itself reaches the library as UTF-16 whenever it is
+    // UTF-8, and the tool asks for no other unsupported value.
+    return image.opened_by_wide_path() && !image.syntax_error() &&
+           (error.is(KOVRA_ERROR_DOMAIN_ARGUMENTS, KOVRA_ARGUMENT_ERROR_UNSUPPORTED_VALUE) ||
+            error.domain() == KOVRA_ERROR_DOMAIN_CONVERSION);
+}
+
+CueSheetExplanation explain_cue_sheet_failure(const Image &image, const Error &error,
+                                              const std::string &codepage_hint) {
     CueSheetExplanation explanation;
     if (const auto place = image.syntax_error()) {
         SyntaxErrorReport report = describe_syntax_error(image.cue_sheet(), *place);
@@ -201,20 +212,12 @@ CueSheetExplanation explain_cue_sheet_failure(const Image &image, const Error &e
         explanation.hints = std::move(report.hints);
         return explanation;
     }
-    // The names of data files are decoded as the cue sheet is read: a byte
-    // sequence that the codepage does not have is an unsupported value to the
-    // decoder. The path itself reaches the library as UTF-16 whenever it is
-    // UTF-8, and the tool asks for no other unsupported value.
-    const bool undecodable =
-        error.is(KOVRA_ERROR_DOMAIN_ARGUMENTS, KOVRA_ARGUMENT_ERROR_UNSUPPORTED_VALUE) ||
-        error.domain() == KOVRA_ERROR_DOMAIN_CONVERSION;
-    if (undecodable && image.opened_by_wide_path()) {
+    if (names_not_decoded(image, error)) {
         const std::string &codepage = settings().codepage;
-        explanation.cause = codepage.empty()
-                                ? "a name in it is not UTF-8 (" + cause_in_words(error) +
-                                      "); for a cue sheet written on Windows try --codepage 1252"
-                                : "a name in it is not text in codepage " + codepage + " (" +
-                                      cause_in_words(error) + ")";
+        explanation.cause = codepage.empty() ? "a name in it is not UTF-8 (" +
+                                                   cause_in_words(error) + "); " + codepage_hint
+                                             : "a name in it is not text in codepage " + codepage +
+                                                   " (" + cause_in_words(error) + ")";
     }
     return explanation;
 }

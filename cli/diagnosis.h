@@ -45,9 +45,15 @@ struct CueSheetExplanation {
 
 // What a failure of the library to open the cue sheet of image means in
 // plain words: a syntax error in one line with its place and hints, a name
-// that the codepage of the names cannot decode (with a hint at --codepage).
-// Nothing when there is nothing to add.
-CueSheetExplanation explain_cue_sheet_failure(const Image &image, const Error &error);
+// that the codepage of the names cannot decode (with codepage_hint, of
+// --codepage). Nothing when there is nothing to add.
+CueSheetExplanation explain_cue_sheet_failure(
+    const Image &image, const Error &error,
+    const std::string &codepage_hint = "for a cue sheet written on Windows try --codepage 1252");
+
+// True when the library could not decode a name of the cue sheet of image in
+// the codepage of the names, as its error's code says.
+bool names_not_decoded(const Image &image, const Error &error);
 
 // Warnings about a layout read with the data files open: tracks of 0 sectors,
 // data files that no track covers (as when the positions restart in each FILE

@@ -62,26 +62,61 @@ Image::~Image() {
     kovra_handle_free(&handle_, nullptr);
 }
 
+bool Image::capture_warnings(const std::function<bool()> &step) {
+    bool result = false;
+    const std::string captured = capture_stream([&](FILE *stream) {
+        kovra_notify_set_stream(stream, nullptr);
+        result = step();
+        // The library's later notices (of reads it recovered from) show
+        // under --verbose.
+        kovra_notify_set_stream(settings().verbose ? stderr : nullptr, nullptr);
+    });
+    // A warning about a line of the sheet names it as an editor does.
+    constexpr std::string_view line_prefix = "line ";
+    size_t start = 0;
+    while (start < captured.size()) {
+        size_t end = captured.find('\n', start);
+        if (end == std::string::npos) {
+            end = captured.size();
+        }
+        std::string warning = captured.substr(start, end - start);
+        const size_t colon = warning.find(':');
+        if (warning.starts_with(line_prefix) && colon != std::string::npos) {
+            warning = cue_sheet_ + ":" + warning.substr(line_prefix.size());
+        }
+        if (!warning.empty()) {
+            reading_warnings_.push_back(std::move(warning));
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
 bool Image::open(const std::string &cue_sheet, Error &error) {
     if (handle_ == nullptr && kovra_handle_initialize(&handle_, error.out()) != 1) {
         return false;
     }
-    // The library's notices (of reads it recovered from) show under --verbose.
-    if (settings().verbose) {
-        kovra_notify_set_stream(stderr, nullptr);
-    }
     cue_sheet_ = cue_sheet;
+    reading_warnings_.clear();
+    const int reading = settings().strict ? KOVRA_READING_EXACT : KOVRA_READING_LENIENT;
+    if (kovra_handle_set_reading(handle_, reading, error.out()) != 1) {
+        return false;
+    }
     // The wide form keeps the library-wide codepage, which --codepage sets
     // for the names in the cue sheet, away from the path. A path that is not
     // UTF-8 is left to the narrow form to refuse.
     const auto wide = utf16_from_utf8(cue_sheet);
     opened_by_wide_path_ = wide.has_value();
-    int result = -1;
+    bool result = false;
     // The library reports a syntax error on standard error too; the tool
     // says it in its own line and shows the library's under --verbose.
     library_lines_ = capture_standard_error([&] {
-        result = wide ? kovra_handle_open_wide(handle_, wide->c_str(), KOVRA_OPEN_READ, error.out())
-                      : kovra_handle_open(handle_, cue_sheet.c_str(), KOVRA_OPEN_READ, error.out());
+        result = capture_warnings([&] {
+            return (wide ? kovra_handle_open_wide(handle_, wide->c_str(), KOVRA_OPEN_READ,
+                                                  error.out())
+                         : kovra_handle_open(handle_, cue_sheet.c_str(), KOVRA_OPEN_READ,
+                                             error.out())) == 1;
+        });
     });
     // Lines of the library that the tool does not put in its own words are
     // passed on.
@@ -89,7 +124,7 @@ bool Image::open(const std::string &cue_sheet, Error &error) {
         std::fputs(library_lines_.c_str(), stderr);
         library_lines_.clear();
     }
-    return result == 1;
+    return result;
 }
 
 std::optional<SyntaxErrorPlace> Image::syntax_error() const {
@@ -110,7 +145,8 @@ int Image::positions_reading() const {
 bool Image::open_data_files(Error &error) {
     return kovra_handle_set_maximum_number_of_open_handles(handle_, settings().max_open_files,
                                                            error.out()) == 1 &&
-           kovra_handle_open_data_files(handle_, error.out()) == 1;
+           capture_warnings(
+               [&] { return kovra_handle_open_data_files(handle_, error.out()) == 1; });
 }
 
 namespace {

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "settings.h"
+
 namespace kovra_tool {
 
 namespace {
@@ -21,6 +23,11 @@ constexpr std::array<std::string_view, 22> statement_keywords = {
     "POSTGAP",   "PREGAP",     "TRACK",     "ARRANGER",  "COMPOSER",   "DISC_ID",
     "GENRE",     "MESSAGE",    "PERFORMER", "SIZE_INFO", "SONGWRITER", "TITLE",
     "TOC_INFO1", "TOC_INFO2",  "UPC_EAN",   "REM"};
+
+// The lenient reading takes both as they stand.
+std::string lenient_note() {
+    return settings().strict ? " (or read without --strict)" : "";
+}
 
 std::string upper_case(std::string_view text) {
     std::string result(text);
@@ -75,7 +82,8 @@ std::optional<std::string> unquoted_name_hint(std::string_view line) {
     for (size_t index = 2; index + 1 < words.size(); index++) {
         name += ' ' + words[index];
     }
-    return "a name with blanks must be quoted: FILE \"" + name + "\" " + words.back();
+    return "a name with blanks must be quoted: FILE \"" + name + "\" " + words.back() +
+           lenient_note();
 }
 
 std::optional<std::string> lower_case_keyword_hint(const std::string &token) {
@@ -83,7 +91,7 @@ std::optional<std::string> lower_case_keyword_hint(const std::string &token) {
     if (upper == token || !is_keyword(upper)) {
         return std::nullopt;
     }
-    return "keywords are written in upper case: " + upper + ", not " + token;
+    return "keywords are written in upper case: " + upper + ", not " + token + lenient_note();
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+// A target's set-up, when it has one; libFuzzer calls it before any input.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
 
 namespace {
 
@@ -33,6 +35,7 @@ std::vector<std::filesystem::path> inputs_of(const std::filesystem::path &argume
 } // namespace
 
 int main(int argc, char **argv) {
+    if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
     size_t replayed = 0;
     for (int index = 1; index < argc; index++) {
         for (const auto &input : inputs_of(argv[index])) {

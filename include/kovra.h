@@ -30,6 +30,7 @@
 #include <kovra/opening.h>
 #include <kovra/pregap.h>
 #include <kovra/raw.h>
+#include <kovra/reading.h>
 #include <kovra/support.h>
 
 #endif

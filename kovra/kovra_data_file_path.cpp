@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Where a data file is looked for, and the exported getters of that path.
-#include "kovra/kovra_data_file_path.h"
-
+// The exported getters of the path at which a data file is (or was) opened.
 #include <cstring>
 
 #include <kovra/opening.h>
@@ -10,37 +8,47 @@
 #include "kovra/kovra_data_file.h"
 #include "kovra/kovra_data_file_descriptor.h"
 #include "kovra/kovra_handle.h"
+#include "kovra/kovra_handle_data_file_lookup.h"
 #include "tesk/tesk_memory.h"
 #include "trevan/trevan_path.h"
-#include "trevan/trevan_path_join.h"
 #include "yarrel/yarrel_narrow_string.h"
 
 namespace {
 
-// The final component of a name from the cue sheet: what follows the last
-// separator. Cue sheets written on Windows separate with backslashes, so
-// those count on every host.
-const kovra_wide_char_t *final_component(const kovra_wide_char_t *name, size_t length) {
-    const kovra_wide_char_t *component = name;
-    for (size_t index = 0; index < length; index++) {
-        if (name[index] == u'\\' || name[index] == TREVAN_PATH_SEPARATOR) {
-            component = name + index + 1;
+// The path of a descriptor's data file as a caller sees it, owned by the
+// caller: where opening the data files looked for it, or before that where
+// its first lookup would; the separator that the first lookup doubles after
+// the cue sheet's directory is given once (the file is the same).
+int data_file_path(kovra_handle *handle, const kovra_data_file_descriptor *descriptor,
+                   tesk_buffer<kovra_wide_char_t> &path, size_t &path_size, const char *function,
+                   tesk_error **error) {
+    if (descriptor->path != nullptr) {
+        size_t length = 0;
+        while (descriptor->path[length] != 0)
+            length++;
+        path.reset(tesk_memory_allocate_array<kovra_wide_char_t>(length + 1));
+        if (path == nullptr) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
+                                    "%s: unable to create data file path.", function);
         }
+        std::memcpy(path.get(), descriptor->path, (length + 1) * sizeof(kovra_wide_char_t));
+    } else if (kovra_handle_first_data_file_path(handle, descriptor, path, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to retrieve data file path.", function);
     }
-    return component;
-}
-
-int copy_name(const kovra_wide_char_t *name, size_t length, kovra_wide_char_t **path,
-              size_t *path_size, const char *function, tesk_error **error) {
-    auto *copy = tesk_memory_allocate_array<kovra_wide_char_t>(length + 1);
-    if (copy == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
-                                "%s: unable to create data file path.", function);
+    kovra_wide_char_t *text = path.get();
+    size_t length = 0;
+    while (text[length] != 0)
+        length++;
+    const size_t directory = handle->basename == nullptr ? 0 : handle->basename_size - 1;
+    if (directory > 0 && length > directory && text[directory - 1] == TREVAN_PATH_SEPARATOR &&
+        text[directory] == TREVAN_PATH_SEPARATOR &&
+        std::memcmp(text, handle->basename, directory * sizeof(kovra_wide_char_t)) == 0) {
+        std::memmove(text + directory, text + directory + 1,
+                     (length - directory) * sizeof(kovra_wide_char_t));
+        length--;
     }
-    std::memcpy(copy, name, length * sizeof(kovra_wide_char_t));
-    copy[length] = 0;
-    *path = copy;
-    *path_size = length + 1;
+    path_size = length + 1;
     return 1;
 }
 
@@ -57,15 +65,13 @@ int checked_path(kovra_data_file *data_file, const void *out, const char *out_me
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                                 "%s: invalid data file - missing data file descriptor.", function);
     }
-    if (out == nullptr) return tesk_error_invalid_argument(error, out_message, function);
-    kovra_wide_char_t *created = nullptr;
-    if (kovra_data_file_path_create(data_file->handle, data_file->data_file_descriptor, &created,
-                                    &path_size, error) != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
-                                "%s: unable to retrieve data file path.", function);
+    if (data_file->data_file_descriptor->name == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid data file descriptor - missing name.", function);
     }
-    path.reset(created);
-    return 1;
+    if (out == nullptr) return tesk_error_invalid_argument(error, out_message, function);
+    return data_file_path(data_file->handle, data_file->data_file_descriptor, path, path_size,
+                          function, error);
 }
 
 constexpr char invalid_size[] = "%s: invalid path size.";
@@ -92,49 +98,6 @@ int check_room(size_t needed, size_t path_size, const char *function, tesk_error
 }
 
 } // namespace
-
-int kovra_data_file_path_create(const kovra_handle *handle,
-                                const kovra_data_file_descriptor *descriptor,
-                                kovra_wide_char_t **path, size_t *path_size, tesk_error **error) {
-    static constexpr char function[] = "kovra_data_file_path_create";
-    if (handle == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
-    }
-    if (descriptor == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid data file descriptor.", function);
-    }
-    if (path == nullptr || *path != nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid path.", function);
-    }
-    if (path_size == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid path size.", function);
-    }
-    if (descriptor->name == nullptr || descriptor->name_size == 0) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid data file descriptor - missing name.", function);
-    }
-    const size_t name_length = descriptor->name_size - 1;
-    if (descriptor->name_set != 0) {
-        return copy_name(descriptor->name, name_length, path, path_size, function, error);
-    }
-    const kovra_wide_char_t *component = final_component(descriptor->name, name_length);
-    const size_t component_length = name_length - static_cast<size_t>(component - descriptor->name);
-    if (handle->basename == nullptr) {
-        return copy_name(component, component_length, path, path_size, function, error);
-    }
-    // The basename ends in the separator that the join puts in again.
-    size_t directory_length = handle->basename_size - 1;
-    if (directory_length > 0 && handle->basename[directory_length - 1] == TREVAN_PATH_SEPARATOR) {
-        directory_length--;
-    }
-    if (trevan_path_join_wide(path, path_size, handle->basename, directory_length, component,
-                              component_length, error) != 1) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                TESK_RUNTIME_ERROR_INITIALIZE_FAILED,
-                                "%s: unable to create data file location.", function);
-    }
-    return 1;
-}
 
 int kovra_data_file_get_path_size(kovra_data_file_t *data_file, size_t *path_size,
                                   kovra_error_t **error_out) {

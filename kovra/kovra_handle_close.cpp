@@ -88,6 +88,9 @@ int kovra_handle_close(kovra_handle_t *handle, kovra_error_t **error_out) {
     tesk_memory_free(handle->toc_file_data);
     handle->toc_file_data = nullptr;
     handle->toc_file_data_size = 0;
+    tesk_memory_free(handle->data_file_gaps);
+    handle->data_file_gaps = nullptr;
+    handle->number_of_data_file_gaps = 0;
     handle->positions_reading = KOVRA_POSITIONS_ABSOLUTE;
     handle->syntax_error = kovra_syntax_error{};
     return result;

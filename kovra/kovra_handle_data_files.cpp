@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Opening the data files of an opened cue sheet, or adopting a caller's pool.
 //
-// Entry i of the data file IO pool is the IO handle of data file descriptor i,
-// opened at the path that kovra_data_file_path_create gives.
+// Entry i of the data file IO pool is the IO handle of data file descriptor i.
+// kovra_handle_find_data_file says where each data file is found; the
+// descriptor keeps that path.
 #include <kovra/access.h>
 
 #include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_data_file_descriptor.h"
-#include "kovra/kovra_data_file_path.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
+#include "kovra/kovra_handle_data_file_lookup.h"
 #include "kovra/kovra_handle_data_files.h"
 #include "kovra/kovra_handle_media_values.h"
 #include "mossel/mossel_array.h"
@@ -47,15 +48,14 @@ int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error_o
                 error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                 "%s: invalid data file descriptor: %d - missing name.", function, index);
         }
-        kovra_wide_char_t *created = nullptr;
-        size_t path_size = 0;
-        if (kovra_data_file_path_create(handle, descriptor, &created, &path_size, error) != 1) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                    TESK_RUNTIME_ERROR_INITIALIZE_FAILED,
-                                    "%s: unable to create data file location.", function);
+        tesk_buffer<kovra_wide_char_t> path;
+        if (kovra_handle_find_data_file(handle, descriptor, path, error) != 1) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                    "%s: unable to find data file: %d.", function, index);
         }
-        const tesk_buffer<kovra_wide_char_t> path(created);
-        const kovra_wide_char_t *name = path.get();
+        // Kept, so that a caller asks where the data file was looked for.
+        kovra_data_file_descriptor_set_path(descriptor, std::move(path));
+        const kovra_wide_char_t *name = descriptor->path;
         if (kovra_handle_open_data_file_wide(handle, index, name, error) != 1) {
             return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
                                     "%s: unable to open data file: %ls.", function, name);

@@ -34,12 +34,15 @@ enum KOVRA_POSITIONS_READINGS {
 KOVRA_EXTERN int kovra_handle_get_positions_reading(kovra_handle_t *handle, int *reading,
                                                     kovra_error_t **error);
 
-/* The size of the path at which kovra_handle_open_data_files opens (or
- * opened) the data file: for a name from the cue sheet its last component
- * joined to the cue sheet's directory as the path to the cue sheet gave it,
- * for a name set through kovra_data_file_set_filename that name as it
- * stands. Narrow in bytes through the library-wide codepage, wide in
- * characters, the terminator included.
+/* The size of the path at which kovra_handle_open_data_files last opened (or
+ * tried to open) the data file, as its lookup found it (the cue sheet's
+ * directory and the name's last component, or a fallback: the name's folders
+ * kept, the name matched without regard to case); before that, and after
+ * kovra_data_file_set_filename, the path that the lookup tries first: that
+ * name as it stands, or the last component of the cue sheet's name in the
+ * cue sheet's directory as the path to the cue sheet gave it. Narrow in
+ * bytes through the library-wide codepage, wide in characters, the
+ * terminator included.
  * @param data_file a data file object of kovra_handle_get_data_file
  * @param path_size receives the size
  * @param error receives the error on failure; may be null

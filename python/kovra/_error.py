@@ -173,6 +173,20 @@ def error_from(library: ctypes.CDLL, error: ctypes.c_void_p, action: str, filena
     return Error(message, messages, domain, code)
 
 
+def raise_failure(
+    library: ctypes.CDLL, function: Callable[..., Any], error: ctypes.c_void_p, action: str,
+    filename: Optional[str] = None
+) -> None:
+    """Raises the exception of the failure's kind for a call of function that
+    returned -1, from error, which it frees (error holds null after)."""
+    try:
+        if not error:
+            raise Error(action, ("%s failed without messages." % function.__name__,))
+        raise error_from(library, error, action, filename)
+    finally:
+        library.kovra_error_free(ctypes.byref(error))
+
+
 def call(library: ctypes.CDLL, function: Callable[..., Any], *arguments: Any, action: str,
          filename: Optional[str] = None) -> Any:
     """Calls function with arguments and an error out-parameter; returns its
@@ -180,10 +194,10 @@ def call(library: ctypes.CDLL, function: Callable[..., Any], *arguments: Any, ac
     action names what failed in the exception's message, filename the file
     that an OSError names."""
     error = ctypes.c_void_p()
-    try:
-        result = function(*arguments, ctypes.byref(error))
-        if result == -1:
-            raise error_from(library, error, action, filename)
-        return result
-    finally:
+    result = function(*arguments, ctypes.byref(error))
+    if result == -1:
+        raise_failure(library, function, error, action, filename)
+    if error:
+        # A success leaves no error object; one that did is not kept.
         library.kovra_error_free(ctypes.byref(error))
+    return result

@@ -68,9 +68,9 @@ TEST(AccessOpening, FailuresCarryTheirDomainCodeAndSystemErrorNumber) {
                                            &message.value),
               1);
     EXPECT_EQ(message, (code{KOVRA_ERROR_DOMAIN_IO, KOVRA_IO_ERROR_OPEN_FAILED}));
-    EXPECT_EQ(kovra_error_get_message_code(exported(error), messages, &message.domain,
-                                           &message.value),
-              -1);
+    EXPECT_EQ(
+        kovra_error_get_message_code(exported(error), messages, &message.domain, &message.value),
+        -1);
     EXPECT_EQ(kovra_error_get_message_code(exported(error), -1, &message.domain, &message.value),
               -1);
 

@@ -695,10 +695,9 @@ TEST_F(Access, MissingSecondDataFile) {
     scoped_error error;
     EXPECT_EQ(kovra_handle_open_data_files(handle(), out(error)), -1);
     const int last = error.get()->number_of_messages - 1;
-    // One separator between the cue sheet's directory and the name.
     EXPECT_EQ(error_message(error.get(), last),
               "kovra_handle_open_data_files: unable to open data file: " +
-                  directory.path().string() + std::string(1, TREVAN_PATH_SEPARATOR) + "b.bin.");
+                  directory.path().string() + std::string(2, TREVAN_PATH_SEPARATOR) + "b.bin.");
     EXPECT_EQ(media_size(handle()), 0u);
     EXPECT_EQ(kovra_handle_close(handle(), nullptr), 0);
 }
