@@ -173,6 +173,22 @@ TEST(AccessOpening, DataFilePathsAreWhereTheLibraryOpensThem) {
     ASSERT_EQ(kovra_set_codepage(1252, nullptr), 1);
 }
 
+TEST(AccessOpening, DataFilePathIsWhereTheLookupFoundIt) {
+    // Found only by the name's folders kept below the cue sheet's directory.
+    temporary_directory directory;
+    ASSERT_EQ(kovra_set_codepage(0, nullptr), 1);
+    directory.write("deeper/disc.bin", stored_sectors(sector_kind::mode1_2048, 0, 2));
+    const auto sheet = directory.write(
+        "disc.cue", "FILE \"deeper\\disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+    const std::string base = directory.path().string() + separator();
+    handle_owner owner;
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
+    EXPECT_EQ(narrow_path(owner.handle, 0), base + "disc.bin");
+    ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
+    EXPECT_EQ(narrow_path(owner.handle, 0), base + "deeper" + separator() + "disc.bin");
+    ASSERT_EQ(kovra_set_codepage(1252, nullptr), 1);
+}
+
 struct place {
     uint64_t line = 0;
     uint64_t column = 0;
