@@ -11,6 +11,7 @@
 #include "json_writer.h"
 #include "table.h"
 #include "text.h"
+#include "track_extent.h"
 #include "track_hashes.h"
 
 namespace kovra_tool {
@@ -157,6 +158,7 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout, Posit
         json.number(static_cast<int64_t>(track.data_file_index));
         json.key("data_file_start_sector");
         json.number(track.data_file_start_sector);
+        write_extent_members(json, track);
         if (index < hashes.size()) {
             json.key("hashes");
             write_track_hashes(json, hashes[index]);
@@ -229,13 +231,19 @@ void print_text(const std::string &cue_sheet, const Layout &layout, Positions po
                      {"Sectors", true},
                      {"MSF", false},
                      {"Data file", true},
-                     {"File start", true}});
+                     {"File start", true},
+                     {"Pregap", true},
+                     {"Own sectors", true}});
         for (size_t index = 0; index < layout.tracks.size(); index++) {
             const Track &track = layout.tracks[index];
+            const auto extent_value = [&](uint64_t value) {
+                return track.has_extent ? std::to_string(value) : std::string("-");
+            };
             table.add({std::to_string(index + 1), std::string(track_type_name(track.type)),
                        std::to_string(track.start_sector), std::to_string(track.number_of_sectors),
                        msf(track.start_sector), std::to_string(track.data_file_index),
-                       std::to_string(track.data_file_start_sector)});
+                       std::to_string(track.data_file_start_sector), extent_value(track.pregap),
+                       extent_value(track.own_sectors)});
         }
         table.print(stdout);
     }

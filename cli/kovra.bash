@@ -18,7 +18,7 @@ _kovra() {
     local options
     case ${COMP_WORDS[1]} in
     info) options="--json --hashes --no-progress --no-data-files $common" ;;
-    read) options="--output= --offset= --size= --track= --raw --wav --sha256 --md5 --no-progress $common" ;;
+    read) options="--output= --offset= --size= --track= --raw --wav --gaps= --sha256 --md5 --no-progress $common" ;;
     verify) options="--json --no-edc --hashes --no-progress $common" ;;
     *) return ;;
     esac
@@ -39,6 +39,10 @@ _kovra() {
         COMPREPLY=($(compgen -W "utf-8 1250 1251 1252 1253 1254 1256 1257 1258 874 932 936 \
             949 950 ascii koi8-r koi8-u shift_jis gbk euc-kr big5 tis-620 iso-8859-1 \
             iso-8859-2 iso-8859-5 iso-8859-15" -- "$argument"))
+        return
+        ;;
+    --gaps)
+        COMPREPLY=($(compgen -W "own previous none" -- "$argument"))
         return
         ;;
     -o | --output)

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <kovra.h>
+
 #include "command_line.h"
 #include "output.h"
 
@@ -55,13 +57,14 @@ std::string output_description(const std::string &output) {
 
 } // namespace
 
-TrackCopier::TrackCopier(Image &image, int index, const Track &track, TrackForm form,
+TrackCopier::TrackCopier(Image &image, const Layout &layout, int index, TrackForm form, Gaps gaps,
                          int descriptor, std::string output)
-    : image_(image), index_(index), track_(track), form_(form), descriptor_(descriptor),
-      output_(std::move(output)) {}
+    : image_(image), layout_(layout), index_(index),
+      pieces_(track_pieces(layout, index, gaps, form == TrackForm::samples)), form_(form),
+      descriptor_(descriptor), output_(std::move(output)) {}
 
 uint64_t TrackCopier::size() const {
-    const uint64_t data = track_.number_of_sectors * stored_sector_size(track_.type);
+    const uint64_t data = stored_size_of(layout_, pieces_);
     return form_ == TrackForm::samples ? wav_header_size + data : data;
 }
 
@@ -81,15 +84,14 @@ Failure TrackCopier::fail(ProgressBar &progress, const std::string &what) {
     return Failure{what, {}};
 }
 
-std::optional<Failure> TrackCopier::run(ProgressBar &progress) {
+std::optional<Failure> TrackCopier::run(ProgressBar &progress, const SectorCheck &check) {
     for (const auto &digest : digests_) {
         if (!digest->valid()) {
             return fail(progress, digest->setup_failure());
         }
     }
-    const uint32_t stored_size = stored_sector_size(track_.type);
     const std::string track_name = "track " + std::to_string(index_ + 1);
-    uint64_t header_size = 0;
+    uint64_t done = 0;
     if (form_ == TrackForm::samples) {
         const uint64_t data_size = size() - wav_header_size;
         if (data_size > UINT32_MAX - (wav_header_size - 8)) {
@@ -101,27 +103,45 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress) {
             return fail(progress, "cannot write to " + output_description(output_) + ": " +
                                       std::strerror(saved));
         }
-        header_size = header.size();
+        done = header.size();
     }
     int write_errno = 0;
     std::string failure;
-    TrackWalker walker(image_, stored_size);
-    walker.walk(
-        index_, track_.number_of_sectors, form_,
-        [&](uint64_t, const unsigned char *data, uint64_t count) {
-            if (!deliver(data, static_cast<size_t>(count * stored_size))) {
-                write_errno = errno;
+    for (const TrackPiece &piece : pieces_) {
+        const Track &track = layout_.tracks[static_cast<size_t>(piece.index)];
+        const uint32_t stored_size = stored_sector_size(track.type);
+        const bool checked = check != nullptr && track.type != KOVRA_TRACK_TYPE_AUDIO;
+        const std::string piece_name = "track " + std::to_string(piece.index + 1);
+        const auto sector_name = [&](uint64_t sector) {
+            return "sector " + std::to_string(sector) + " of " + piece_name + " (disc sector " +
+                   std::to_string(track.first_sector + sector) + ")";
+        };
+        TrackWalker walker(image_, stored_size);
+        const bool walked = walker.walk(
+            piece.index, piece.first, piece.count, form_,
+            [&](uint64_t first, const unsigned char *data, uint64_t count) {
+                for (uint64_t sector = 0; checked && sector < count; sector++) {
+                    std::string reason;
+                    if (!check(piece.index, track.first_sector + first + sector,
+                               data + sector * stored_size, reason)) {
+                        failure = sector_name(first + sector) + " is damaged: " + reason;
+                        return false;
+                    }
+                }
+                if (!deliver(data, static_cast<size_t>(count * stored_size))) {
+                    write_errno = errno;
+                    return false;
+                }
+                return true;
+            },
+            [&](uint64_t sector, const std::string &message) {
+                failure = "read failed at " + sector_name(sector) + ": " + message;
                 return false;
-            }
-            return true;
-        },
-        [&](uint64_t sector, const std::string &message) {
-            failure = "read failed at sector " + std::to_string(sector) + " of " + track_name +
-                      " (disc sector " + std::to_string(track_.start_sector + sector) +
-                      "): " + message;
-            return false;
-        },
-        [&](uint64_t sectors) { progress.update(header_size + sectors * stored_size); });
+            },
+            [&](uint64_t sectors) { progress.update(done + sectors * stored_size); });
+        done += piece.count * stored_size;
+        if (!walked) break;
+    }
     if (write_errno != 0) {
         return fail(progress, "cannot write to " + output_description(output_) + ": " +
                                   std::strerror(write_errno));

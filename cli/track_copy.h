@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// kovra read --track N --raw or --wav: one track's stored bytes, or an audio
-// track as a WAV file (a RIFF header, then its 16-bit stereo PCM samples at
-// 44100 Hz), written to a file descriptor with digests and a progress bar.
+// kovra read --track N --raw or --wav, and the copies of split and extract:
+// one track's file (its own extent, or less or more as --gaps says) as
+// stored, or an audio track as a WAV file (a RIFF header, then its 16-bit
+// stereo PCM samples at 44100 Hz), written to a file descriptor with digests
+// and a progress bar.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,24 +19,32 @@
 #include "image.h"
 #include "message.h"
 #include "progress.h"
+#include "track_gaps.h"
 #include "track_walk.h"
 
 namespace kovra_tool {
 
 class TrackCopier {
   public:
-    // Copies track index (counted from 0) of the image in the given form to
-    // descriptor; output names it in messages and digest lines.
-    TrackCopier(Image &image, int index, const Track &track, TrackForm form, int descriptor,
-                std::string output);
+    // Copies the file of track index (counted from 0) of the image, its
+    // pregaps placed as gaps says, in the given form to descriptor; output
+    // names it in messages and digest lines. The layout's tracks have their
+    // extents.
+    TrackCopier(Image &image, const Layout &layout, int index, TrackForm form, Gaps gaps,
+                int descriptor, std::string output);
 
     void add_digest(std::string_view name) { digests_.push_back(std::make_unique<Digest>(name)); }
     // The number of bytes that run() writes.
     uint64_t size() const;
     // Writes the whole track. When a sector cannot be read, everything before
     // it stays written and the failure names the sector; the failure comes
-    // after the progress bar has ended its line.
-    std::optional<Failure> run(ProgressBar &progress);
+    // after the progress bar has ended its line. With a sector check, each
+    // stored sector of a data track goes through it before it is written: a
+    // sector that fails stops the copy (named as a read failure is) unless
+    // the check returns true, when it is written as stored.
+    using SectorCheck = std::function<bool(int index, uint64_t disc_sector,
+                                           const unsigned char *sector, std::string &reason)>;
+    std::optional<Failure> run(ProgressBar &progress, const SectorCheck &check = nullptr);
     int print_digests(FILE *stream) { return print_digest_lines(stream, digests_, output_); }
     // The bytes written so far.
     uint64_t written() const { return written_; }
@@ -43,8 +54,9 @@ class TrackCopier {
     Failure fail(ProgressBar &progress, const std::string &what);
 
     Image &image_;
+    const Layout &layout_;
     int index_;
-    Track track_;
+    std::vector<TrackPiece> pieces_;
     TrackForm form_;
     int descriptor_;
     std::string output_;

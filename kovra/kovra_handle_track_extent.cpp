@@ -6,8 +6,10 @@
 // - A track's first index is its start less its pregap; the first track's is
 //   sector 0, and its pregap reaches to its INDEX 01. The extent ends at the
 //   next track's first index, or earlier where the track's layout ends (a
-//   lead-out, a run-out, the end of the disc stream) or where the whole
-//   stored sectors of its data file end.
+//   lead-out, a run-out, the end of its data file's whole stored sectors
+//   when the next track lies in another data file, the end of the disc
+//   stream). A data file cut short inside a track does not shorten it: its
+//   missing sectors fail to read, as the track's do.
 // - In one data file the layout counts a pregap in the track before, so the
 //   extent of that track stops short of its layout's end; with one data file
 //   per track the pregap lies before the track's start in its own file and
@@ -20,7 +22,6 @@
 
 #include <algorithm>
 
-#include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_raw_read.h"
@@ -32,26 +33,6 @@ namespace {
 // The first index of track index.
 uint64_t first_index(const kovra_track_value *track, int32_t index) {
     return index == 0 ? track->start_sector : track->start_sector - track->pregap_sectors;
-}
-
-// The end of the whole stored sectors of the track's data file, as a disc
-// sector; UINT64_MAX when the track has no stored size or the file no area.
-int data_file_end(kovra_handle *handle, const kovra_track_value *track, uint64_t *end,
-                  const char *function, tesk_error **error) {
-    *end = UINT64_MAX;
-    if (track->bytes_per_sector == 0) return 1;
-    kovra_data_file_descriptor *descriptor = nullptr;
-    const int found = kovra_handle_find_data_file_descriptor(handle, track->data_file_index,
-                                                             &descriptor, function, error);
-    if (found != 1) return found;
-    uint64_t offset = 0;
-    uint64_t size = 0;
-    if (kovra_handle_get_data_file_area_bytes(handle, track->data_file_index, &offset, &size,
-                                              function, error) != 1) {
-        return -1;
-    }
-    *end = track->start_sector - track->data_file_start_sector + size / track->bytes_per_sector;
-    return 1;
 }
 
 // The track at index as a track value over its own extent, so that the
@@ -96,9 +77,7 @@ int kovra_handle_set_track_extents(kovra_handle *handle, tesk_error **error) {
         const uint64_t first = first_index(track, index);
         uint64_t end = track->end_sector;
         if (next != nullptr) end = std::min(end, first_index(next, index + 1));
-        uint64_t file_end = 0;
-        if (data_file_end(handle, track, &file_end, function, error) == -1) return -1;
-        end = std::max(first, std::min(end, file_end));
+        end = std::max(first, end);
         track->extent_first_sector = first;
         track->extent_number_of_sectors = end - first;
         track->extent_pregap_sectors =

@@ -287,7 +287,7 @@ class InfoTest(ToolTest):
         self.assertEqual(result.returncode, 0, result.stderr)
         text = result.stdout.decode()
         self.assertIn("\nPositions: absolute, from the start of the first data file\n", text)
-        self.assertRegex(text, r"\n +3 +MODE1/2352 +40 +8 +00:00:40 +0 +40\n")
+        self.assertRegex(text, r"\n +3 +MODE1/2352 +40 +8 +00:00:40 +0 +40 +0 +8\n")
         self.assertIn("Disc stream: 48 sectors of 2048 bytes, 98304 bytes", text)
 
     def test_positions_name_the_reading(self):
@@ -668,7 +668,7 @@ class VerifyTest(ToolTest):
         cue, _ = self.split_image()
         result = run("verify", cue)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +30 +ok\n +2 +AUDIO +30 +20 +ok\n")
+        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +30 +0 +ok\n +2 +AUDIO +30 +20 +0 +ok\n")
 
         with open(self.path("data.bin"), "r+b") as data:
             for sector in (5, 6, 20):
@@ -678,7 +678,7 @@ class VerifyTest(ToolTest):
         self.assertEqual(result.returncode, 1)
         self.assertRegex(
             result.stdout.decode(),
-            r"\n +1 +MODE1/2352 +0 +30 +3 sectors failed, first 5: .*synchronisation.*\n +2 +AUDIO +30 +20 +ok\n",
+            r"\n +1 +MODE1/2352 +0 +30 +0 +3 sectors failed, first 5: .*synchronisation.*\n +2 +AUDIO +30 +20 +0 +ok\n",
         )
         self.assertIn(b"3 sectors of", result.stderr)
 
@@ -726,8 +726,8 @@ class VerifyTest(ToolTest):
         cue, _ = self.merged_image()
         result = run("verify", cue)
         self.assertEqual(result.returncode, 0, result.stderr)
-        # Each track keeps the pregap of the next in its sectors.
-        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +180 +ok\n +2 +AUDIO +180 +170 +ok\n")
+        # Each track's own sectors run from its first index to the next one's.
+        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +30 +0 +ok\n +2 +AUDIO +30 +170 +150 +ok\n")
         self.assertIn("Every sector reads and converts", result.stdout.decode())
 
         with open(self.path("merged.bin"), "r+b") as data:
@@ -735,7 +735,7 @@ class VerifyTest(ToolTest):
             data.write(b"\x00")
         result = run("verify", cue)
         self.assertEqual(result.returncode, 1)
-        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +180 +1 sector failed, first 12: ")
+        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +30 +0 +1 sector failed, first 12: ")
 
 
 class ErrorCodeTest(ToolTest):
@@ -765,7 +765,7 @@ class ErrorCodeTest(ToolTest):
                 text = result.stdout.decode()
                 self.assertRegex(
                     text,
-                    r"\n +1 +MODE1/2352 +0 +30 +1 sector failed, first %d: %s\n +2 +AUDIO +30 +20 +ok\n"
+                    r"\n +1 +MODE1/2352 +0 +30 +0 +1 sector failed, first %d: %s\n +2 +AUDIO +30 +20 +0 +ok\n"
                     % (sector, re.escape(reason)),
                 )
                 self.assertIn("\nTrack 1, failed sectors:\n  %d: %s\n" % (sector, reason), text)
@@ -845,7 +845,7 @@ class HashesTest(ToolTest):
         self.assertEqual(info.returncode, 1)
         tracks = json.loads(info.stdout)["tracks"]
         self.assertIsNone(tracks[0]["hashes"]["md5"])
-        self.assertIn("sector 10 of the track cannot be read", tracks[0]["hashes"]["error"])
+        self.assertIn("sector 10 of the track's file (disc sector 10) cannot be read", tracks[0]["hashes"]["error"])
         self.assertEqual(tracks[1]["hashes"]["md5"], hashlib.md5(image.audio_sectors(20)).hexdigest())
         self.assertIn(b"cannot be read for their hashes", info.stderr)
         self.assertEqual(run("info", "--hashes", "--no-data-files", cue).returncode, 2)
