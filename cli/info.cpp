@@ -9,6 +9,7 @@
 #include "diagnosis.h"
 #include "image.h"
 #include "json_writer.h"
+#include "sheet_reports.h"
 #include "table.h"
 #include "text.h"
 #include "track_extent.h"
@@ -260,6 +261,14 @@ void print_text(const std::string &cue_sheet, const Layout &layout, Positions po
 
 } // namespace
 
+namespace {
+
+// The report of one cue sheet: printed as text, or as JSON in json_text.
+int info_one(const std::string &cue_sheet, bool json, bool open_data_files, bool hashes,
+             bool show_progress, std::string &json_text);
+
+} // namespace
+
 int run_info(int argc, char **argv) {
     static const CommandSyntax syntax{"info",     info_usage, info_own_options,
                                       info_notes, "",         info_options};
@@ -267,7 +276,7 @@ int run_info(int argc, char **argv) {
     bool open_data_files = true;
     bool hashes = false;
     bool show_progress = true;
-    std::string cue_sheet;
+    std::vector<std::string> cue_sheets;
     const auto handle = [&](int id, const char *) {
         json = json || id == option_json;
         open_data_files = open_data_files && id != option_no_data_files;
@@ -275,13 +284,23 @@ int run_info(int argc, char **argv) {
         show_progress = show_progress && id != option_no_progress;
         return std::string();
     };
-    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheet)) {
+    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheets)) {
         return *status;
     }
     if (hashes && !open_data_files) {
         return usage_error(syntax, "--hashes reads the data files, which --no-data-files leaves "
                                    "closed");
     }
+    return report_each_sheet(
+        cue_sheets, json, [&](const std::string &cue_sheet, std::string &json_text) {
+            return info_one(cue_sheet, json, open_data_files, hashes, show_progress, json_text);
+        });
+}
+
+namespace {
+
+int info_one(const std::string &cue_sheet, bool json, bool open_data_files, bool hashes,
+             bool show_progress, std::string &json_text) {
 
     Image image;
     Layout layout;
@@ -300,9 +319,8 @@ int run_info(int argc, char **argv) {
     const size_t unhashed = failed_hashes(track_hashes);
 
     if (json) {
-        const std::string text =
+        json_text =
             write_json(cue_sheet, layout, positions, warnings, opening.failure, track_hashes);
-        std::fwrite(text.data(), 1, text.size(), stdout);
     } else if (opening.cue_sheet_open) {
         print_text(cue_sheet, layout, positions, opening.data_files_open);
         if (!track_hashes.empty()) {
@@ -324,5 +342,7 @@ int run_info(int argc, char **argv) {
     print_hints(opening.explanation.hints);
     return exit_failure;
 }
+
+} // namespace
 
 } // namespace kovra_tool

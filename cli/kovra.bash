@@ -6,7 +6,7 @@
 _kovra() {
     local current=${COMP_WORDS[COMP_CWORD]}
     local previous=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="info read verify"
+    local commands="info read verify split merge extract"
     local common="--codepage= --max-open-files= --quiet --verbose --help --version"
     COMPREPLY=()
 
@@ -20,6 +20,9 @@ _kovra() {
     info) options="--json --hashes --no-progress --no-data-files $common" ;;
     read) options="--output= --offset= --size= --track= --raw --wav --gaps= --sha256 --md5 --no-progress $common" ;;
     verify) options="--json --no-edc --hashes --no-progress $common" ;;
+    split) options="--directory= --keep-going --no-progress $common" ;;
+    merge) options="--output= --keep-going --no-progress $common" ;;
+    extract) options="--directory= --raw --gaps= --keep-going --no-progress $common" ;;
     *) return ;;
     esac
 
@@ -48,6 +51,11 @@ _kovra() {
     -o | --output)
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -f -- "$argument"))
+        return
+        ;;
+    -d | --directory)
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -d -- "$argument"))
         return
         ;;
     --offset | --size | --track | --max-open-files)

@@ -14,6 +14,7 @@
 #include "diagnosis.h"
 #include "digest.h"
 #include "image.h"
+#include "image_files.h"
 #include "output.h"
 #include "output_file.h"
 #include "platform.h"
@@ -107,31 +108,6 @@ struct ReadOptions {
     bool wav = false;         // the audio track as a WAV file
     std::optional<Gaps> gaps; // where pregaps go with raw or wav
 };
-
-// The file of the image (the cue sheet or a data file) that output is, which
-// writing to it would destroy; nothing when it is none of them.
-std::optional<std::string> image_file_at(const FileIdentity &output, const std::string &cue_sheet,
-                                         const Layout &layout) {
-    std::vector<std::string> inputs = {cue_sheet};
-    for (const DataFile &data_file : layout.data_files) {
-        inputs.push_back(data_file.path);
-    }
-    for (const std::string &input : inputs) {
-        if (file_identity(input) == output) {
-            return input;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> image_file_at(const std::string &path, const std::string &cue_sheet,
-                                         const Layout &layout) {
-    const auto output = file_identity(path);
-    if (!output) {
-        return std::nullopt;
-    }
-    return image_file_at(*output, cue_sheet, layout);
-}
 
 std::string offset_text(uint64_t offset) {
     return std::to_string(offset) + " (sector " + std::to_string(offset / sector_size) + ")";

@@ -9,6 +9,7 @@
 #include <kovra.h>
 
 #include "command_line.h"
+#include "message.h"
 #include "output.h"
 
 namespace kovra_tool {
@@ -60,10 +61,18 @@ std::string output_description(const std::string &output) {
 TrackCopier::TrackCopier(Image &image, const Layout &layout, int index, TrackForm form, Gaps gaps,
                          int descriptor, std::string output)
     : image_(image), layout_(layout), index_(index),
-      pieces_(track_pieces(layout, index, gaps, form == TrackForm::samples)), form_(form),
-      descriptor_(descriptor), output_(std::move(output)) {}
+      pieces_(track_pieces(layout, index, form == TrackForm::user_data ? Gaps::none : gaps,
+                           form == TrackForm::samples)),
+      form_(form), descriptor_(descriptor), output_(std::move(output)) {}
 
 uint64_t TrackCopier::size() const {
+    if (form_ == TrackForm::user_data) {
+        uint64_t sectors = 0;
+        for (const TrackPiece &piece : pieces_) {
+            sectors += piece.count;
+        }
+        return sectors * sector_size;
+    }
     const uint64_t data = stored_size_of(layout_, pieces_);
     return form_ == TrackForm::samples ? wav_header_size + data : data;
 }
@@ -116,6 +125,8 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress, const SectorCheck
             return "sector " + std::to_string(sector) + " of " + piece_name + " (disc sector " +
                    std::to_string(track.first_sector + sector) + ")";
         };
+        // What a sector takes in the output.
+        const uint64_t output_size = form_ == TrackForm::user_data ? sector_size : stored_size;
         TrackWalker walker(image_, stored_size);
         const bool walked = walker.walk(
             piece.index, piece.first, piece.count, form_,
@@ -128,7 +139,19 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress, const SectorCheck
                         return false;
                     }
                 }
-                if (!deliver(data, static_cast<size_t>(count * stored_size))) {
+                if (form_ == TrackForm::user_data) {
+                    // The user data as the disc stream converts it.
+                    Error error;
+                    const auto size = static_cast<size_t>(count * sector_size);
+                    if (!image_.seek((track.first_sector + first) * sector_size, error) ||
+                        image_.read(user_data_.get(), size, error) != static_cast<int64_t>(size)) {
+                        failure =
+                            "read failed at " + sector_name(first) + ": " + cause_in_words(error);
+                        return false;
+                    }
+                    data = user_data_.get();
+                }
+                if (!deliver(data, static_cast<size_t>(count * output_size))) {
                     write_errno = errno;
                     return false;
                 }
@@ -138,8 +161,8 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress, const SectorCheck
                 failure = "read failed at " + sector_name(sector) + ": " + message;
                 return false;
             },
-            [&](uint64_t sectors) { progress.update(done + sectors * stored_size); });
-        done += piece.count * stored_size;
+            [&](uint64_t sectors) { progress.update(done + sectors * output_size); });
+        done += piece.count * output_size;
         if (!walked) break;
     }
     if (write_errno != 0) {

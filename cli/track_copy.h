@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// kovra read --track N --raw or --wav, and the copies of split and extract:
-// one track's file (its own extent, or less or more as --gaps says) as
-// stored, or an audio track as a WAV file (a RIFF header, then its 16-bit
-// stereo PCM samples at 44100 Hz), written to a file descriptor with digests
-// and a progress bar.
+// kovra read --track N --raw or --wav, and the copies of split, merge and
+// extract: one track's file (its own extent, or less or more as --gaps says)
+// as stored, an audio track as a WAV file (a RIFF header, then its 16-bit
+// stereo PCM samples at 44100 Hz), or a data track's user data from its
+// INDEX 01 on (an ISO image), written to a file descriptor with digests and a
+// progress bar.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "block.h"
 #include "digest.h"
 #include "image.h"
 #include "message.h"
@@ -61,6 +63,7 @@ class TrackCopier {
     int descriptor_;
     std::string output_;
     std::vector<std::unique_ptr<Digest>> digests_;
+    BlockBuffer user_data_ = make_block_buffer(); // a block of the disc stream, for user_data
     uint64_t written_ = 0;
 };
 

@@ -14,7 +14,10 @@
 
 namespace kovra_tool {
 
-enum class TrackForm { stored, samples };
+// How a track is written: its stored sectors, an audio track's samples, or
+// a data track's 2048 bytes of user data (read from the disc stream, its
+// stored sectors walked for their checks).
+enum class TrackForm { stored, samples, user_data };
 
 class TrackWalker {
   public:

@@ -15,6 +15,7 @@
 #include "image.h"
 #include "json_writer.h"
 #include "progress.h"
+#include "sheet_reports.h"
 #include "table.h"
 #include "text.h"
 #include "track_check.h"
@@ -348,9 +349,10 @@ class Verifier {
 
 // The whole report as one JSON object; the layout is empty when the image
 // could not be opened.
-void print_json(const std::string &cue_sheet, const Layout &layout, const Verifier *verifier,
-                const std::vector<TrackHashes> &hashes, const std::vector<std::string> &warnings,
-                const std::optional<Failure> &failure) {
+std::string json_report(const std::string &cue_sheet, const Layout &layout,
+                        const Verifier *verifier, const std::vector<TrackHashes> &hashes,
+                        const std::vector<std::string> &warnings,
+                        const std::optional<Failure> &failure) {
     JsonWriter json;
     json.begin_object();
     json.key("cue_sheet");
@@ -380,9 +382,16 @@ void print_json(const std::string &cue_sheet, const Layout &layout, const Verifi
                  failed_hashes(hashes) == 0);
     write_failure_members(json, failure);
     json.end_object();
-    const std::string text = json.text();
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    return json.text();
 }
+
+} // namespace
+
+namespace {
+
+// The report of one cue sheet: printed as text, or as JSON in json_text.
+int verify_one(const std::string &cue_sheet, bool json, bool show_progress, bool check_error_codes,
+               bool hashes, std::string &json_text);
 
 } // namespace
 
@@ -393,7 +402,7 @@ int run_verify(int argc, char **argv) {
     bool json = false;
     bool check_error_codes = true;
     bool hashes = false;
-    std::string cue_sheet;
+    std::vector<std::string> cue_sheets;
     const auto handle = [&](int id, const char *) {
         json = json || id == option_json;
         show_progress = show_progress && id != option_no_progress;
@@ -401,16 +410,26 @@ int run_verify(int argc, char **argv) {
         hashes = hashes || id == option_hashes;
         return std::string();
     };
-    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheet)) {
+    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheets)) {
         return *status;
     }
+    return report_each_sheet(
+        cue_sheets, json, [&](const std::string &cue_sheet, std::string &json_text) {
+            return verify_one(cue_sheet, json, show_progress, check_error_codes, hashes, json_text);
+        });
+}
+
+namespace {
+
+int verify_one(const std::string &cue_sheet, bool json, bool show_progress, bool check_error_codes,
+               bool hashes, std::string &json_text) {
 
     Image image;
     Layout layout;
     Failure open_failure;
     if (const auto status = open_for_reading(cue_sheet, image, layout, nullptr, &open_failure)) {
         if (json) {
-            print_json(cue_sheet, Layout{}, nullptr, {}, {}, open_failure);
+            json_text = json_report(cue_sheet, Layout{}, nullptr, {}, {}, open_failure);
         }
         return *status;
     }
@@ -422,7 +441,7 @@ int run_verify(int argc, char **argv) {
             progress.finish();
             const Failure failure = describe("cannot walk the disc stream of " + cue_sheet, error);
             if (json) {
-                print_json(cue_sheet, layout, nullptr, {}, {}, failure);
+                json_text = json_report(cue_sheet, layout, nullptr, {}, {}, failure);
             }
             return report(failure);
         }
@@ -439,7 +458,7 @@ int run_verify(int argc, char **argv) {
     const uint64_t total = layout.media_size / sector_size;
     const uint64_t failed = verifier.failed_sectors();
     if (json) {
-        print_json(cue_sheet, layout, &verifier, track_hashes, warnings, std::nullopt);
+        json_text = json_report(cue_sheet, layout, &verifier, track_hashes, warnings, std::nullopt);
     } else {
         std::printf("Verified %s: %llu sectors\n", printable(cue_sheet).c_str(),
                     static_cast<unsigned long long>(total));
@@ -478,5 +497,7 @@ int run_verify(int argc, char **argv) {
     }
     return exit_failure;
 }
+
+} // namespace
 
 } // namespace kovra_tool

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+// kovra split: one BIN per track, each its track file as dump databases cut
+// it, and a cue sheet for them in the per-file form that they ship.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "image_files.h"
+#include "open_image.h"
+#include "sheet_lines.h"
+#include "track_job.h"
+#include "track_sheet.h"
+
+namespace kovra_tool {
+
+namespace {
+
+constexpr std::string_view split_usage = R"(Usage: kovra split [OPTION]... SHEET.cue...
+Write one BIN per track, 'NAME (Track N).bin' (N with two digits on a disc of
+10 tracks or more, NAME the cue sheet's name without .cue), each holding the
+track's file as dump databases cut it: its stored sectors from its first
+index (INDEX 00 when it has one) to the next track's. Then write NAME.cue
+for them, one FILE per track, with CRLF line ends, keeping the sheet's
+CATALOG, FLAGS, ISRC, PERFORMER, SONGWRITER, TITLE and REM lines.
+)";
+
+constexpr std::string_view split_own_options =
+    R"(  -d, --directory=DIR  write the files into DIR (default: the current
+                       directory)
+      --keep-going     copy a damaged data sector as stored and report it,
+                       instead of stopping
+      --no-progress    do not show the progress bars
+)";
+
+constexpr std::string_view split_notes =
+    R"(Every file is written under a temporary name beside it and takes its name
+when it is complete; the cue sheet comes last. No file of the image is
+written over. Every data sector with error codes is checked as it is copied
+(its pregap's are copied as they are); a damaged one stops the split with
+its track and sector named, unless --keep-going. The paths written are
+listed on standard output. With several cue sheets each is split in turn;
+the exit status is the worst of them: 0 on success, 1 when an image cannot
+be opened, read or written or has a damaged sector, 2 on a usage error.
+)";
+
+enum : int { option_keep_going = 1000, option_no_progress };
+
+constexpr option split_options[] = {
+    {"directory", required_argument, nullptr, 'd'},
+    {"keep-going", no_argument, nullptr, option_keep_going},
+    {"no-progress", no_argument, nullptr, option_no_progress},
+};
+
+struct SplitOptions {
+    std::string directory;
+    bool keep_going = false;
+    bool progress = true;
+};
+
+int split_one(const std::string &cue_sheet, const SplitOptions &options) {
+    Image image;
+    Layout layout;
+    if (const auto status = open_for_reading(cue_sheet, image, layout)) {
+        return *status;
+    }
+    const auto text = read_sheet_text(cue_sheet);
+    if (!text) {
+        return report("cannot read " + cue_sheet + ": " + std::strerror(errno));
+    }
+    const std::string stem = sheet_stem(cue_sheet);
+    if (stem.find('"') != std::string::npos) {
+        return report("cannot name track files after " + cue_sheet +
+                      ": a cue sheet cannot quote a name with '\"' in it");
+    }
+    std::vector<std::string> names;
+    std::vector<std::string> paths;
+    for (size_t index = 0; index < layout.tracks.size(); index++) {
+        if (stored_sector_size(layout.tracks[index].type) == 0) {
+            return report("track " + std::to_string(index + 1) + " of " + cue_sheet +
+                          " has no stored sector size; it cannot be split");
+        }
+        names.push_back(track_file_name(stem, index + 1, layout.tracks.size(), "bin"));
+        paths.push_back(path_in(options.directory, names.back()));
+    }
+    const std::string sheet_path = path_in(options.directory, stem + ".cue");
+    paths.push_back(sheet_path);
+    TrackJob job(image, layout, cue_sheet, options.keep_going, options.progress);
+    std::optional<Failure> failure = job.check_outputs(paths);
+    for (size_t index = 0; !failure && index < layout.tracks.size(); index++) {
+        failure = job.write_file(paths[index], [&](int descriptor, bool progress) {
+            return job.copy_track(static_cast<int>(index), TrackForm::stored, Gaps::own, descriptor,
+                                  paths[index], progress);
+        });
+    }
+    if (!failure) {
+        failure =
+            job.write_text(sheet_path, per_file_sheet(layout, kept_sheet_lines(*text), names));
+    }
+    return finish_job(job, cue_sheet, failure);
+}
+
+} // namespace
+
+int run_split(int argc, char **argv) {
+    static const CommandSyntax syntax{"split",     split_usage, split_own_options,
+                                      split_notes, "d:",        split_options};
+    SplitOptions options;
+    std::vector<std::string> cue_sheets;
+    const auto handle = [&](int id, const char *argument) -> std::string {
+        if (id == 'd') {
+            options.directory = argument;
+            return options.directory.empty() ? "the directory name is empty" : "";
+        }
+        options.keep_going = options.keep_going || id == option_keep_going;
+        options.progress = options.progress && id != option_no_progress;
+        return {};
+    };
+    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheets)) {
+        return *status;
+    }
+    return run_each_sheet(
+        cue_sheets, [&](const std::string &cue_sheet) { return split_one(cue_sheet, options); });
+}
+
+} // namespace kovra_tool

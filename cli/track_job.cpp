@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// Writing the files of split, merge and extract.
+#include "track_job.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <kovra.h>
+
+#include "image_files.h"
+#include "output.h"
+#include "output_file.h"
+#include "platform.h"
+#include "progress.h"
+#include "text.h"
+#include "track_check.h"
+
+namespace kovra_tool {
+
+TrackJob::TrackJob(Image &image, const Layout &layout, std::string cue_sheet, bool keep_going,
+                   bool progress)
+    : image_(image), layout_(layout), cue_sheet_(std::move(cue_sheet)), keep_going_(keep_going),
+      progress_(progress) {}
+
+std::optional<Failure> TrackJob::check_outputs(const std::vector<std::string> &paths) const {
+    for (size_t index = 0; index < paths.size(); index++) {
+        if (image_file_at(paths[index], cue_sheet_, layout_)) {
+            return Failure{
+                paths[index] + " is a file of the image itself; refusing to overwrite it", {}};
+        }
+        if (std::find(paths.begin(), paths.begin() + static_cast<ptrdiff_t>(index), paths[index]) !=
+            paths.begin() + static_cast<ptrdiff_t>(index)) {
+            return Failure{"two outputs would be named " + paths[index], {}};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> TrackJob::write_file(const std::string &path, const Fill &fill) {
+    if (const auto input = image_file_at(path, cue_sheet_, layout_)) {
+        return Failure{path + " is a file of the image itself; refusing to overwrite it", {}};
+    }
+    OutputFile output;
+    if (!output.create(path)) {
+        return Failure{"cannot create " + path + ": " + std::strerror(errno), {}};
+    }
+    if (auto failure = fill(output.descriptor(), progress_)) {
+        output.discard();
+        failure->line += "; " + path + " was not written";
+        return failure;
+    }
+    if (!output.close_as(output.final_name())) {
+        const int saved = errno;
+        return Failure{"cannot write to " + path + ": " + std::strerror(saved) +
+                           (output.in_place() ? "" : "; the data is in " + output.current_name()),
+                       {}};
+    }
+    written_.push_back(path);
+    return std::nullopt;
+}
+
+bool TrackJob::check(int index, uint64_t disc_sector, const unsigned char *sector,
+                     std::string &reason) {
+    const Track &track = layout_.tracks[static_cast<size_t>(index)];
+    // A pregap is often stored without valid error codes: it is copied as it is.
+    if (!has_error_codes(track.type) || disc_sector < track.index_01_sector()) {
+        return true;
+    }
+    auto damage = sector_damage(track.type, sector);
+    if (!damage) {
+        return true;
+    }
+    reason = std::move(*damage);
+    if (!keep_going_) {
+        return false;
+    }
+    damaged_.push_back("sector " + std::to_string(disc_sector - track.first_sector) + " of track " +
+                       std::to_string(index + 1) + " (disc sector " + std::to_string(disc_sector) +
+                       ") is damaged: " + reason + "; copied as stored");
+    return true;
+}
+
+std::optional<Failure> TrackJob::copy_track(int index, TrackForm form, Gaps gaps, int descriptor,
+                                            const std::string &path, bool progress) {
+    TrackCopier copier(image_, layout_, index, form, gaps, descriptor, path);
+    ProgressBar bar(copier.size(), progress && ProgressBar::terminal());
+    return copier.run(
+        bar, [&](int piece, uint64_t disc_sector, const unsigned char *sector,
+                 std::string &reason) { return check(piece, disc_sector, sector, reason); });
+}
+
+std::optional<Failure> TrackJob::write_text(const std::string &path, const std::string &text) {
+    return write_file(path, [&](int descriptor, bool) -> std::optional<Failure> {
+        if (!write_all(descriptor, reinterpret_cast<const unsigned char *>(text.data()),
+                       text.size())) {
+            return Failure{"cannot write to " + path + ": " + std::strerror(errno), {}};
+        }
+        return std::nullopt;
+    });
+}
+
+std::string path_in(const std::string &directory, const std::string &name) {
+    if (directory.empty()) {
+        return name;
+    }
+    const bool separated = directory.find_last_of(cue_sheet_separators) == directory.size() - 1;
+    return directory + (separated ? "" : native_path("/")) + name;
+}
+
+int run_each_sheet(const std::vector<std::string> &cue_sheets,
+                   const std::function<int(const std::string &cue_sheet)> &run_one) {
+    int status = exit_success;
+    for (const std::string &cue_sheet : cue_sheets) {
+        status = std::max(status, run_one(cue_sheet));
+    }
+    return status;
+}
+
+int finish_job(const TrackJob &job, const std::string &cue_sheet,
+               const std::optional<Failure> &failure) {
+    for (const std::string &path : job.written()) {
+        std::printf("%s\n", printable(path).c_str());
+    }
+    std::fflush(stdout);
+    for (const std::string &line : job.damaged()) {
+        report(line);
+    }
+    if (failure) {
+        return report(*failure);
+    }
+    if (!job.damaged().empty()) {
+        return report(std::to_string(job.damaged().size()) +
+                      (job.damaged().size() == 1 ? " damaged sector of " : " damaged sectors of ") +
+                      cue_sheet + " copied as stored");
+    }
+    return exit_success;
+}
+
+} // namespace kovra_tool
