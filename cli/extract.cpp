@@ -51,7 +51,7 @@ cannot be opened, read or written or has a damaged sector, 2 on a usage
 error.
 )";
 
-enum : int { option_raw = 1000, option_gaps, option_keep_going, option_no_progress };
+enum : int { option_raw = 1100, option_gaps };
 
 constexpr option extract_options[] = {
     {"directory", required_argument, nullptr, 'd'},
@@ -62,11 +62,9 @@ constexpr option extract_options[] = {
 };
 
 struct ExtractOptions {
-    std::string directory;
+    JobOptions job;
     bool raw = false;
     Gaps gaps = Gaps::own;
-    bool keep_going = false;
-    bool progress = true;
 };
 
 // Whether the disc stream converts the sectors of a data track type.
@@ -100,7 +98,7 @@ TrackForm form_of(const Track &track, bool raw, std::string &extension) {
 int extract_one(const std::string &cue_sheet, const ExtractOptions &options) {
     Image image;
     Layout layout;
-    if (const auto status = open_for_reading(cue_sheet, image, layout)) {
+    if (const auto status = open_job_image(cue_sheet, image, layout, nullptr)) {
         return *status;
     }
     const std::string stem = sheet_stem(cue_sheet);
@@ -114,16 +112,13 @@ int extract_one(const std::string &cue_sheet, const ExtractOptions &options) {
         }
         std::string extension;
         forms.push_back(form_of(track, options.raw, extension));
-        paths.push_back(path_in(options.directory,
+        paths.push_back(path_in(options.job.directory,
                                 track_file_name(stem, index + 1, layout.tracks.size(), extension)));
     }
-    TrackJob job(image, layout, cue_sheet, options.keep_going, options.progress);
+    TrackJob job(image, layout, cue_sheet, options.job);
     std::optional<Failure> failure = job.check_outputs(paths);
-    for (size_t index = 0; !failure && index < layout.tracks.size(); index++) {
-        failure = job.write_file(paths[index], [&](int descriptor, bool progress) {
-            return job.copy_track(static_cast<int>(index), forms[index], options.gaps, descriptor,
-                                  paths[index], progress);
-        });
+    if (!failure) {
+        failure = job.write_track_files(paths, forms, options.gaps);
     }
     return finish_job(job, cue_sheet, failure);
 }
@@ -136,27 +131,15 @@ int run_extract(int argc, char **argv) {
     ExtractOptions options;
     std::vector<std::string> cue_sheets;
     const auto handle = [&](int id, const char *argument) -> std::string {
-        switch (id) {
-        case 'd':
-            options.directory = argument;
-            return options.directory.empty() ? "the directory name is empty" : "";
-        case option_gaps:
-            if (const auto gaps = parse_gaps(argument)) {
-                options.gaps = *gaps;
-                return {};
-            }
-            return std::string("invalid value '") + argument +
-                   "' for --gaps; use own, previous or none";
-        case option_raw:
+        std::string problem;
+        if (apply_job_option(id, argument, options.job, problem)) {
+            return problem;
+        }
+        if (id == option_raw) {
             options.raw = true;
             return {};
-        case option_keep_going:
-            options.keep_going = true;
-            return {};
-        default:
-            options.progress = false;
-            return {};
         }
+        return parse_gaps(argument, options.gaps);
     };
     if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheets)) {
         return *status;

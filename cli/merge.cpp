@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
 // kovra merge: the track files of a disc end to end in one BIN, with a cue
 // sheet of one FILE for it.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
 #include "image_files.h"
 #include "open_image.h"
-#include "sheet_lines.h"
 #include "track_job.h"
 #include "track_sheet.h"
 
@@ -44,8 +41,6 @@ standard output. Exit status: 0 on success, 1 when the image cannot be
 opened, read or written or has a damaged sector, 2 on a usage error.
 )";
 
-enum : int { option_keep_going = 1000, option_no_progress };
-
 constexpr option merge_options[] = {
     {"output", required_argument, nullptr, 'o'},
     {"keep-going", no_argument, nullptr, option_keep_going},
@@ -58,17 +53,16 @@ int run_merge(int argc, char **argv) {
     static const CommandSyntax syntax{"merge",     merge_usage, merge_own_options,
                                       merge_notes, "o:",        merge_options};
     std::string output;
-    bool keep_going = false;
-    bool show_progress = true;
+    JobOptions options;
     std::string cue_sheet;
     const auto handle = [&](int id, const char *argument) -> std::string {
         if (id == 'o') {
             output = native_path(argument);
             return output.empty() ? "the output file name is empty" : "";
         }
-        keep_going = keep_going || id == option_keep_going;
-        show_progress = show_progress && id != option_no_progress;
-        return {};
+        std::string problem;
+        apply_job_option(id, argument, options, problem);
+        return problem;
     };
     if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheet)) {
         return *status;
@@ -85,12 +79,9 @@ int run_merge(int argc, char **argv) {
 
     Image image;
     Layout layout;
-    if (const auto status = open_for_reading(cue_sheet, image, layout)) {
+    SheetLines lines;
+    if (const auto status = open_job_image(cue_sheet, image, layout, &lines)) {
         return *status;
-    }
-    const auto text = read_sheet_text(cue_sheet);
-    if (!text) {
-        return report("cannot read " + cue_sheet + ": " + std::strerror(errno));
     }
     for (const Track &track : layout.tracks) {
         const uint32_t size = stored_sector_size(track.type);
@@ -100,7 +91,7 @@ int run_merge(int argc, char **argv) {
                           "one BIN");
         }
     }
-    TrackJob job(image, layout, cue_sheet, keep_going, show_progress);
+    TrackJob job(image, layout, cue_sheet, options);
     std::optional<Failure> failure = job.check_outputs({bin_path, output});
     if (!failure) {
         failure = job.write_file(bin_path, [&](int descriptor, bool progress) {
@@ -113,8 +104,7 @@ int run_merge(int argc, char **argv) {
         });
     }
     if (!failure) {
-        failure =
-            job.write_text(output, single_file_sheet(layout, kept_sheet_lines(*text), bin_name));
+        failure = job.write_text(output, single_file_sheet(layout, lines, bin_name));
     }
     return finish_job(job, cue_sheet, failure);
 }

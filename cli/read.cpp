@@ -312,12 +312,7 @@ int run_read(int argc, char **argv) {
             options.wav = true;
             return {};
         case option_gaps:
-            options.gaps = parse_gaps(argument);
-            if (!options.gaps) {
-                return std::string("invalid value '") + argument +
-                       "' for --gaps; use own, previous or none";
-            }
-            return {};
+            return parse_gaps(argument, options.gaps.emplace());
         default:
             options.progress = false;
             return {};

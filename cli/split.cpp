@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
 // kovra split: one BIN per track, each its track file as dump databases cut
 // it, and a cue sheet for them in the per-file form that they ship.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
 #include "image_files.h"
 #include "open_image.h"
-#include "sheet_lines.h"
 #include "track_job.h"
 #include "track_sheet.h"
 
@@ -46,29 +43,18 @@ the exit status is the worst of them: 0 on success, 1 when an image cannot
 be opened, read or written or has a damaged sector, 2 on a usage error.
 )";
 
-enum : int { option_keep_going = 1000, option_no_progress };
-
 constexpr option split_options[] = {
     {"directory", required_argument, nullptr, 'd'},
     {"keep-going", no_argument, nullptr, option_keep_going},
     {"no-progress", no_argument, nullptr, option_no_progress},
 };
 
-struct SplitOptions {
-    std::string directory;
-    bool keep_going = false;
-    bool progress = true;
-};
-
-int split_one(const std::string &cue_sheet, const SplitOptions &options) {
+int split_one(const std::string &cue_sheet, const JobOptions &options) {
     Image image;
     Layout layout;
-    if (const auto status = open_for_reading(cue_sheet, image, layout)) {
+    SheetLines lines;
+    if (const auto status = open_job_image(cue_sheet, image, layout, &lines)) {
         return *status;
-    }
-    const auto text = read_sheet_text(cue_sheet);
-    if (!text) {
-        return report("cannot read " + cue_sheet + ": " + std::strerror(errno));
     }
     const std::string stem = sheet_stem(cue_sheet);
     if (stem.find('"') != std::string::npos) {
@@ -86,18 +72,16 @@ int split_one(const std::string &cue_sheet, const SplitOptions &options) {
         paths.push_back(path_in(options.directory, names.back()));
     }
     const std::string sheet_path = path_in(options.directory, stem + ".cue");
+    TrackJob job(image, layout, cue_sheet, options);
     paths.push_back(sheet_path);
-    TrackJob job(image, layout, cue_sheet, options.keep_going, options.progress);
     std::optional<Failure> failure = job.check_outputs(paths);
-    for (size_t index = 0; !failure && index < layout.tracks.size(); index++) {
-        failure = job.write_file(paths[index], [&](int descriptor, bool progress) {
-            return job.copy_track(static_cast<int>(index), TrackForm::stored, Gaps::own, descriptor,
-                                  paths[index], progress);
-        });
+    paths.pop_back();
+    if (!failure) {
+        failure = job.write_track_files(
+            paths, std::vector<TrackForm>(paths.size(), TrackForm::stored), Gaps::own);
     }
     if (!failure) {
-        failure =
-            job.write_text(sheet_path, per_file_sheet(layout, kept_sheet_lines(*text), names));
+        failure = job.write_text(sheet_path, per_file_sheet(layout, lines, names));
     }
     return finish_job(job, cue_sheet, failure);
 }
@@ -107,16 +91,12 @@ int split_one(const std::string &cue_sheet, const SplitOptions &options) {
 int run_split(int argc, char **argv) {
     static const CommandSyntax syntax{"split",     split_usage, split_own_options,
                                       split_notes, "d:",        split_options};
-    SplitOptions options;
+    JobOptions options;
     std::vector<std::string> cue_sheets;
-    const auto handle = [&](int id, const char *argument) -> std::string {
-        if (id == 'd') {
-            options.directory = argument;
-            return options.directory.empty() ? "the directory name is empty" : "";
-        }
-        options.keep_going = options.keep_going || id == option_keep_going;
-        options.progress = options.progress && id != option_no_progress;
-        return {};
+    const auto handle = [&](int id, const char *argument) {
+        std::string problem;
+        apply_job_option(id, argument, options, problem);
+        return problem;
     };
     if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheets)) {
         return *status;

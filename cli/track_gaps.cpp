@@ -2,15 +2,22 @@
 // The runs of stored sectors that make up a track's file.
 #include "track_gaps.h"
 
+#include <utility>
+
 #include <kovra.h>
 
 namespace kovra_tool {
 
-std::optional<Gaps> parse_gaps(std::string_view text) {
-    if (text == "own") return Gaps::own;
-    if (text == "previous") return Gaps::previous;
-    if (text == "none") return Gaps::none;
-    return std::nullopt;
+std::string parse_gaps(std::string_view text, Gaps &gaps) {
+    constexpr std::pair<std::string_view, Gaps> values[] = {
+        {"own", Gaps::own}, {"previous", Gaps::previous}, {"none", Gaps::none}};
+    for (const auto &[name, value] : values) {
+        if (text == name) {
+            gaps = value;
+            return {};
+        }
+    }
+    return "invalid value '" + std::string(text) + "' for --gaps; use own, previous or none";
 }
 
 std::vector<TrackPiece> track_pieces(const Layout &layout, int index, Gaps gaps, bool samples) {

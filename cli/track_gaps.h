@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +15,9 @@ namespace kovra_tool {
 
 enum class Gaps { own, previous, none };
 
-// The value of --gaps: "own", "previous" or "none".
-std::optional<Gaps> parse_gaps(std::string_view text);
+// Reads the value of --gaps ("own", "previous" or "none") into gaps; returns
+// the problem with a bad one, empty for a good one.
+std::string parse_gaps(std::string_view text, Gaps &gaps);
 
 // A run of stored sectors of one track's own extent: count sectors from
 // sector first of the extent of track index (counted from 0).

@@ -9,6 +9,7 @@
 #include <kovra.h>
 
 #include "image_files.h"
+#include "open_image.h"
 #include "output.h"
 #include "output_file.h"
 #include "platform.h"
@@ -18,10 +19,43 @@
 
 namespace kovra_tool {
 
-TrackJob::TrackJob(Image &image, const Layout &layout, std::string cue_sheet, bool keep_going,
-                   bool progress)
-    : image_(image), layout_(layout), cue_sheet_(std::move(cue_sheet)), keep_going_(keep_going),
-      progress_(progress) {}
+bool apply_job_option(int id, const char *argument, JobOptions &options, std::string &problem) {
+    switch (id) {
+    case 'd':
+        options.directory = argument;
+        if (options.directory.empty()) problem = "the directory name is empty";
+        return true;
+    case option_keep_going:
+        options.keep_going = true;
+        return true;
+    case option_no_progress:
+        options.progress = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<int> open_job_image(const std::string &cue_sheet, Image &image, Layout &layout,
+                                  SheetLines *lines) {
+    if (const auto status = open_for_reading(cue_sheet, image, layout)) {
+        return status;
+    }
+    if (lines == nullptr) {
+        return std::nullopt;
+    }
+    const auto text = read_sheet_text(cue_sheet);
+    if (!text) {
+        return report("cannot read " + cue_sheet + ": " + std::strerror(errno));
+    }
+    *lines = kept_sheet_lines(*text);
+    return std::nullopt;
+}
+
+TrackJob::TrackJob(Image &image, const Layout &layout, std::string cue_sheet,
+                   const JobOptions &options)
+    : image_(image), layout_(layout), cue_sheet_(std::move(cue_sheet)),
+      keep_going_(options.keep_going), progress_(options.progress) {}
 
 std::optional<Failure> TrackJob::check_outputs(const std::vector<std::string> &paths) const {
     for (size_t index = 0; index < paths.size(); index++) {
@@ -88,6 +122,19 @@ std::optional<Failure> TrackJob::copy_track(int index, TrackForm form, Gaps gaps
     return copier.run(
         bar, [&](int piece, uint64_t disc_sector, const unsigned char *sector,
                  std::string &reason) { return check(piece, disc_sector, sector, reason); });
+}
+
+std::optional<Failure> TrackJob::write_track_files(const std::vector<std::string> &paths,
+                                                   const std::vector<TrackForm> &forms, Gaps gaps) {
+    for (size_t index = 0; index < paths.size(); index++) {
+        if (auto failure = write_file(paths[index], [&](int descriptor, bool progress) {
+                return copy_track(static_cast<int>(index), forms[index], gaps, descriptor,
+                                  paths[index], progress);
+            })) {
+            return failure;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<Failure> TrackJob::write_text(const std::string &path, const std::string &text) {

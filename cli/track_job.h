@@ -12,16 +12,35 @@
 
 #include "image.h"
 #include "message.h"
+#include "sheet_lines.h"
 #include "track_copy.h"
 
 namespace kovra_tool {
+
+// The options that the copy commands share.
+struct JobOptions {
+    std::string directory; // where the files go; empty for the current directory
+    bool keep_going = false;
+    bool progress = true;
+};
+
+// Ids of the shared options; the commands number their own from 1100.
+enum : int { option_keep_going = 1000, option_no_progress };
+
+// Applies a shared option (-d, --keep-going, --no-progress): true when id is
+// one, with a problem with its argument in problem.
+bool apply_job_option(int id, const char *argument, JobOptions &options, std::string &problem);
+
+// Opens the image of a job and, when lines is given, reads the kept lines of
+// its cue sheet, reporting a failure. Returns the exit status on failure.
+std::optional<int> open_job_image(const std::string &cue_sheet, Image &image, Layout &layout,
+                                  SheetLines *lines);
 
 class TrackJob {
   public:
     // A damaged sector stops the job unless keep_going, when it is copied as
     // stored and reported.
-    TrackJob(Image &image, const Layout &layout, std::string cue_sheet, bool keep_going,
-             bool progress);
+    TrackJob(Image &image, const Layout &layout, std::string cue_sheet, const JobOptions &options);
 
     // Refuses the paths of a job before anything is written when one of
     // them is a file of the image or two are the same.
@@ -38,6 +57,10 @@ class TrackJob {
     // data sectors checked.
     std::optional<Failure> copy_track(int index, TrackForm form, Gaps gaps, int descriptor,
                                       const std::string &path, bool progress);
+
+    // Writes the file of every track, track i to paths[i] in forms[i].
+    std::optional<Failure> write_track_files(const std::vector<std::string> &paths,
+                                             const std::vector<TrackForm> &forms, Gaps gaps);
 
     // Writes the file at path holding text.
     std::optional<Failure> write_text(const std::string &path, const std::string &text);
