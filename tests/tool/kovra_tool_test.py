@@ -1473,6 +1473,31 @@ class TrackFilesTest(ToolTest):
         self.assertEqual(len(os.listdir(directory)), 6)
 
 
+    def test_split_keeps_the_sheets_lines_and_names_ten_tracks(self):
+        self.write("ten.bin", image.audio_sectors(10 * 4))
+        lines = ["REM GENRE Game", 'CATALOG 0000000000000', 'PERFORMER "Someone"', 'TITLE "Ten"',
+                 'FILE "ten.bin" BINARY']
+        for number in range(1, 11):
+            lines += ["  TRACK %02d AUDIO" % number, "    FLAGS DCP", '    TITLE "Song %d"' % number,
+                      "    INDEX 01 %s" % image.msf(4 * (number - 1))]
+        lines.insert(8, "    ISRC USABC1234567")
+        cue = self.write("ten.cue", "\n".join(lines) + "\n")
+        directory = self.path("ten")
+        os.mkdir(directory)
+        result = run("split", cue, "-d", directory)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(os.listdir(directory)),
+                         sorted(["ten (Track %02d).bin" % number for number in range(1, 11)] + ["ten.cue"]))
+        with open(os.path.join(directory, "ten.cue"), "rb") as f:
+            text = f.read().decode()
+        self.assertTrue(text.startswith(crlf(lines[:4]) + 'FILE "ten (Track 01).bin" BINARY\r\n'
+                                        "  TRACK 01 AUDIO\r\n    FLAGS DCP\r\n"
+                                        '    TITLE "Song 1"\r\n    ISRC USABC1234567\r\n'
+                                        "    INDEX 01 00:00:00\r\n"), text)
+        self.assertIn('FILE "ten (Track 10).bin" BINARY\r\n  TRACK 10 AUDIO\r\n    FLAGS DCP\r\n'
+                      '    TITLE "Song 10"\r\n    INDEX 01 00:00:00\r\n', text)
+
+
 class VerifyPregapTest(ToolTest):
     def test_a_data_pregap_without_error_codes_is_its_own_finding(self):
         # A MODE1/2352 track after an audio track, its 2-sector pregap
