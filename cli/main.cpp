@@ -26,7 +26,8 @@ Commands:
   split   write one BIN per track and a cue sheet for them, as dump
           databases ship discs
   merge   write the tracks end to end into one BIN with a cue sheet
-  extract write every track: data tracks as ISO images, audio as WAV files
+  extract write every track at once: data tracks as ISO images, audio
+          tracks as WAV files
 
 Options:
   -h, --help     show this help
