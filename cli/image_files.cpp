@@ -48,6 +48,16 @@ std::string sheet_stem(std::string_view cue_sheet) {
     return std::string(name);
 }
 
+bool quotable_in_sheet(std::string_view name) {
+    for (const char character : name) {
+        if (character == '"' || static_cast<unsigned char>(character) < 0x20 ||
+            character == '\x7f') {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string track_file_name(std::string_view stem, size_t number, size_t number_of_tracks,
                             std::string_view extension) {
     char digits[24];

@@ -28,6 +28,10 @@ std::string sheet_stem(std::string_view cue_sheet);
 // sheet in the current directory.
 std::string sheet_directory(std::string_view cue_sheet);
 
+// Whether a cue sheet's FILE statement can name name: no '"' and no control
+// character in it, which would end the name or the line early.
+bool quotable_in_sheet(std::string_view name);
+
 // "STEM (Track N).EXTENSION", as dump databases name track files: N with two
 // digits when the disc has 10 tracks or more.
 std::string track_file_name(std::string_view stem, size_t number, size_t number_of_tracks,

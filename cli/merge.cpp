@@ -72,7 +72,7 @@ int run_merge(int argc, char **argv) {
     }
     const std::string stem = sheet_stem(output);
     const std::string bin_name = stem + ".bin";
-    if (stem.empty() || bin_name.find('"') != std::string::npos) {
+    if (stem.empty() || !quotable_in_sheet(bin_name)) {
         return usage_error(syntax, "cannot name the BIN after '" + output + "'");
     }
     const std::string bin_path = sheet_directory(output) + bin_name;

@@ -43,6 +43,11 @@ bool same_keyword(std::string_view word, std::string_view keyword) {
 }
 
 bool is_kept(std::string_view line) {
+    // A control character (a lone carriage return among them) could end the
+    // line early in the new sheet and start a statement of its own there.
+    for (const char character : line) {
+        if (static_cast<unsigned char>(character) < 0x20 && character != '\t') return false;
+    }
     std::string_view rest;
     const std::string_view word = first_word(line, rest);
     for (const std::string_view keyword : kept_keywords) {

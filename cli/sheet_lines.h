@@ -3,7 +3,8 @@
 // they stand: CATALOG, FLAGS, ISRC, PERFORMER, SONGWRITER, TITLE and REM
 // lines, those before the first TRACK for the disc and those after each
 // TRACK for its track. The REM lines that place sessions, lead-outs and
-// run-outs are left out: their positions would not fit the new sheet.
+// run-outs are left out: their positions would not fit the new sheet; so is
+// a line with a control character other than a tab in it.
 #pragma once
 
 #include <optional>

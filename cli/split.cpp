@@ -57,9 +57,9 @@ int split_one(const std::string &cue_sheet, const JobOptions &options) {
         return *status;
     }
     const std::string stem = sheet_stem(cue_sheet);
-    if (stem.find('"') != std::string::npos) {
+    if (!quotable_in_sheet(stem)) {
         return report("cannot name track files after " + cue_sheet +
-                      ": a cue sheet cannot quote a name with '\"' in it");
+                      ": a cue sheet cannot quote a name with '\"' or a control character in it");
     }
     std::vector<std::string> names;
     std::vector<std::string> paths;

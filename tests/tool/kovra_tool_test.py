@@ -1481,7 +1481,8 @@ class TrackFilesTest(ToolTest):
             lines += ["  TRACK %02d AUDIO" % number, "    FLAGS DCP", '    TITLE "Song %d"' % number,
                       "    INDEX 01 %s" % image.msf(4 * (number - 1))]
         lines.insert(8, "    ISRC USABC1234567")
-        cue = self.write("ten.cue", "\n".join(lines) + "\n")
+        # A lone carriage return would start a statement of its own in the new sheet.
+        cue = self.write("ten.cue", "\n".join(lines) + '\nREM COMMENT "a\rFILE \\"x.bin\\" BINARY"\n')
         directory = self.path("ten")
         os.mkdir(directory)
         result = run("split", cue, "-d", directory)
@@ -1496,6 +1497,7 @@ class TrackFilesTest(ToolTest):
                                         "    INDEX 01 00:00:00\r\n"), text)
         self.assertIn('FILE "ten (Track 10).bin" BINARY\r\n  TRACK 10 AUDIO\r\n    FLAGS DCP\r\n'
                       '    TITLE "Song 10"\r\n    INDEX 01 00:00:00\r\n', text)
+        self.assertNotIn("x.bin", text)
 
 
 class VerifyPregapTest(ToolTest):
