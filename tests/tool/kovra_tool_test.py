@@ -1500,6 +1500,19 @@ class TrackFilesTest(ToolTest):
         self.assertNotIn("x.bin", text)
 
 
+    def test_progress_bars_on_a_terminal(self):
+        label, kind, data, _, lengths = self.discs()[1]
+        single, _ = self.write_forms(kind, self.track_files(data, lengths))
+        for options, shown in (([], True), (["--no-progress"], False), (["--quiet"], False)):
+            with self.subTest(options=options):
+                directory = self.path("bars-%d" % len(os.listdir(self.directory)))
+                os.mkdir(directory)
+                status, seen = run_on_terminal("extract", single, "-d", directory, *options)
+                self.assertEqual(status, 0)
+                # One bar a file: the ISO image and two WAV files.
+                self.assertEqual(seen.count(b"100%"), 3 if shown else 0, seen)
+
+
 class VerifyPregapTest(ToolTest):
     def test_a_data_pregap_without_error_codes_is_its_own_finding(self):
         # A MODE1/2352 track after an audio track, its 2-sector pregap
