@@ -143,10 +143,13 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress, const SectorCheck
                     // The user data as the disc stream converts it.
                     Error error;
                     const auto size = static_cast<size_t>(count * sector_size);
-                    if (!image_.seek((track.first_sector + first) * sector_size, error) ||
-                        image_.read(user_data_.get(), size, error) != static_cast<int64_t>(size)) {
-                        failure =
-                            "read failed at " + sector_name(first) + ": " + cause_in_words(error);
+                    int64_t read_count = -1;
+                    if (image_.seek((track.first_sector + first) * sector_size, error)) {
+                        read_count = image_.read(user_data_.get(), size, error);
+                    }
+                    if (read_count != static_cast<int64_t>(size)) {
+                        failure = "read failed at " + sector_name(first) + ": " +
+                                  (read_count < 0 ? cause_in_words(error) : "short read");
                         return false;
                     }
                     data = user_data_.get();
