@@ -177,8 +177,7 @@ int finish_job(const TrackJob &job, const std::string &cue_sheet,
         return report(*failure);
     }
     if (!job.damaged().empty()) {
-        return report(std::to_string(job.damaged().size()) +
-                      (job.damaged().size() == 1 ? " damaged sector of " : " damaged sectors of ") +
+        return report(counted(job.damaged().size(), "damaged sector", "damaged sectors") + " of " +
                       cue_sheet + " copied as stored");
     }
     return exit_success;

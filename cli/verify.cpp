@@ -195,9 +195,8 @@ class Verifier {
             const Track &track = layout_.tracks[index];
             std::string result = tracks_[index].result();
             if (pregaps_[index].failed > 0) {
-                result += "; " + std::to_string(pregaps_[index].failed) + " pregap " +
-                          (pregaps_[index].failed == 1 ? "sector fails" : "sectors fail") +
-                          " its checks";
+                result += "; " + counted(pregaps_[index].failed, "pregap sector fails its checks",
+                                         "pregap sectors fail their checks");
             }
             table.add({std::to_string(index + 1), std::string(track_type_name(track.type)),
                        std::to_string(track.first_sector), std::to_string(tracks_[index].sectors),

@@ -1592,7 +1592,7 @@ class VerifyPregapTest(ToolTest):
         result = run("verify", cue)
         self.assertEqual(result.returncode, 0, result.stderr)
         text = result.stdout.decode()
-        self.assertRegex(text, r"\n +2 +MODE1/2352 +8 +10 +2 +ok; 2 pregap sectors fail its checks\n")
+        self.assertRegex(text, r"\n +2 +MODE1/2352 +8 +10 +2 +ok; 2 pregap sectors fail their checks\n")
         self.assertIn("Track 2, pregap sectors that fail their checks", text)
         report = json.loads(run("verify", "--json", cue).stdout)
         self.assertEqual(report["tracks"][1]["pregap_failed_sectors"], 2)
