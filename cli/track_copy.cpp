@@ -8,9 +8,11 @@
 
 #include <kovra.h>
 
+#include "checked_blocks.h"
 #include "command_line.h"
 #include "message.h"
 #include "output.h"
+#include "track_check.h"
 
 namespace kovra_tool {
 
@@ -56,6 +58,12 @@ std::string output_description(const std::string &output) {
     return output == "-" ? "standard output" : output;
 }
 
+// A sector of the extent of track index (counted from 0) in messages.
+std::string sector_name(const Track &track, int index, uint64_t sector) {
+    return "sector " + std::to_string(sector) + " of track " + std::to_string(index + 1) +
+           " (disc sector " + std::to_string(track.first_sector + sector) + ")";
+}
+
 } // namespace
 
 TrackCopier::TrackCopier(Image &image, const Layout &layout, int index, TrackForm form, Gaps gaps,
@@ -93,6 +101,32 @@ Failure TrackCopier::fail(ProgressBar &progress, const std::string &what) {
     return Failure{what, {}};
 }
 
+bool TrackCopier::write_sectors(const Track &track, uint64_t first, const unsigned char *data,
+                                uint64_t count, uint64_t output_size, std::string &failure,
+                                int &write_errno) {
+    if (form_ == TrackForm::user_data) {
+        // The user data as the disc stream converts it.
+        Error error;
+        const auto size = static_cast<size_t>(count * sector_size);
+        int64_t read_count = -1;
+        if (image_.seek((track.first_sector + first) * sector_size, error)) {
+            read_count = image_.read(user_data_.get(), size, error);
+        }
+        if (read_count != static_cast<int64_t>(size)) {
+            const auto index = static_cast<int>(&track - layout_.tracks.data());
+            failure = "read failed at " + sector_name(track, index, first) + ": " +
+                      (read_count < 0 ? cause_in_words(error) : "short read");
+            return false;
+        }
+        data = user_data_.get();
+    }
+    if (!deliver(data, static_cast<size_t>(count * output_size))) {
+        write_errno = errno;
+        return false;
+    }
+    return true;
+}
+
 std::optional<Failure> TrackCopier::run(ProgressBar &progress, const SectorCheck &check) {
     for (const auto &digest : digests_) {
         if (!digest->valid()) {
@@ -119,52 +153,49 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress, const SectorCheck
     for (const TrackPiece &piece : pieces_) {
         const Track &track = layout_.tracks[static_cast<size_t>(piece.index)];
         const uint32_t stored_size = stored_sector_size(track.type);
-        const bool checked = check != nullptr && track.type != KOVRA_TRACK_TYPE_AUDIO;
-        const std::string piece_name = "track " + std::to_string(piece.index + 1);
-        const auto sector_name = [&](uint64_t sector) {
-            return "sector " + std::to_string(sector) + " of " + piece_name + " (disc sector " +
-                   std::to_string(track.first_sector + sector) + ")";
-        };
         // What a sector takes in the output.
         const uint64_t output_size = form_ == TrackForm::user_data ? sector_size : stored_size;
-        TrackWalker walker(image_, stored_size);
-        const bool walked = walker.walk(
-            piece.index, piece.first, piece.count, form_,
-            [&](uint64_t first, const unsigned char *data, uint64_t count) {
-                for (uint64_t sector = 0; checked && sector < count; sector++) {
-                    std::string reason;
-                    if (!check(piece.index, track.first_sector + first + sector,
-                               data + sector * stored_size, reason)) {
-                        failure = sector_name(first + sector) + " is damaged: " + reason;
-                        return false;
-                    }
-                }
-                if (form_ == TrackForm::user_data) {
-                    // The user data as the disc stream converts it.
-                    Error error;
-                    const auto size = static_cast<size_t>(count * sector_size);
-                    int64_t read_count = -1;
-                    if (image_.seek((track.first_sector + first) * sector_size, error)) {
-                        read_count = image_.read(user_data_.get(), size, error);
-                    }
-                    if (read_count != static_cast<int64_t>(size)) {
-                        failure = "read failed at " + sector_name(first) + ": " +
-                                  (read_count < 0 ? cause_in_words(error) : "short read");
-                        return false;
-                    }
-                    data = user_data_.get();
-                }
-                if (!deliver(data, static_cast<size_t>(count * output_size))) {
-                    write_errno = errno;
+        const auto write = [&](uint64_t first, const unsigned char *data, uint64_t count) {
+            return write_sectors(track, first, data, count, output_size, failure, write_errno);
+        };
+        // A checked block is written once its checks are done, and only up
+        // to a sector that stops the copy.
+        std::optional<CheckedBlocks> checks;
+        if (check != nullptr && has_error_codes(track.type)) {
+            checks.emplace(track.type, stored_size);
+        }
+        const auto write_checked = [&](const CheckedBlocks::Block &block) {
+            for (const auto &[sector, damage] : block.damaged) {
+                if (!check(piece.index, track.first_sector + block.first + sector, damage)) {
+                    failure = sector_name(track, piece.index, block.first + sector) +
+                              " is damaged: " + damage;
                     return false;
                 }
-                return true;
+            }
+            return write(block.first, block.bytes.data(), block.count);
+        };
+        const auto write_underway = [&] {
+            while (auto block = checks->pop()) {
+                if (!write_checked(*block)) return false;
+            }
+            return true;
+        };
+        TrackWalker walker(image_, stored_size);
+        bool walked = walker.walk(
+            piece.index, piece.first, piece.count, form_,
+            [&](uint64_t first, const unsigned char *data, uint64_t count) {
+                if (!checks) return write(first, data, count);
+                auto ready = checks->push(first, data, count);
+                return !ready || write_checked(*ready);
             },
             [&](uint64_t sector, const std::string &message) {
-                failure = "read failed at " + sector_name(sector) + ": " + message;
+                if (checks && !write_underway()) return false;
+                failure =
+                    "read failed at " + sector_name(track, piece.index, sector) + ": " + message;
                 return false;
             },
             [&](uint64_t sectors) { progress.update(done + sectors * output_size); });
+        walked = walked && (!checks || write_underway());
         done += piece.count * output_size;
         if (!walked) break;
     }

@@ -40,12 +40,14 @@ class TrackCopier {
     uint64_t size() const;
     // Writes the whole track. When a sector cannot be read, everything before
     // it stays written and the failure names the sector; the failure comes
-    // after the progress bar has ended its line. With a sector check, each
-    // stored sector of a data track goes through it before it is written: a
-    // sector that fails stops the copy (named as a read failure is) unless
-    // the check returns true, when it is written as stored.
-    using SectorCheck = std::function<bool(int index, uint64_t disc_sector,
-                                           const unsigned char *sector, std::string &reason)>;
+    // after the progress bar has ended its line. With a sector check, the
+    // stored sectors of a data track are checked (on other threads, while
+    // the copy goes on) before they are written, and check is called with
+    // what is wrong with each damaged one: it stops the copy there (the
+    // sector named as a read failure is), unless check returns true, when
+    // the sector is written as stored.
+    using SectorCheck =
+        std::function<bool(int index, uint64_t disc_sector, const std::string &damage)>;
     std::optional<Failure> run(ProgressBar &progress, const SectorCheck &check = nullptr);
     int print_digests(FILE *stream) { return print_digest_lines(stream, digests_, output_); }
     // The bytes written so far.
@@ -53,6 +55,11 @@ class TrackCopier {
 
   private:
     bool deliver(const unsigned char *data, size_t size);
+    // Writes count sectors of a piece from sector first of the extent of
+    // track index; user data read from the disc stream in that form.
+    bool write_sectors(const Track &track, uint64_t first, const unsigned char *data,
+                       uint64_t count, uint64_t output_size, std::string &failure,
+                       int &write_errno);
     Failure fail(ProgressBar &progress, const std::string &what);
 
     Image &image_;

@@ -15,7 +15,6 @@
 #include "platform.h"
 #include "progress.h"
 #include "text.h"
-#include "track_check.h"
 
 namespace kovra_tool {
 
@@ -94,24 +93,18 @@ std::optional<Failure> TrackJob::write_file(const std::string &path, const Fill 
     return std::nullopt;
 }
 
-bool TrackJob::check(int index, uint64_t disc_sector, const unsigned char *sector,
-                     std::string &reason) {
+bool TrackJob::check(int index, uint64_t disc_sector, const std::string &damage) {
     const Track &track = layout_.tracks[static_cast<size_t>(index)];
     // A pregap is often stored without valid error codes: it is copied as it is.
-    if (!has_error_codes(track.type) || disc_sector < track.index_01_sector()) {
+    if (disc_sector < track.index_01_sector()) {
         return true;
     }
-    auto damage = sector_damage(track.type, sector);
-    if (!damage) {
-        return true;
-    }
-    reason = std::move(*damage);
     if (!keep_going_) {
         return false;
     }
     damaged_.push_back("sector " + std::to_string(disc_sector - track.first_sector) + " of track " +
                        std::to_string(index + 1) + " (disc sector " + std::to_string(disc_sector) +
-                       ") is damaged: " + reason + "; copied as stored");
+                       ") is damaged: " + damage + "; copied as stored");
     return true;
 }
 
@@ -119,9 +112,9 @@ std::optional<Failure> TrackJob::copy_track(int index, TrackForm form, Gaps gaps
                                             const std::string &path, bool progress) {
     TrackCopier copier(image_, layout_, index, form, gaps, descriptor, path);
     ProgressBar bar(copier.size(), progress && ProgressBar::terminal());
-    return copier.run(
-        bar, [&](int piece, uint64_t disc_sector, const unsigned char *sector,
-                 std::string &reason) { return check(piece, disc_sector, sector, reason); });
+    return copier.run(bar, [&](int piece, uint64_t disc_sector, const std::string &damage) {
+        return check(piece, disc_sector, damage);
+    });
 }
 
 std::optional<Failure> TrackJob::write_track_files(const std::vector<std::string> &paths,

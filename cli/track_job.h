@@ -71,7 +71,7 @@ class TrackJob {
     const std::vector<std::string> &written() const { return written_; }
 
   private:
-    bool check(int index, uint64_t disc_sector, const unsigned char *sector, std::string &reason);
+    bool check(int index, uint64_t disc_sector, const std::string &damage);
 
     Image &image_;
     const Layout &layout_;
