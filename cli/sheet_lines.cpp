@@ -43,8 +43,8 @@ bool same_keyword(std::string_view word, std::string_view keyword) {
 }
 
 bool is_kept(std::string_view line) {
-    // A control character (a lone carriage return among them) could end the
-    // line early in the new sheet and start a statement of its own there.
+    // A control character could end the line early in the new sheet and
+    // start a statement of its own there.
     for (const char character : line) {
         if (static_cast<unsigned char>(character) < 0x20 && character != '\t') return false;
     }
@@ -68,10 +68,15 @@ bool is_kept(std::string_view line) {
 SheetLines kept_sheet_lines(std::string_view text) {
     SheetLines lines;
     while (!text.empty()) {
-        const size_t end = text.find('\n');
+        // A line ends at LF, CR or CR LF, as the library reads it.
+        const size_t end = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (end == std::string_view::npos) {
+            text = {};
+        } else {
+            const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+            text.remove_prefix(end + (crlf ? 2 : 1));
+        }
         while (!line.empty() && is_space(line.front()))
             line.remove_prefix(1);
         std::string_view rest;

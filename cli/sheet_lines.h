@@ -4,7 +4,8 @@
 // lines, those before the first TRACK for the disc and those after each
 // TRACK for its track. The REM lines that place sessions, lead-outs and
 // run-outs are left out: their positions would not fit the new sheet; so is
-// a line with a control character other than a tab in it.
+// a line with a control character other than a tab in it. Lines end at LF,
+// CR or CR LF.
 #pragma once
 
 #include <optional>

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "message.h"
+#include "write_failure.h"
 
 namespace kovra_tool {
 
@@ -20,7 +21,7 @@ int report_each_sheet(
         }
         std::string text;
         status = std::max(status, run_one(cue_sheets[index], text));
-        std::fflush(stdout);
+        flush_standard_output();
         // Each object ends with its line end.
         if (!text.empty()) {
             text.pop_back();

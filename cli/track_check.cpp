@@ -5,6 +5,7 @@
 #include <kovra.h>
 
 #include "message.h"
+#include "sector_address_check.h"
 #include "track_walk.h"
 
 namespace kovra_tool {
@@ -61,11 +62,15 @@ void check_track_sectors(
     const std::function<void(uint64_t sectors)> &progress) {
     const uint32_t stored_size = stored_sector_size(track.type);
     TrackWalker walker(image, stored_size);
+    SectorAddressCheck addresses(track.type);
     walker.walk(
         index, first, count, TrackForm::stored,
         [&](uint64_t block_first, const unsigned char *data, uint64_t block_count) {
             for (uint64_t sector = 0; sector < block_count; sector++) {
-                if (auto damage = sector_damage(track.type, data + sector * stored_size)) {
+                const unsigned char *stored = data + sector * stored_size;
+                auto damage = sector_damage(track.type, stored);
+                if (!damage) damage = addresses.check(block_first + sector, stored);
+                if (damage) {
                     failed(track.first_sector + block_first + sector, std::move(*damage), false);
                 }
             }

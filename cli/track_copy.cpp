@@ -13,6 +13,7 @@
 #include "message.h"
 #include "output.h"
 #include "track_check.h"
+#include "write_failure.h"
 
 namespace kovra_tool {
 
@@ -52,10 +53,6 @@ std::array<unsigned char, wav_header_size> wav_header(uint32_t data_size) {
     text("data");
     number(data_size, 4);
     return header;
-}
-
-std::string output_description(const std::string &output) {
-    return output == "-" ? "standard output" : output;
 }
 
 // A sector of the extent of track index (counted from 0) in messages.
@@ -142,9 +139,7 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress, const SectorCheck
         }
         const auto header = wav_header(static_cast<uint32_t>(data_size));
         if (!deliver(header.data(), header.size())) {
-            const int saved = errno;
-            return fail(progress, "cannot write to " + output_description(output_) + ": " +
-                                      std::strerror(saved));
+            return fail(progress, write_failure(output_, errno));
         }
         done = header.size();
     }
@@ -200,8 +195,7 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress, const SectorCheck
         if (!walked) break;
     }
     if (write_errno != 0) {
-        return fail(progress, "cannot write to " + output_description(output_) + ": " +
-                                  std::strerror(write_errno));
+        return fail(progress, write_failure(output_, write_errno));
     }
     if (!failure.empty()) {
         return fail(progress, failure);

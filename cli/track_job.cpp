@@ -15,6 +15,7 @@
 #include "platform.h"
 #include "progress.h"
 #include "text.h"
+#include "write_failure.h"
 
 namespace kovra_tool {
 
@@ -162,7 +163,7 @@ int finish_job(const TrackJob &job, const std::string &cue_sheet,
     for (const std::string &path : job.written()) {
         std::printf("%s\n", printable(path).c_str());
     }
-    std::fflush(stdout);
+    flush_standard_output();
     for (const std::string &line : job.damaged()) {
         report(line);
     }
