@@ -53,8 +53,9 @@ class LongSheetTest(ToolTest):
                 self.assertEqual(result.stdout, expected)
 
     def test_syntax_error_after_a_remark_names_its_token(self):
+        # The lenient reading skips an unknown command; the exact one refuses it.
         cue = self.write("bad.cue", 'FILE "disc.bin" BINARY\nREM COMMENT x\nBOGUS 1\n')
-        result = run("info", cue)
+        result = run("info", "--strict", cue)
         self.assertEqual(result.returncode, 1)
         self.assertTrue(result.stderr.decode().startswith(
             "syntax error at token: BOGUS (offset: 37 size: 5)\n"), result.stderr)
