@@ -21,7 +21,7 @@ CONVERSION = re.compile(r"%(?:I64i|Id|ls|02x|[sd])")
 # Shorter pieces ("invalid handle", "unable to") are everyday words.
 SHORTEST_PIECE = 12
 # The tool's own words that happen to be a library message's too.
-OWN_WORDS = {"unsupported codepage", "invalid track number"}
+OWN_WORDS = {"unsupported codepage", "invalid track number", "invalid value"}
 # A string that starts as a library message does, with its function's name.
 FUNCTION_PREFIX = re.compile(r"[\"'](?:kovra|cue|tesk|wisket|glent|fennic|trevan|sklint|yarrel|mossel|vorrel)_[a-z0-9_]+: ")
 
