@@ -13,7 +13,7 @@
 #include <kovra/handle.h>
 #include <kovra/opening.h>
 
-#include "kovra/kovra_io_handle.h"
+#include "kovra/kovra_sector_conversion.h"
 #include "kovra/kovra_read_window.h"
 #include "mossel/mossel_array.h"
 #include "tesk/tesk_error.h"

@@ -19,7 +19,7 @@
 #include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_handle_open.h"
 #include "kovra/kovra_handle_reading.h"
-#include "kovra/kovra_io_handle.h"
+#include "kovra/kovra_sector_conversion.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
 #include "tesk/tesk_memory.h"

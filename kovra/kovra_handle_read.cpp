@@ -44,7 +44,7 @@
 #include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_handle_recovered_read.h"
 #include "kovra/kovra_handle_short_read.h"
-#include "kovra/kovra_io_handle.h"
+#include "kovra/kovra_sector_conversion.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
 #include "mossel/mossel_array.h"

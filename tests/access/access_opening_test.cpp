@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <string>
 
-#include "support/disc_image.h"
-#include "support/error_text.h"
-#include "support/handle_owner.h"
-#include "support/wide_text.h"
+#include "helpers/disc_image.h"
+#include "helpers/error_text.h"
+#include "helpers/handle_owner.h"
+#include "helpers/wide_text.h"
 #include "trevan/trevan_path.h"
 
 namespace {

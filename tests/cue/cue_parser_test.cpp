@@ -16,8 +16,8 @@
 #include "kovra/cue/cue_parser.h"
 #include "kovra/cue/cue_parser_state.h"
 #include "kovra/cue/cue_scanner.h"
-#include "support/error_text.h"
-#include "support/handle_owner.h"
+#include "helpers/error_text.h"
+#include "helpers/handle_owner.h"
 #include "tesk/tesk_memory.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "kovra/cue/cue_grammar.h"
 #include "kovra/cue/cue_scanner.h"
-#include "support/fault_injection.h"
+#include "helpers/fault_injection.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "support/error_text.h"
-#include "support/fault_injection.h"
-#include "support/system_text.h"
-#include "support/wide_text.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
+#include "helpers/system_text.h"
+#include "helpers/wide_text.h"
 #include "tesk/tesk_error.h"
 
 namespace {
