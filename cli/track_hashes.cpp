@@ -75,7 +75,7 @@ std::vector<TrackHashes> hash_tracks(Image &image, const Layout &layout, bool sh
         const Track &track = layout.tracks[index];
         const uint32_t stored_size = stored_sector_size(track.type);
         if (stored_size == 0) {
-            hashes.push_back({0, "", "", "", "the track's stored sector size is unknown"});
+            hashes.push_back({0, "", "", "", "", "the track's stored sector size is unknown"});
             continue;
         }
         hashes.push_back(

@@ -18,6 +18,7 @@ struct TrackHashes {
     std::string crc32;   // eight lower-case hexadecimal digits
     std::string md5;     // lower-case hexadecimal, like md5sum
     std::string sha1;    // lower-case hexadecimal, like sha1sum
+    std::string sha256;  // lower-case hexadecimal, like sha256sum
     std::string failure; // why the hashes are missing; empty when they are there
     bool ok() const { return failure.empty(); }
 };
