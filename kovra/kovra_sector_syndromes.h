@@ -82,33 +82,69 @@ bool p_syndromes_vanish(const uint8_t *sector) {
     return true;
 }
 
+// Which bytes of each group of lanes of the slot buffer row r reaches: bytes
+// 50 - 2r to 135 - 2r.
+template <size_t width>
+struct q_masks {
+    static constexpr size_t groups = (2 * q_slots + width - 1) / width;
+    uint8_t mask[rows][groups][width];
+};
+
+template <size_t width>
+constexpr q_masks<width> make_q_masks() {
+    q_masks<width> masks{};
+    for (size_t row = 0; row < rows; row++) {
+        const size_t at = 2 * (rows - 1 - row);
+        for (size_t group = 0; group < q_masks<width>::groups; group++) {
+            for (size_t byte = 0; byte < width; byte++) {
+                const size_t slot_byte = group * width + byte;
+                masks.mask[row][group][byte] =
+                    slot_byte >= at && slot_byte < at + row_size ? 0xFF : 0;
+            }
+        }
+    }
+    return masks;
+}
+
 template <class Lanes>
 bool q_syndromes_vanish(const uint8_t *sector) {
     using value = typename Lanes::value;
-    constexpr size_t groups = (row_size + Lanes::width - 1) / Lanes::width;
-    constexpr size_t tail = row_size - (groups - 1) * Lanes::width;
-    constexpr size_t buffer_size =
-        ((2 * q_slots + Lanes::width - 1) / Lanes::width + 1) * Lanes::width;
-    alignas(32) uint8_t plain[buffer_size] = {};
-    alignas(32) uint8_t weighted[buffer_size] = {};
-    const value tail_mask = Lanes::prefix_mask(tail);
-    const uint8_t *grid = sector + first_coded_byte;
+    constexpr size_t width = Lanes::width;
+    static constexpr q_masks<width> masks = make_q_masks<width>();
+    constexpr size_t groups = q_masks<width>::groups;
+    // The grid with room before and after it, so that every group of lanes
+    // loads within the buffer; the bytes outside a row are masked off.
+    constexpr size_t before = 64;
+    constexpr size_t grid_size = rows * row_size;
+    alignas(32) uint8_t padded[before + grid_size + groups * width];
+    for (size_t byte = 0; byte < before; byte++)
+        padded[byte] = 0;
+    for (size_t byte = 0; byte < grid_size; byte++) {
+        padded[before + byte] = sector[first_coded_byte + byte];
+    }
+    for (size_t byte = before + grid_size; byte < sizeof(padded); byte++)
+        padded[byte] = 0;
+    value plain[groups];
+    value weighted[groups];
+    for (size_t group = 0; group < groups; group++) {
+        plain[group] = Lanes::zero();
+        weighted[group] = Lanes::zero();
+    }
     for (size_t row = 0; row < rows; row++) {
-        for (size_t offset = 0; offset < buffer_size; offset += Lanes::width) {
-            Lanes::store(weighted + offset, Lanes::times_alpha(Lanes::load(weighted + offset)));
-        }
-        const uint8_t *symbols = grid + row * row_size;
-        const size_t at = 2 * (rows - 1 - row);
+        // Slot byte j takes the row's byte j - at.
+        const uint8_t *source = padded + before + row * row_size - 2 * (rows - 1 - row);
         for (size_t group = 0; group < groups; group++) {
-            // The last group reads past the row (at most into the Q parity)
-            // and masks what it read there.
-            value part = Lanes::load(symbols + group * Lanes::width);
-            if (group + 1 == groups) part = Lanes::bitwise_and(part, tail_mask);
-            uint8_t *plain_at = plain + at + group * Lanes::width;
-            uint8_t *weighted_at = weighted + at + group * Lanes::width;
-            Lanes::store(plain_at, Lanes::exclusive_or(Lanes::load(plain_at), part));
-            Lanes::store(weighted_at, Lanes::exclusive_or(Lanes::load(weighted_at), part));
+            const value part = Lanes::bitwise_and(Lanes::load(source + group * width),
+                                                  Lanes::load(masks.mask[row][group]));
+            plain[group] = Lanes::exclusive_or(plain[group], part);
+            weighted[group] = Lanes::exclusive_or(Lanes::times_alpha(weighted[group]), part);
         }
+    }
+    alignas(32) uint8_t plain_slots[groups * width];
+    alignas(32) uint8_t weighted_slots[groups * width];
+    for (size_t group = 0; group < groups; group++) {
+        Lanes::store(plain_slots + group * width, plain[group]);
+        Lanes::store(weighted_slots + group * width, weighted[group]);
     }
     uint8_t plain_sum[2 * q_diagonals] = {};
     uint8_t weighted_sum[2 * q_diagonals] = {};
@@ -116,8 +152,9 @@ bool q_syndromes_vanish(const uint8_t *sector) {
         const size_t diagonal = (rows - 1 + 2 * q_diagonals - slot) % q_diagonals;
         const unsigned power = static_cast<unsigned>((44 + 255 - slot) % 255);
         for (size_t plane = 0; plane < 2; plane++) {
-            plain_sum[2 * diagonal + plane] ^= plain[2 * slot + plane];
-            weighted_sum[2 * diagonal + plane] ^= times_power(weighted[2 * slot + plane], power);
+            plain_sum[2 * diagonal + plane] ^= plain_slots[2 * slot + plane];
+            weighted_sum[2 * diagonal + plane] ^=
+                times_power(weighted_slots[2 * slot + plane], power);
         }
     }
     const uint8_t *first_parity = sector + q_parity_offset;

@@ -30,12 +30,6 @@ struct integer_lanes {
         const value top = (a >> 7) & 0x0101010101010101u;
         return ((a & 0x7F7F7F7F7F7F7F7Fu) << 1) ^ (top * (syndromes::field_polynomial & 0xFF));
     }
-    static value prefix_mask(size_t bytes) {
-        uint8_t mask[width] = {};
-        for (size_t byte = 0; byte < bytes && byte < width; byte++)
-            mask[byte] = 0xFF;
-        return load(mask);
-    }
 };
 
 } // namespace

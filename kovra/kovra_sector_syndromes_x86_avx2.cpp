@@ -27,12 +27,6 @@ struct avx2_lanes {
         return _mm256_xor_si256(_mm256_add_epi8(a, a),
                                 _mm256_and_si256(overflow, _mm256_set1_epi8(0x1D)));
     }
-    static value prefix_mask(size_t bytes) {
-        alignas(32) uint8_t mask[width] = {};
-        for (size_t byte = 0; byte < bytes && byte < width; byte++)
-            mask[byte] = 0xFF;
-        return load(mask);
-    }
 };
 
 } // namespace

@@ -29,12 +29,6 @@ struct sse2_lanes {
         const value overflow = _mm_cmplt_epi8(a, _mm_setzero_si128());
         return _mm_xor_si128(_mm_add_epi8(a, a), _mm_and_si128(overflow, _mm_set1_epi8(0x1D)));
     }
-    static value prefix_mask(size_t bytes) {
-        alignas(16) uint8_t mask[width] = {};
-        for (size_t byte = 0; byte < bytes && byte < width; byte++)
-            mask[byte] = 0xFF;
-        return load(mask);
-    }
 };
 
 } // namespace
