@@ -70,8 +70,11 @@ void CheckedBlocks::Workers::work() {
 }
 
 CheckedBlocks::CheckedBlocks(uint8_t type, uint32_t stored_size)
-    : type_(type), stored_size_(stored_size),
-      slices_(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, maximum_threads)),
+    : CheckedBlocks(type, stored_size,
+                    std::clamp<size_t>(std::thread::hardware_concurrency(), 1, maximum_threads)) {}
+
+CheckedBlocks::CheckedBlocks(uint8_t type, uint32_t stored_size, size_t threads)
+    : type_(type), stored_size_(stored_size), slices_(std::max<size_t>(threads, 1)),
       workers_(slices_) {}
 
 CheckedBlocks::~CheckedBlocks() {

@@ -31,8 +31,11 @@ class CheckedBlocks {
         std::vector<std::pair<uint64_t, std::string>> damaged; // sector in the block, reason
     };
 
-    // Blocks of sectors of a track type with error codes, stored_size bytes each.
+    // Blocks of sectors of a track type with error codes, stored_size bytes
+    // each, checked on as many threads as the host has cores (at most 8), or
+    // on threads.
     CheckedBlocks(uint8_t type, uint32_t stored_size);
+    CheckedBlocks(uint8_t type, uint32_t stored_size, size_t threads);
     CheckedBlocks(const CheckedBlocks &) = delete;
     CheckedBlocks &operator=(const CheckedBlocks &) = delete;
     ~CheckedBlocks();
