@@ -2,15 +2,13 @@
 // The bytes of a datafile: the file itself, or the one .dat or .xml file in
 // a ZIP archive (read with libarchive), told apart by the archive's
 // signature rather than by the file's name.
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "datafile.h"
+#include "datafile_libraries.h"
 
 namespace kovra_tool {
 
@@ -19,15 +17,16 @@ namespace {
 constexpr char zip_signature[] = "PK\x03\x04";
 
 struct ArchiveCloser {
-    void operator()(archive *reader) const { archive_read_free(reader); }
+    const ArchiveFunctions *functions;
+    void operator()(archive *reader) const { functions->read_free(reader); }
 };
 
 struct FileCloser {
     void operator()(FILE *file) const { std::fclose(file); }
 };
 
-std::string archive_error(archive *reader) {
-    const char *text = archive_error_string(reader);
+std::string archive_error(const ArchiveFunctions &functions, archive *reader) {
+    const char *text = functions.error_string(reader);
     return text != nullptr ? text : "unknown error";
 }
 
@@ -42,23 +41,29 @@ bool has_datafile_name(std::string name) {
 }
 
 bool read_zipped(const std::string &path, std::string &text, std::string &message) {
-    std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
+    std::string failure;
+    const ArchiveFunctions *functions = archive_functions(failure);
+    if (functions == nullptr) {
+        message = path + ": " + failure;
+        return false;
+    }
+    const ArchiveFunctions &zip = *functions;
+    std::unique_ptr<archive, ArchiveCloser> reader(zip.read_new(), ArchiveCloser{functions});
     if (reader == nullptr) {
         message = path + ": cannot set up the archive reader";
         return false;
     }
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_filename(reader.get(), path.c_str(), 1 << 16) != ARCHIVE_OK) {
-        message = path + ": cannot open the archive: " + archive_error(reader.get());
+    zip.support_zip(reader.get());
+    if (zip.open_filename(reader.get(), path.c_str(), 1 << 16) != ARCHIVE_OK) {
+        message = path + ": cannot open the archive: " + archive_error(zip, reader.get());
         return false;
     }
     std::string found;
     archive_entry *entry = nullptr;
     int status = ARCHIVE_OK;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        const char *name = archive_entry_pathname(entry);
-        if (archive_entry_filetype(entry) != AE_IFREG || name == nullptr ||
-            !has_datafile_name(name)) {
+    while ((status = zip.next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        const char *name = zip.entry_pathname(entry);
+        if (zip.entry_filetype(entry) != AE_IFREG || name == nullptr || !has_datafile_name(name)) {
             continue;
         }
         if (!found.empty()) {
@@ -69,17 +74,17 @@ bool read_zipped(const std::string &path, std::string &text, std::string &messag
         found = name;
         char block[1 << 16];
         la_ssize_t read = 0;
-        while ((read = archive_read_data(reader.get(), block, sizeof(block))) > 0) {
+        while ((read = zip.read_data(reader.get(), block, sizeof(block))) > 0) {
             text.append(block, static_cast<size_t>(read));
         }
         if (read < 0) {
             message = path + ": cannot read " + found +
-                      " from the archive: " + archive_error(reader.get());
+                      " from the archive: " + archive_error(zip, reader.get());
             return false;
         }
     }
     if (status != ARCHIVE_EOF) {
-        message = path + ": the archive is damaged: " + archive_error(reader.get());
+        message = path + ": the archive is damaged: " + archive_error(zip, reader.get());
         return false;
     }
     if (found.empty()) {

@@ -4,20 +4,20 @@
 // attributes give each file's name, size and hashes. Other elements (the
 // header's fields, descriptions, disks, samples) are skipped. expat reads no
 // external entity and no DTD from outside the document.
-#include <expat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <string_view>
 
 #include "datafile.h"
+#include "datafile_libraries.h"
 
 namespace kovra_tool {
 
 namespace {
 
 struct ParserState {
+    const ExpatFunctions *xml = nullptr;
     XML_Parser parser = nullptr;
     const std::string *file = nullptr;
     Datafile *datafile = nullptr;
@@ -29,8 +29,8 @@ struct ParserState {
 
     void fail(std::string message) {
         if (!error.empty()) return;
-        error = *file + ":" + std::to_string(XML_GetCurrentLineNumber(parser)) + ": " + message;
-        XML_StopParser(parser, XML_FALSE);
+        error = *file + ":" + std::to_string(xml->current_line(parser)) + ": " + message;
+        xml->stop_parser(parser, XML_FALSE);
     }
 };
 
@@ -111,7 +111,7 @@ void XMLCALL start_element(void *data, const XML_Char *element, const XML_Char *
             state.fail("a <" + std::string(name) + "> has no name");
             return;
         }
-        const unsigned long line = XML_GetCurrentLineNumber(state.parser);
+        const unsigned long line = state.xml->current_line(state.parser);
         const auto [at, added] = state.game_lines.emplace(game_name, line);
         if (!added) {
             state.fail("two games are named \"" + std::string(game_name) +
@@ -160,18 +160,25 @@ bool parse_datafile(const std::string &text, const std::string &name, Datafile &
                          "(the databases offer both)";
         return false;
     }
+    std::string failure;
+    const ExpatFunctions *xml = expat_functions(failure);
+    if (xml == nullptr) {
+        message = name + ": " + failure;
+        return false;
+    }
     Datafile parsed;
     ParserState state;
-    state.parser = XML_ParserCreate("UTF-8");
+    state.xml = xml;
+    state.parser = xml->parser_create("UTF-8");
     if (state.parser == nullptr) {
         message = name + ": cannot set up the XML parser";
         return false;
     }
     state.file = &name;
     state.datafile = &parsed;
-    XML_SetUserData(state.parser, &state);
-    XML_SetElementHandler(state.parser, start_element, end_element);
-    XML_SetCharacterDataHandler(state.parser, character_data);
+    xml->set_user_data(state.parser, &state);
+    xml->set_element_handler(state.parser, start_element, end_element);
+    xml->set_character_data_handler(state.parser, character_data);
     // Parsed in pieces: XML_Parse takes an int length.
     constexpr size_t piece = size_t{1} << 24;
     XML_Status status = XML_STATUS_OK;
@@ -179,19 +186,19 @@ bool parse_datafile(const std::string &text, const std::string &name, Datafile &
     do {
         const size_t length = std::min(piece, text.size() - done);
         const bool last = done + length == text.size();
-        status = XML_Parse(state.parser, text.data() + done, static_cast<int>(length),
-                           last ? XML_TRUE : XML_FALSE);
+        status = xml->parse(state.parser, text.data() + done, static_cast<int>(length),
+                            last ? XML_TRUE : XML_FALSE);
         done += length;
     } while (status == XML_STATUS_OK && done < text.size());
     if (status != XML_STATUS_OK && state.error.empty()) {
-        const XML_Error code = XML_GetErrorCode(state.parser);
-        const std::string line = std::to_string(XML_GetCurrentLineNumber(state.parser));
-        state.error =
-            ends_too_early(code)
-                ? name + ":" + line + ": the datafile is truncated (" + XML_ErrorString(code) + ")"
-                : name + ":" + line + ": malformed XML: " + XML_ErrorString(code);
+        const XML_Error code = xml->error_code(state.parser);
+        const std::string line = std::to_string(state.xml->current_line(state.parser));
+        state.error = ends_too_early(code)
+                          ? name + ":" + line + ": the datafile is truncated (" +
+                                xml->error_string(code) + ")"
+                          : name + ":" + line + ": malformed XML: " + xml->error_string(code);
     }
-    XML_ParserFree(state.parser);
+    xml->parser_free(state.parser);
     if (!state.error.empty()) {
         message = state.error;
         return false;

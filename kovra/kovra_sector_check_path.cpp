@@ -78,10 +78,10 @@ const kovra_sector_check_path *kovra_sector_check_paths(size_t *count) {
 const kovra_sector_check_path *kovra_sector_check_active_path() {
     const kovra_sector_check_path *path = selected.load(std::memory_order_acquire);
     if (path != nullptr) return path;
-    // Threads that race here all find the same path.
-    static const kovra_sector_check_path *const fastest = fastest_path();
+    // Threads that race here all find the same path; the first one stores it
+    // (no function-local static, whose guard would need the C++ runtime).
     const kovra_sector_check_path *expected = nullptr;
-    selected.compare_exchange_strong(expected, fastest, std::memory_order_acq_rel);
+    selected.compare_exchange_strong(expected, fastest_path(), std::memory_order_acq_rel);
     return selected.load(std::memory_order_acquire);
 }
 
