@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The checker at the limit that `kovra verify` is measured against: the
 // least work that checks every sector of a MODE1/2352 data file, written for
-// the benchmark. pread(2) in blocks of 256 sectors, the sync pattern, the EDC
-// and the P and Q parity by the fastest code path of the CPU, on THREADS
-// threads that each take one contiguous part of the file.
+// the benchmark. pread(2) in blocks of 64 sectors (150 KB, within the cache), the sync pattern, the
+// EDC and the P and Q parity by the fastest code path of the CPU, on THREADS threads that each take
+// one contiguous part of the file.
 //
 //     kovra_limit_check THREADS DATA_FILE
 //
@@ -23,7 +23,7 @@
 namespace {
 
 constexpr size_t sector_size = 2352;
-constexpr size_t sectors_per_read = 256;
+constexpr size_t sectors_per_read = 64;
 constexpr unsigned char sync_pattern[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 

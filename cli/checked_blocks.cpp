@@ -85,10 +85,15 @@ CheckedBlocks::~CheckedBlocks() {
 
 std::optional<CheckedBlocks::Block> CheckedBlocks::push(uint64_t first, const unsigned char *data,
                                                         uint64_t count) {
+    return push(first, std::vector<unsigned char>(data, data + count * stored_size_), count);
+}
+
+std::optional<CheckedBlocks::Block>
+CheckedBlocks::push(uint64_t first, std::vector<unsigned char> stored, uint64_t count) {
     Pending pending;
     pending.block.first = first;
     pending.block.count = count;
-    pending.block.bytes.assign(data, data + count * stored_size_);
+    pending.block.bytes = std::move(stored);
     const uint64_t slices =
         std::clamp<uint64_t>(count / minimum_slice, 1, static_cast<uint64_t>(slices_));
     const uint64_t per_slice = (count + slices - 1) / slices;

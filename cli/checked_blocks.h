@@ -43,6 +43,8 @@ class CheckedBlocks {
     // Keeps a copy of count sectors from sector first and starts their
     // checks; returns the oldest block, checked, once enough are underway.
     std::optional<Block> push(uint64_t first, const unsigned char *data, uint64_t count);
+    // The same for count sectors already in stored, which the block takes.
+    std::optional<Block> push(uint64_t first, std::vector<unsigned char> stored, uint64_t count);
     // The oldest block still underway, checked; nothing when none is left.
     std::optional<Block> pop();
 

@@ -2,9 +2,11 @@
 // The single read of a track's stored sectors for its checks and digests.
 #include "extent_pass.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
+#include "block.h"
 #include "checked_blocks.h"
 #include "sector_address_check.h"
 #include "track_check.h"
@@ -41,12 +43,16 @@ void run_extent_pass(Image &image, int index, const Track &track, uint64_t first
             }
         }
     };
+    // The buffers of blocks whose bytes are done with, read into again.
+    std::vector<std::vector<unsigned char>> spare;
     const auto hand_back = [&](CheckedBlocks::Block block) {
         finish_block(block.first, block.bytes.data(), block.count, block.damaged.begin(),
                      block.damaged.end());
         if (hashing) {
             pass.digests->update(
                 std::make_shared<const std::vector<unsigned char>>(std::move(block.bytes)));
+        } else {
+            spare.push_back(std::move(block.bytes));
         }
     };
     const auto drain = [&] {
@@ -56,36 +62,65 @@ void run_extent_pass(Image &image, int index, const Track &track, uint64_t first
             hand_back(std::move(*block));
         }
     };
-    walker.walk(
-        index, first, count, TrackForm::stored,
-        [&](uint64_t block_first, const unsigned char *data, uint64_t block_count) {
-            if (blocks) {
-                if (auto block = blocks->push(block_first, data, block_count)) {
-                    hand_back(std::move(*block));
-                }
-                return true;
-            }
-            std::vector<std::pair<uint64_t, std::string>> damaged;
-            for (uint64_t sector = 0; pass.check && sector < block_count; sector++) {
-                if (auto damage = sector_damage(track.type, data + sector * stored_size)) {
-                    damaged.emplace_back(sector, std::move(*damage));
-                }
-            }
-            finish_block(block_first, data, block_count, damaged.begin(), damaged.end());
-            if (hashing) pass.digests->update(data, static_cast<size_t>(block_count * stored_size));
-            return true;
-        },
-        [&](uint64_t sector, const std::string &message) {
-            // The blocks before it first, so that findings keep their order.
-            drain();
-            pass.failed(track.first_sector + sector, message, true);
-            if (hashing) {
-                hashing = false;
-                digest_failure = unreadable_sector_of_file(track, sector, message);
+    const TrackWalker::Block on_block = [&](uint64_t block_first, const unsigned char *data,
+                                            uint64_t block_count) {
+        if (blocks) {
+            if (auto block = blocks->push(block_first, data, block_count)) {
+                hand_back(std::move(*block));
             }
             return true;
-        },
-        pass.progress);
+        }
+        std::vector<std::pair<uint64_t, std::string>> damaged;
+        for (uint64_t sector = 0; pass.check && sector < block_count; sector++) {
+            if (auto damage = sector_damage(track.type, data + sector * stored_size)) {
+                damaged.emplace_back(sector, std::move(*damage));
+            }
+        }
+        finish_block(block_first, data, block_count, damaged.begin(), damaged.end());
+        if (hashing) pass.digests->update(data, static_cast<size_t>(block_count * stored_size));
+        return true;
+    };
+    const TrackWalker::Failure on_failure = [&](uint64_t sector, const std::string &message) {
+        // The blocks before it first, so that findings keep their order.
+        drain();
+        pass.failed(track.first_sector + sector, message, true);
+        if (hashing) {
+            hashing = false;
+            digest_failure = unreadable_sector_of_file(track, sector, message);
+        }
+        return true;
+    };
+    if (!blocks) {
+        walker.walk(index, first, count, TrackForm::stored, on_block, on_failure, pass.progress);
+        return;
+    }
+    // With the checks on other threads each block is read straight into
+    // the buffer that its checks take; a block that does not read whole is
+    // walked sector by sector to find its failing sectors.
+    const uint64_t block_sectors = std::max<uint64_t>(1, block_size / stored_size);
+    const uint64_t last = first + count;
+    for (uint64_t sector = first; sector < last;) {
+        const uint64_t block_count = std::min(block_sectors, last - sector);
+        std::vector<unsigned char> bytes;
+        if (!spare.empty()) {
+            bytes = std::move(spare.back());
+            spare.pop_back();
+        }
+        bytes.resize(static_cast<size_t>(block_count * stored_size));
+        Error error;
+        if (image.read_extent_sectors(index, sector, bytes.data(), bytes.size(), error) ==
+            static_cast<int64_t>(bytes.size())) {
+            if (auto block = blocks->push(sector, std::move(bytes), block_count)) {
+                hand_back(std::move(*block));
+            }
+        } else {
+            const uint64_t done = sector - first;
+            walker.walk(index, sector, block_count, TrackForm::stored, on_block, on_failure,
+                        [&](uint64_t sectors) { pass.progress(done + sectors); });
+        }
+        sector += block_count;
+        pass.progress(sector - first);
+    }
     drain();
 }
 

@@ -2,37 +2,12 @@
 // The EDC by slicing-by-16: sixteen tables take sixteen bytes per step, for
 // CPUs without carry-less multiplication and for the tails of the folding
 // form.
-#include <array>
-
 #include "kovra/kovra_sector_check_path.h"
+#include "kovra/kovra_sector_edc_tables.h"
 
 namespace {
 
-constexpr uint32_t edc_polynomial = 0xD8018001; // 0x8001801B reflected
-
-using crc_table = std::array<uint32_t, 256>;
-
-// Table k maps a byte to its contribution after k more bytes.
-constexpr std::array<crc_table, 16> make_tables() {
-    std::array<crc_table, 16> tables{};
-    for (uint32_t value = 0; value < 256; value++) {
-        uint32_t register_value = value;
-        for (int bit = 0; bit < 8; bit++) {
-            register_value =
-                (register_value >> 1) ^ ((register_value & 1) != 0 ? edc_polynomial : 0);
-        }
-        tables[0][value] = register_value;
-    }
-    for (size_t k = 1; k < tables.size(); k++) {
-        for (uint32_t value = 0; value < 256; value++) {
-            const uint32_t previous = tables[k - 1][value];
-            tables[k][value] = (previous >> 8) ^ tables[0][previous & 0xFF];
-        }
-    }
-    return tables;
-}
-
-constexpr std::array<crc_table, 16> tables = make_tables();
+constexpr auto tables = kovra_make_edc_tables<16>();
 
 uint32_t load_little_endian(const uint8_t *bytes) {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
