@@ -2,6 +2,7 @@
 // The bytes of a datafile: the file itself, or the one .dat or .xml file in
 // a ZIP archive (read with libarchive), told apart by the archive's
 // signature rather than by the file's name.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -3,6 +3,7 @@
 #include "datafile_match.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace kovra_tool {
 

@@ -5,6 +5,7 @@
 // header's fields, descriptions, disks, samples) are skipped. expat reads no
 // external entity and no DTD from outside the document.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include "sheet_collection.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 

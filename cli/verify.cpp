@@ -639,6 +639,10 @@ int finish_one(const std::string &cue_sheet, const VerifyRun &run, uint64_t fail
 int verify_one(const std::string &cue_sheet, VerifyRun &run, std::string &json_text,
                SheetOutcome &outcome) {
     outcome = SheetOutcome::failed_to_read;
+    // The run's progress line gives way to this sheet's warnings and failures.
+    if (run.bar != nullptr) {
+        run.bar->clear();
+    }
     Image image;
     Layout layout;
     Failure open_failure;
@@ -659,7 +663,11 @@ int verify_one(const std::string &cue_sheet, VerifyRun &run, std::string &json_t
         ProgressBar &bar = run.bar != nullptr ? *run.bar : *own_bar;
         const uint64_t before = run.done_before;
         if (!verifier.run([&](uint64_t done) { bar.update(before + done); }, error)) {
-            bar.finish();
+            if (own_bar) {
+                own_bar->finish();
+            } else {
+                bar.clear();
+            }
             const Failure failure = describe("cannot walk the disc stream of " + cue_sheet, error);
             if (run.json) {
                 json_text = json_report(cue_sheet, layout, nullptr, {}, {}, failure);
@@ -668,6 +676,7 @@ int verify_one(const std::string &cue_sheet, VerifyRun &run, std::string &json_t
         }
         if (run.bar != nullptr) {
             run.done_before += layout.media_size;
+            run.bar->clear();
         }
     }
     // A warning about the layout is a finding as well; the warnings came

@@ -1056,6 +1056,11 @@ class DatafileTest(ToolTest):
         plain = run("verify", "-r", self.path("collection"))
         self.assertEqual(plain.returncode, 0, plain.stderr)
         self.assertIn("2 verified", plain.stdout.decode())
+        # One progress line for the whole run, ended once.
+        status, seen = run_on_terminal("verify", "-r", self.path("collection"))
+        self.assertEqual(status, 0, seen)
+        self.assertIn(b"\r[", seen)
+        self.assertEqual(seen.count(b"\n"), 1, seen)
         empty = run("verify", "-r", self.path("collection/none"))
         self.assertEqual(empty.returncode, 1)
 
