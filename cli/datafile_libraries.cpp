@@ -3,17 +3,13 @@
 // development links point to.
 #include "datafile_libraries.h"
 
+#include "dynamic_symbol.h"
+
 #include <dlfcn.h>
 
 namespace kovra_tool {
 
 namespace {
-
-template <typename Function>
-bool load(void *library, const char *symbol, Function &function) {
-    function = reinterpret_cast<Function>(dlsym(library, symbol));
-    return function != nullptr;
-}
 
 template <typename Functions>
 struct Loaded {
@@ -51,16 +47,17 @@ const Functions *result(const Loaded<Functions> &loaded, std::string &failure) {
 const ExpatFunctions *expat_functions(std::string &failure) {
     static const Loaded<ExpatFunctions> loaded = load_library<ExpatFunctions>(
         KOVRA_TOOL_EXPAT_LIBRARY, [](void *library, ExpatFunctions &f) {
-            return load(library, "XML_ParserCreate", f.parser_create) &&
-                   load(library, "XML_ParserFree", f.parser_free) &&
-                   load(library, "XML_SetUserData", f.set_user_data) &&
-                   load(library, "XML_SetElementHandler", f.set_element_handler) &&
-                   load(library, "XML_SetCharacterDataHandler", f.set_character_data_handler) &&
-                   load(library, "XML_Parse", f.parse) &&
-                   load(library, "XML_StopParser", f.stop_parser) &&
-                   load(library, "XML_GetErrorCode", f.error_code) &&
-                   load(library, "XML_ErrorString", f.error_string) &&
-                   load(library, "XML_GetCurrentLineNumber", f.current_line);
+            return load_symbol(library, "XML_ParserCreate", f.parser_create) &&
+                   load_symbol(library, "XML_ParserFree", f.parser_free) &&
+                   load_symbol(library, "XML_SetUserData", f.set_user_data) &&
+                   load_symbol(library, "XML_SetElementHandler", f.set_element_handler) &&
+                   load_symbol(library, "XML_SetCharacterDataHandler",
+                               f.set_character_data_handler) &&
+                   load_symbol(library, "XML_Parse", f.parse) &&
+                   load_symbol(library, "XML_StopParser", f.stop_parser) &&
+                   load_symbol(library, "XML_GetErrorCode", f.error_code) &&
+                   load_symbol(library, "XML_ErrorString", f.error_string) &&
+                   load_symbol(library, "XML_GetCurrentLineNumber", f.current_line);
         });
     return result(loaded, failure);
 }
@@ -68,15 +65,15 @@ const ExpatFunctions *expat_functions(std::string &failure) {
 const ArchiveFunctions *archive_functions(std::string &failure) {
     static const Loaded<ArchiveFunctions> loaded = load_library<ArchiveFunctions>(
         KOVRA_TOOL_ARCHIVE_LIBRARY, [](void *library, ArchiveFunctions &f) {
-            return load(library, "archive_read_new", f.read_new) &&
-                   load(library, "archive_read_free", f.read_free) &&
-                   load(library, "archive_read_support_format_zip", f.support_zip) &&
-                   load(library, "archive_read_open_filename", f.open_filename) &&
-                   load(library, "archive_read_next_header", f.next_header) &&
-                   load(library, "archive_read_data", f.read_data) &&
-                   load(library, "archive_error_string", f.error_string) &&
-                   load(library, "archive_entry_pathname", f.entry_pathname) &&
-                   load(library, "archive_entry_filetype", f.entry_filetype);
+            return load_symbol(library, "archive_read_new", f.read_new) &&
+                   load_symbol(library, "archive_read_free", f.read_free) &&
+                   load_symbol(library, "archive_read_support_format_zip", f.support_zip) &&
+                   load_symbol(library, "archive_read_open_filename", f.open_filename) &&
+                   load_symbol(library, "archive_read_next_header", f.next_header) &&
+                   load_symbol(library, "archive_read_data", f.read_data) &&
+                   load_symbol(library, "archive_error_string", f.error_string) &&
+                   load_symbol(library, "archive_entry_pathname", f.entry_pathname) &&
+                   load_symbol(library, "archive_entry_filetype", f.entry_filetype);
         });
     return result(loaded, failure);
 }
