@@ -75,7 +75,12 @@ CheckedBlocks::CheckedBlocks(uint8_t type, uint32_t stored_size)
 
 CheckedBlocks::CheckedBlocks(uint8_t type, uint32_t stored_size, size_t threads)
     : type_(type), stored_size_(stored_size), slices_(std::max<size_t>(threads, 1)),
-      workers_(slices_) {}
+      workers_(shared_workers(slices_)) {}
+
+CheckedBlocks::Workers &CheckedBlocks::shared_workers(size_t count) {
+    static Workers workers(count);
+    return workers;
+}
 
 CheckedBlocks::~CheckedBlocks() {
     // Every slice underway ends before its block goes.

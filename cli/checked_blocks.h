@@ -79,7 +79,12 @@ class CheckedBlocks {
     uint32_t stored_size_;
     size_t slices_; // per block at most
     std::deque<Pending> pending_;
-    Workers workers_; // last: its threads end before the blocks that they check go
+    // The threads of the process, started by the first set of blocks and
+    // kept for the next ones (a verify of many small images would otherwise
+    // spend its time starting threads); every slice ends before its block
+    // goes, as the destructor waits for them.
+    static Workers &shared_workers(size_t count);
+    Workers &workers_;
 };
 
 } // namespace kovra_tool
