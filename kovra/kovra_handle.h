@@ -17,6 +17,7 @@
 #include "mossel/mossel_array.h"
 #include "tesk/tesk_error.h"
 
+struct kovra_sheet_metadata;
 struct vorrel_handle;
 struct vorrel_pool;
 
@@ -46,6 +47,8 @@ struct kovra_handle {
     uint8_t *sector_data;          // scratch for stored sectors being converted or read ahead,
                                    // made by the first read that needs it, or null
     kovra_read_window read_window; // what sequential requests read ahead into sector_data
+    kovra_sheet_metadata *sheet_metadata; // what the cue sheet says beyond the layout, kept
+                                          // from its open to the close; or null
 };
 
 // As kovra_handle_append_track, and the track reads the pregap_sectors before
