@@ -9,6 +9,7 @@
 #include "diagnosis.h"
 #include "image.h"
 #include "json_writer.h"
+#include "sheet_metadata.h"
 #include "table.h"
 #include "text.h"
 #include "track_hashes.h"
@@ -100,7 +101,8 @@ Positions positions_of(const std::string &cue_sheet, const Layout &opened) {
                : Positions::per_file;
 }
 
-std::string write_json(const std::string &cue_sheet, const Layout &layout, Positions positions,
+std::string write_json(const std::string &cue_sheet, const Layout &layout,
+                       const SheetMetadata &metadata, Positions positions,
                        const std::vector<std::string> &warnings,
                        const std::optional<Failure> &failure,
                        const std::vector<TrackHashes> &hashes) {
@@ -110,6 +112,10 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout, Posit
     json.string(cue_sheet);
     json.key("positions");
     json.string(positions == Positions::per_file ? "per-file" : "absolute");
+    json.key("disc");
+    json.begin_object();
+    write_disc_metadata(json, metadata);
+    json.end_object();
     json.key("data_files");
     json.begin_array();
     for (size_t index = 0; index < layout.data_files.size(); index++) {
@@ -157,6 +163,7 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout, Posit
         json.number(static_cast<int64_t>(track.data_file_index));
         json.key("data_file_start_sector");
         json.number(track.data_file_start_sector);
+        if (index < metadata.tracks.size()) write_track_metadata(json, metadata.tracks[index]);
         if (index < hashes.size()) {
             json.key("hashes");
             write_track_hashes(json, hashes[index]);
@@ -197,12 +204,37 @@ void print_ranges(std::string_view title, std::string_view heading,
     table.print(stdout);
 }
 
-void print_text(const std::string &cue_sheet, const Layout &layout, Positions positions,
-                bool data_files_open) {
-    std::printf("Cue sheet: %s\nPositions: %s\n\nData files:", printable(cue_sheet).c_str(),
+// The track table's columns of the sheet's metadata that some track has: its
+// ISRC, its FLAGS and its title.
+struct MetadataColumns {
+    bool isrc = false;
+    bool flags = false;
+    bool title = false;
+};
+
+MetadataColumns metadata_columns(const SheetMetadata &metadata) {
+    MetadataColumns columns;
+    for (const TrackMetadata &track : metadata.tracks) {
+        columns.isrc = columns.isrc || track.isrc.has_value();
+        columns.flags = columns.flags || !track.flags.empty();
+        columns.title = columns.title || track.texts[KOVRA_TEXT_TITLE].has_value();
+    }
+    return columns;
+}
+
+void print_text(const std::string &cue_sheet, const Layout &layout, const SheetMetadata &metadata,
+                Positions positions, bool data_files_open) {
+    std::printf("Cue sheet: %s\nPositions: %s\n", printable(cue_sheet).c_str(),
                 positions == Positions::per_file
                     ? "per data file, from the start of each FILE's data file"
                     : "absolute, from the start of the first data file");
+    for (const auto &[type, label] :
+         {std::pair{KOVRA_TEXT_TITLE, "Title"}, std::pair{KOVRA_TEXT_PERFORMER, "Performer"}}) {
+        if (const auto &text = metadata.texts[type]) {
+            std::printf("%s: %s\n", label, printable(*text).c_str());
+        }
+    }
+    std::printf("\nData files:");
     if (layout.data_files.empty()) {
         std::printf(" none\n");
     } else {
@@ -223,19 +255,30 @@ void print_text(const std::string &cue_sheet, const Layout &layout, Positions po
         std::printf(" none\n");
     } else {
         std::printf("\n");
-        Table table({{"Track", true},
-                     {"Type", false},
-                     {"Start", true},
-                     {"Sectors", true},
-                     {"MSF", false},
-                     {"Data file", true},
-                     {"File start", true}});
+        std::vector<Table::Column> headings = {
+            {"Track", true}, {"Type", false},     {"Start", true},     {"Sectors", true},
+            {"MSF", false},  {"Data file", true}, {"File start", true}};
+        const MetadataColumns columns = metadata_columns(metadata);
+        if (columns.isrc) headings.push_back({"ISRC", false});
+        if (columns.flags) headings.push_back({"Flags", false});
+        if (columns.title) headings.push_back({"Title", false});
+        Table table(std::move(headings));
         for (size_t index = 0; index < layout.tracks.size(); index++) {
             const Track &track = layout.tracks[index];
-            table.add({std::to_string(index + 1), std::string(track_type_name(track.type)),
-                       std::to_string(track.start_sector), std::to_string(track.number_of_sectors),
-                       msf(track.start_sector), std::to_string(track.data_file_index),
-                       std::to_string(track.data_file_start_sector)});
+            std::vector<std::string> row = {std::to_string(index + 1),
+                                            std::string(track_type_name(track.type)),
+                                            std::to_string(track.start_sector),
+                                            std::to_string(track.number_of_sectors),
+                                            msf(track.start_sector),
+                                            std::to_string(track.data_file_index),
+                                            std::to_string(track.data_file_start_sector)};
+            const TrackMetadata none;
+            const TrackMetadata &sheet =
+                index < metadata.tracks.size() ? metadata.tracks[index] : none;
+            if (columns.isrc) row.push_back(sheet.isrc.value_or(""));
+            if (columns.flags) row.push_back(flags_text(sheet));
+            if (columns.title) row.push_back(sheet.texts[KOVRA_TEXT_TITLE].value_or(""));
+            table.add(std::move(row));
         }
         table.print(stdout);
     }
@@ -280,10 +323,17 @@ int run_info(int argc, char **argv) {
     // The layout of a cue sheet that failed to open is incomplete: none is shown.
     const Opening opening = open_image(cue_sheet, open_data_files, image, layout);
     // Lengths are known, and can be judged, only with the data files open.
-    const std::vector<std::string> warnings =
+    std::vector<std::string> warnings =
         opening.data_files_open ? layout_warnings(layout) : std::vector<std::string>();
     const Positions positions =
         opening.data_files_open ? positions_of(cue_sheet, layout) : Positions::absolute;
+    SheetMetadata metadata;
+    Error metadata_error;
+    if (opening.cue_sheet_open &&
+        !image.read_metadata(layout.tracks.size(), metadata, metadata_error)) {
+        warnings.push_back("the cue sheet's metadata cannot be read: " +
+                           metadata_error.innermost());
+    }
 
     std::vector<TrackHashes> track_hashes;
     if (hashes && !opening.failure) {
@@ -292,11 +342,11 @@ int run_info(int argc, char **argv) {
     const size_t unhashed = failed_hashes(track_hashes);
 
     if (json) {
-        const std::string text =
-            write_json(cue_sheet, layout, positions, warnings, opening.failure, track_hashes);
+        const std::string text = write_json(cue_sheet, layout, metadata, positions, warnings,
+                                            opening.failure, track_hashes);
         std::fwrite(text.data(), 1, text.size(), stdout);
     } else if (opening.cue_sheet_open) {
-        print_text(cue_sheet, layout, positions, opening.data_files_open);
+        print_text(cue_sheet, layout, metadata, positions, opening.data_files_open);
         if (!track_hashes.empty()) {
             print_track_hashes(stdout, layout, track_hashes);
         }

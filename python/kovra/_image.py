@@ -12,7 +12,8 @@ from typing import Any, Callable, Optional, Union
 
 from kovra import _library
 from kovra._error import Error, call
-from kovra._records import DataFile, FileType, SectorRange, Track, TrackType, msf
+from kovra._metadata import read_disc, read_track_fields
+from kovra._records import DataFile, Disc, FileType, SectorRange, Track, TrackType, msf
 from kovra._stream import Stream
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -73,6 +74,7 @@ class Image:
         self._sessions = self._read_ranges("sessions", "session")
         self._lead_outs = self._read_ranges("lead_outs", "lead_out")
         self._tracks = _read_tracks(library, handle, cue_sheet)
+        self._disc = read_disc(library, handle, "cannot read the layout of %s" % cue_sheet)
         self._positions = _positions(self._data_files, parsed_tracks, self._tracks)
         self._number_of_sectors = self._get_value(library.kovra_handle_get_number_of_sectors, ctypes.c_uint64)
         self._media_size = self._get_value(library.kovra_handle_get_media_size, ctypes.c_uint64)
@@ -104,6 +106,13 @@ class Image:
     def tracks(self) -> tuple[Track, ...]:
         """The tracks, in the order of the cue sheet."""
         return self._tracks
+
+    @property
+    def disc(self) -> Disc:
+        """What the cue sheet says about the disc beyond its layout: its
+        CD-TEXT values, CATALOG, CDTEXTFILE and remarks ("disc" in
+        `kovra info --json`)."""
+        return self._disc
 
     @property
     def positions(self) -> str:
@@ -383,6 +392,7 @@ def _read_tracks(library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str) 
                 msf(start.value),
                 file_index.value,
                 file_start.value,
+                **read_track_fields(library, handle, index, action),
             )
         )
     return tuple(tracks)

@@ -27,6 +27,16 @@ SECTOR = 2048
 LIBRARY_MESSAGE = re.compile(r"^[a-z0-9]+_[a-z0-9_]+: .+")
 
 
+def plain(record):
+    """A record as the tool's JSON has it: its nested records as objects, its
+    tuples as lists."""
+    if hasattr(record, "_asdict"):
+        return {name: plain(value) for name, value in record._asdict().items()}
+    if isinstance(record, tuple):
+        return [plain(value) for value in record]
+    return record
+
+
 def user_data(sector):
     """Distinct 2048 bytes for each data sector."""
     return hashlib.sha256(b"sector %d" % sector).digest() * (SECTOR // 32)
@@ -136,7 +146,8 @@ def test_layout_equals_the_tools_json(tmp_path, tool, make_image):
         assert [data_file._asdict() for data_file in disc.data_files] == info["data_files"]
         assert [session._asdict() for session in disc.sessions] == info["sessions"]
         assert [lead_out._asdict() for lead_out in disc.lead_outs] == info["lead_outs"]
-        assert [track._asdict() for track in disc.tracks] == info["tracks"]
+        assert [plain(track) for track in disc.tracks] == info["tracks"]
+        assert plain(disc.disc) == info["disc"]
         assert disc.positions == info["positions"]
         assert (disc.bytes_per_sector, disc.number_of_sectors, disc.media_size) == (
             info["bytes_per_sector"],
