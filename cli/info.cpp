@@ -20,7 +20,10 @@ namespace {
 
 constexpr std::string_view info_usage = R"(Usage: kovra info [OPTION]... SHEET.cue
 Show the layout of a disc image: its data files, sessions, tracks and
-lead-outs, and the size of its disc stream of 2048-byte sectors.
+lead-outs, and the size of its disc stream of 2048-byte sectors; and what the
+cue sheet says beyond the layout: the disc's title and performer, each track's
+ISRC, flags and title (in --json every CD-TEXT value, CATALOG, CDTEXTFILE,
+INDEX and remark).
 )";
 
 constexpr std::string_view info_own_options =
