@@ -11,21 +11,8 @@ import subprocess
 import pytest
 
 import kovra
+from kovra._metadata import TEXT_NAMES
 
-TEXT_NAMES = (
-    "title",
-    "performer",
-    "songwriter",
-    "composer",
-    "arranger",
-    "message",
-    "disc_id",
-    "genre",
-    "toc_info1",
-    "toc_info2",
-    "size_info",
-    "upc_ean",
-)
 AUDIO_SECTOR = 2352
 
 # (codepage of the sheet or None for UTF-8, the text that every value holds)
