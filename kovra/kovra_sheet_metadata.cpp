@@ -155,7 +155,7 @@ int kovra_sheet_string_append_word(kovra_sheet_string *target, const char *word,
     const size_t size = target->size + decoded.size;
     kovra_wide_char_t *joined = tesk_memory_reallocate_array(target->text, size);
     if (joined == nullptr) return raise_memory(error, "%s: unable to resize text.");
-    joined[target->size - 1] = u' ';
+    joined[target->size - 1] = static_cast<kovra_wide_char_t>(' ');
     std::copy_n(decoded.text, decoded.size, joined + target->size);
     *target = kovra_sheet_string{joined, size};
     return 1;
