@@ -2,6 +2,8 @@
 // Reading the cue sheet's metadata out of a handle, and its JSON members.
 #include "sheet_metadata.h"
 
+#include <algorithm>
+
 #include "text.h"
 
 namespace kovra_tool {

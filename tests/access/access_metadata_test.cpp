@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "support/disc_image.h"
 #include "support/error_text.h"
 #include "support/fault_injection.h"
 #include "support/handle_owner.h"
-#include "support/temporary_directory.h"
 #include "support/wide_text.h"
 
 namespace {
