@@ -12,6 +12,8 @@
 
 #include "codepage.h"
 #include "platform.h"
+#include "suggestion.h"
+#include "text.h"
 
 namespace kovra_tool {
 
@@ -159,7 +161,16 @@ std::string option_error(const option *long_options, int id, std::string_view wr
     if (selected != nullptr) {
         return "option '" + shown + "' doesn't allow an argument";
     }
-    return "unrecognized option '" + std::string(written) + "'";
+    std::string message = "unrecognized option '" + printable(written) + "'";
+    std::vector<std::string_view> names;
+    for (const option *entry = long_options; entry->name != nullptr; entry++) {
+        names.emplace_back(entry->name);
+    }
+    const std::string_view name = written.substr(2, written.find('=') - 2);
+    if (const auto closest = closest_name(name, names)) {
+        message += "; did you mean '--" + std::string(*closest) + "'?";
+    }
+    return message;
 }
 
 std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, char **argv,

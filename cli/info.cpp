@@ -287,10 +287,10 @@ void print_text(const std::string &cue_sheet, const Layout &layout, const SheetM
     }
     print_ranges("Lead-outs", "Lead-out", layout.lead_outs);
     if (data_files_open) {
-        std::printf("\nDisc stream: %llu sectors of %llu bytes, %llu bytes\n",
-                    static_cast<unsigned long long>(layout.number_of_sectors),
+        std::printf("\nDisc stream: %s of %llu bytes, %s\n",
+                    counted(layout.number_of_sectors, "sector", "sectors").c_str(),
                     static_cast<unsigned long long>(sector_size),
-                    static_cast<unsigned long long>(layout.media_size));
+                    counted(layout.media_size, "byte", "bytes").c_str());
     } else {
         std::printf("\nDisc stream: unknown, the data files are not open\n");
     }
@@ -361,9 +361,8 @@ int run_info(int argc, char **argv) {
         return exit_success;
     }
     if (!opening.failure) {
-        return report("the stored bytes of " + std::to_string(unhashed) +
-                      (unhashed == 1 ? " track" : " tracks") + " of " + cue_sheet +
-                      " cannot be read for their hashes");
+        return report("the stored bytes of " + counted(unhashed, "track", "tracks") + " of " +
+                      cue_sheet + " cannot be read for their hashes");
     }
     report(*opening.failure);
     print_hints(opening.explanation.hints);

@@ -1,7 +1,49 @@
 # SPDX-License-Identifier: MIT
 # bash completion for kovra(1): the commands, their options, codepage names,
-# and cue sheets (*.cue) as the operand. It needs nothing from the
+# and cue sheets (*.cue) as the operand, file names with spaces and other
+# special characters quoted as one word. It needs nothing from the
 # bash-completion package, so that sourcing it alone is enough.
+
+# The word as the shell will pass it: without its opening quote, and without
+# the backslashes that escape characters outside single quotes ("Game\ N"
+# is "Game N"). compgen matches names against this, not the typed word.
+_kovra_dequote() {
+    local word=$1 plain= index=0 character
+    case $word in
+    \'*)
+        plain=${word#\'}
+        plain=${plain%\'}
+        ;;
+    *)
+        [[ $word == \"* ]] && word=${word#\"} && word=${word%\"}
+        while [ "$index" -lt "${#word}" ]; do
+            character=${word:index:1}
+            if [ "$character" = "\\" ]; then
+                index=$((index + 1))
+                character=${word:index:1}
+            fi
+            plain+=$character
+            index=$((index + 1))
+        done
+        ;;
+    esac
+    printf '%s' "$plain"
+}
+
+# The names that start with a typed word, of cue sheets and directories
+# ("cue") or of any file ("any"): one element of COMPREPLY each, whatever
+# characters they hold, quoted by readline when it inserts one (compopt -o
+# filenames).
+_kovra_files() {
+    local prefix
+    prefix=$(_kovra_dequote "$2")
+    compopt -o filenames 2>/dev/null
+    if [ "$1" = cue ]; then
+        mapfile -t COMPREPLY < <(compgen -d -- "$prefix"; compgen -f -X '!*.[cC][uU][eE]' -- "$prefix")
+    else
+        mapfile -t COMPREPLY < <(compgen -f -- "$prefix")
+    fi
+}
 
 _kovra() {
     local current=${COMP_WORDS[COMP_CWORD]}
@@ -41,9 +83,9 @@ _kovra() {
             iso-8859-2 iso-8859-5 iso-8859-15" -- "$argument"))
         return
         ;;
+    # The options that take a file.
     -o | --output)
-        compopt -o filenames 2>/dev/null
-        COMPREPLY=($(compgen -f -- "$argument"))
+        _kovra_files any "$argument"
         return
         ;;
     --offset | --size | --track | --max-open-files)
@@ -57,8 +99,7 @@ _kovra() {
         [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
         return
     fi
-    compopt -o filenames 2>/dev/null
-    COMPREPLY=($(compgen -d -- "$current") $(compgen -f -X '!*.[cC][uU][eE]' -- "$current"))
+    _kovra_files cue "$current"
 }
 
 complete -F _kovra kovra

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include <kovra.h>
 
 #include "command_line.h"
 #include "platform.h"
+#include "suggestion.h"
 #include "text.h"
 
 namespace {
@@ -51,6 +53,31 @@ constexpr Command commands[] = {
     {"verify", kovra_tool::run_verify},
 };
 
+// The message for a first argument that names no command: a cue sheet
+// given without its command, or a misspelled command.
+std::string unknown_command(std::string_view first) {
+    const std::string shown = kovra_tool::printable(first);
+    constexpr std::string_view extension = ".cue";
+    const bool is_cue_name =
+        first.size() > extension.size() &&
+        std::equal(extension.begin(), extension.end(), first.end() - extension.size(),
+                   [](char wanted, char letter) {
+                       return wanted ==
+                              (letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
+                   });
+    if (is_cue_name && kovra_tool::file_size(kovra_tool::native_path(first))) {
+        return "missing command; did you mean 'kovra info " + shown + "'?";
+    }
+    std::string message = "unknown command '" + shown + "'";
+    std::string_view names[std::size(commands)];
+    std::transform(std::begin(commands), std::end(commands), names,
+                   [](const Command &entry) { return entry.name; });
+    if (const auto name = kovra_tool::closest_name(first, names)) {
+        message += "; did you mean '" + std::string(*name) + "'?";
+    }
+    return message;
+}
+
 int usage_error(const char *format, std::string_view word) {
     std::fprintf(stderr, "kovra: ");
     std::fprintf(stderr, format, static_cast<int>(word.size()), word.data());
@@ -91,7 +118,7 @@ int main(int argc, char **argv) {
             return usage_error("%.*s", kovra_tool::option_error(general_options, id, first));
         }
     } else {
-        return usage_error("unknown command '%.*s'", first);
+        return usage_error("%.*s", unknown_command(first));
     }
     // A report that did not reach standard output is a failure.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

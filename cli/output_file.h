@@ -6,6 +6,7 @@
 // is not a regular file (a device, a pipe) is written in place.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kovra_tool {
@@ -25,6 +26,9 @@ class OutputFile {
     // Whether the data goes straight to the named file.
     bool in_place() const { return in_place_; }
 
+    // Cuts the file back to its first size bytes, such as the bytes of the
+    // writes that completed before one failed part-way; false with errno set.
+    bool cut_to(uint64_t size);
     // Closes the file and renames it to name (the final name or a partial
     // one); false with errno set, the data then kept under current_name().
     bool close_as(const std::string &name);

@@ -128,6 +128,10 @@ bool OutputFile::create(const std::string &path) {
     return true;
 }
 
+bool OutputFile::cut_to(uint64_t size) {
+    return ftruncate(descriptor_, static_cast<off_t>(size)) == 0;
+}
+
 bool OutputFile::close_descriptor() {
     if (descriptor_ < 0) {
         return true;

@@ -146,6 +146,11 @@ bool OutputFile::create(const std::string &path) {
     return false;
 }
 
+bool OutputFile::cut_to(uint64_t size) {
+    errno = _chsize_s(descriptor_, static_cast<long long>(size));
+    return errno == 0;
+}
+
 bool OutputFile::close_descriptor() {
     if (descriptor_ < 0) {
         return true;

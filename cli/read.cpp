@@ -36,7 +36,8 @@ constexpr std::string_view read_own_options =
       --offset=BYTES   start at this byte of the disc stream (default 0)
       --size=BYTES     read this many bytes (default: up to the end)
       --track=N        read track N (counted from 1) alone, such as the ISO
-                       image of a data track
+                       image of a data track; an audio track needs --wav
+                       or --raw
       --raw            with --track: write the track's sectors as its data
                        file stores them (2352, 2336 or 2048 bytes each)
       --wav            with --track: write an audio track as a WAV file, its
@@ -267,15 +268,21 @@ int finish_output(OutputFile &output, const std::optional<Failure> &failure, uin
         output.discard();
         reported.line += "; nothing was written";
     } else {
-        // When the partial name is taken by a file of the image, or cannot be
-        // given, the data keeps its temporary name.
+        // A write that failed part-way (a full disk) may have left a part of
+        // its block after the bytes that were read; the message names it when
+        // it cannot be cut off. When the partial name is taken by a file of
+        // the image, or cannot be given, the data keeps its temporary name.
+        const bool cut = output.cut_to(written);
         std::string kept = output.final_name() + ".partial";
         if (image_file_at(kept, cue_sheet, layout) || !output.close_as(kept)) {
             kept = output.current_name();
             output.close_as(kept);
         }
-        reported.line +=
-            "; the " + std::to_string(written) + " bytes read before it are in " + kept;
+        reported.line += "; the " + counted(written, "byte", "bytes") + " read before it " +
+                         (written == 1 ? "is" : "are") + " in " + kept;
+        if (!cut) {
+            reported.line += ", followed by a part of the write that failed";
+        }
     }
     return report(reported);
 }
@@ -365,6 +372,15 @@ int run_read(int argc, char **argv) {
                           cue_sheet + ", it has " + std::to_string(layout.tracks.size()));
         }
         const Track &track = layout.tracks[*options.track - 1];
+        // The disc stream reads audio as zeros: a track's samples or stored
+        // sectors are what a read of an audio track means.
+        if (track.type == KOVRA_TRACK_TYPE_AUDIO && !options.raw && !options.wav) {
+            return usage_error(syntax, "track " + std::to_string(*options.track) + " of " +
+                                           cue_sheet +
+                                           " is an AUDIO track, which the disc stream reads as "
+                                           "zeros; use --wav for a WAV file of its samples or "
+                                           "--raw for its stored sectors");
+        }
         if (options.wav && track.type != KOVRA_TRACK_TYPE_AUDIO) {
             return report("track " + std::to_string(*options.track) + " of " + cue_sheet +
                           " is a " + std::string(track_type_name(track.type)) +
@@ -377,12 +393,12 @@ int run_read(int argc, char **argv) {
     if (offset > layout.media_size) {
         return report("the offset " + std::to_string(offset) +
                       " lies beyond the end of the disc stream (" +
-                      std::to_string(layout.media_size) + " bytes)");
+                      counted(layout.media_size, "byte", "bytes") + ")");
     }
     const uint64_t available = layout.media_size - offset;
     if (options.size && *options.size > available) {
-        return report("the disc stream holds only " + std::to_string(available) +
-                      " bytes from offset " + std::to_string(offset) + ", not " +
+        return report("the disc stream holds only " + counted(available, "byte", "bytes") +
+                      " from offset " + std::to_string(offset) + ", not " +
                       std::to_string(*options.size));
     }
     const uint64_t size = options.size.value_or(available);

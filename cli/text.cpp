@@ -155,4 +155,8 @@ size_t display_width(std::string_view text) {
     return width;
 }
 
+std::string counted(uint64_t count, std::string_view singular, std::string_view plural) {
+    return std::to_string(count) + ' ' + std::string(count == 1 ? singular : plural);
+}
+
 } // namespace kovra_tool

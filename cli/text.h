@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,5 +37,9 @@ std::string utf8_from_utf16(WideStringView text);
 // two for most CJK characters, none for combining marks. Needs
 // use_utf8_character_types on POSIX hosts.
 size_t display_width(std::string_view text);
+
+// A count with its noun in the number that the count takes: "1 sector",
+// "0 sectors", "2 sectors".
+std::string counted(uint64_t count, std::string_view singular, std::string_view plural);
 
 } // namespace kovra_tool

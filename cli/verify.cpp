@@ -119,8 +119,8 @@ struct Findings {
         if (failed == 0) {
             return "ok";
         }
-        return std::to_string(failed) + (failed == 1 ? " sector failed" : " sectors failed") +
-               ", first " + std::to_string(first_failed) + ": " + first_message;
+        return counted(failed, "sector", "sectors") + " failed" + ", first " +
+               std::to_string(first_failed) + ": " + first_message;
     }
 };
 
@@ -423,8 +423,8 @@ int run_verify(int argc, char **argv) {
     if (json) {
         print_json(cue_sheet, layout, &verifier, track_hashes, warnings, std::nullopt);
     } else {
-        std::printf("Verified %s: %llu sectors\n", printable(cue_sheet).c_str(),
-                    static_cast<unsigned long long>(total));
+        std::printf("Verified %s: %s\n", printable(cue_sheet).c_str(),
+                    counted(total, "sector", "sectors").c_str());
         verifier.print(stdout);
         if (failed == 0) {
             std::printf(check_error_codes
@@ -432,8 +432,8 @@ int run_verify(int argc, char **argv) {
                               "sound.\n"
                             : "Every sector reads and converts.\n");
         } else {
-            std::printf("%llu of %llu sectors failed.\n", static_cast<unsigned long long>(failed),
-                        static_cast<unsigned long long>(total));
+            std::printf("%llu of %s failed.\n", static_cast<unsigned long long>(failed),
+                        counted(total, "sector", "sectors").c_str());
         }
         if (hashes) {
             print_track_hashes(stdout, layout, track_hashes);
@@ -444,18 +444,20 @@ int run_verify(int argc, char **argv) {
     }
     std::fflush(stdout);
     if (failed > 0) {
-        report(std::to_string(failed) + (failed == 1 ? " sector of " : " sectors of ") + cue_sheet +
-               (check_error_codes ? " cannot be read or converted or fail their checks"
-                                  : " cannot be read or converted"));
+        std::string line = counted(failed, "sector", "sectors") + " of " + cue_sheet +
+                           " cannot be read or converted";
+        if (check_error_codes) {
+            line += failed == 1 ? " or fails its checks" : " or fail their checks";
+        }
+        report(line);
     }
     if (unhashed > 0) {
-        report("the stored bytes of " + std::to_string(unhashed) +
-               (unhashed == 1 ? " track" : " tracks") + " of " + cue_sheet +
+        report("the stored bytes of " + counted(unhashed, "track", "tracks") + " of " + cue_sheet +
                " cannot be read for their hashes");
     }
     if (!warnings.empty()) {
-        report("the layout of " + cue_sheet + " has " + std::to_string(warnings.size()) +
-               (warnings.size() == 1 ? " warning" : " warnings") +
+        report("the layout of " + cue_sheet + " has " +
+               counted(warnings.size(), "warning", "warnings") +
                (settings().quiet ? "" : ", see above"));
     }
     return exit_failure;

@@ -17,6 +17,8 @@ if(DOXYGEN_FOUND AND Python3_Interpreter_FOUND)
     COMMAND ${CMAKE_COMMAND} -E rm -rf "${KOVRA_DOCS_OUTPUT}/html" "${KOVRA_DOCS_OUTPUT}/xml"
     COMMAND Doxygen::doxygen "${KOVRA_DOCS_OUTPUT}/Doxyfile"
     DEPENDS ${kovra_public_headers} "${PROJECT_SOURCE_DIR}/README.md"
+      "${PROJECT_SOURCE_DIR}/docs/first_program.md" "${PROJECT_SOURCE_DIR}/docs/tasks.md"
+      "${PROJECT_SOURCE_DIR}/examples/first_program.c" "${PROJECT_SOURCE_DIR}/examples/first_program.py"
       "${PROJECT_SOURCE_DIR}/docs/header_filter.py" "${KOVRA_DOCS_OUTPUT}/Doxyfile"
     WORKING_DIRECTORY "${KOVRA_DOCS_OUTPUT}"
     COMMENT "Building the API reference with Doxygen"

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The Python package kovra (python/kovra, ctypes over the shared library) is
-# installed into the prefix's site-packages, with a small module that tells
-# it where the installed library lies relative to itself.
+# installed where the interpreter looks for packages under the prefix, with a
+# small module that tells it where the installed library lies relative to
+# itself.
 find_package(Python3 COMPONENTS Interpreter)
 
 file(STRINGS "${PROJECT_SOURCE_DIR}/python/kovra/__init__.py" kovra_python_version
@@ -15,44 +16,36 @@ if(NOT Python3_Interpreter_FOUND)
   return()
 endif()
 
-set(KOVRA_PYTHON_INSTALL_DIR
-  "${CMAKE_INSTALL_LIBDIR}/python${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}/site-packages"
-  CACHE STRING "Where the Python package kovra is installed (relative: under the prefix)")
+# Where the package goes is asked of the interpreter at installation, for the
+# prefix installed to: the directory of its search path under that prefix
+# (Debian's dist-packages), or its own layout for a prefix that it does not
+# search. A cross build's interpreter is not the target's: there the package
+# goes where Python's own layout puts it.
+set(kovra_python_default_dir "")
+if(CMAKE_CROSSCOMPILING)
+  set(kovra_python_default_dir
+    "${CMAKE_INSTALL_LIBDIR}/python${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}/site-packages")
+endif()
+set(KOVRA_PYTHON_INSTALL_DIR "${kovra_python_default_dir}" CACHE STRING
+  "Where the Python package kovra is installed (relative: under the prefix; empty: where ${Python3_EXECUTABLE} searches the prefix)")
 
-# The library's place seen from the installed package, prefix-independent
-# when both directories lie under the prefix.
+# The library's place, which the installed package finds relative to itself.
 if(WIN32)
   set(kovra_python_library_dir "${CMAKE_INSTALL_BINDIR}")
-else()
-  set(kovra_python_library_dir "${CMAKE_INSTALL_LIBDIR}")
-endif()
-if(IS_ABSOLUTE "${KOVRA_PYTHON_INSTALL_DIR}" OR IS_ABSOLUTE "${kovra_python_library_dir}")
-  cmake_path(ABSOLUTE_PATH KOVRA_PYTHON_INSTALL_DIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
-    OUTPUT_VARIABLE kovra_python_from)
-  cmake_path(ABSOLUTE_PATH kovra_python_library_dir BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
-    OUTPUT_VARIABLE kovra_python_to)
-else()
-  set(kovra_python_from "/prefix/${KOVRA_PYTHON_INSTALL_DIR}")
-  set(kovra_python_to "/prefix/${kovra_python_library_dir}")
-endif()
-file(RELATIVE_PATH kovra_python_library_path "${kovra_python_from}/kovra" "${kovra_python_to}")
-string(REGEX REPLACE "/$" "" kovra_python_library_path "${kovra_python_library_path}")
-if(kovra_python_library_path STREQUAL "")
-  set(kovra_python_library_path ".")
-endif()
-# A DLL has no SONAME (and both branches of $<IF> are evaluated).
-if(WIN32)
+  # A DLL has no SONAME.
   set(kovra_python_library_file "$<TARGET_FILE_NAME:kovra>")
 else()
+  set(kovra_python_library_dir "${CMAKE_INSTALL_LIBDIR}")
   set(kovra_python_library_file "$<TARGET_SONAME_FILE_NAME:kovra>")
 endif()
-file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/python/kovra/_installed.py" CONTENT
-"\"\"\"Written by cmake --install: the library of this installation, relative to the package.\"\"\"
-
-LIBRARY = \"${kovra_python_library_path}/${kovra_python_library_file}\"
-")
 
 file(GLOB kovra_python_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/python/kovra/*.py")
-install(FILES ${kovra_python_sources} "${PROJECT_SOURCE_DIR}/python/kovra/py.typed"
-  "${PROJECT_BINARY_DIR}/python/kovra/_installed.py"
-  DESTINATION "${KOVRA_PYTHON_INSTALL_DIR}/kovra")
+list(APPEND kovra_python_sources "${PROJECT_SOURCE_DIR}/python/kovra/py.typed")
+install(CODE "set(KOVRA_PYTHON [[${Python3_EXECUTABLE}]])
+set(KOVRA_PYTHON_DIR_SCRIPT [[${PROJECT_SOURCE_DIR}/cmake/python_install_dir.py]])
+set(KOVRA_PYTHON_INSTALL_DIR [[${KOVRA_PYTHON_INSTALL_DIR}]])
+set(KOVRA_PYTHON_SOURCES [[${kovra_python_sources}]])
+set(KOVRA_PYTHON_LOCATION_FILE [[${PROJECT_BINARY_DIR}/python/kovra/_installed.py]])
+set(KOVRA_PYTHON_LIBRARY_DIR [[${kovra_python_library_dir}]])
+set(KOVRA_PYTHON_LIBRARY_FILE [[${kovra_python_library_file}]])")
+install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/KovraInstallPython.cmake")

@@ -38,12 +38,22 @@ struct vorrel_pool;
  * it was appended before the failure: after a syntax error or a name that
  * cannot be decoded, the data files, sessions, lead-outs and tracks of the
  * statements before it. The next open empties the layout first;
- * kovra_handle_free releases it. @return 1 on success, -1 on error. */
+ * kovra_handle_free releases it.
+ * @param handle the handle, not open
+ * @param filename the path of the cue sheet
+ * @param access_flags KOVRA_ACCESS_FLAG_READ
+ * @param error receives the error on failure (may be null)
+ * @return 1 on success, -1 on error. */
 KOVRA_EXTERN int kovra_handle_open(kovra_handle_t *handle, const char *filename, int access_flags,
                                    kovra_error_t **error);
 
 /* As kovra_handle_open, with a UTF-16 filename; the library-wide codepage
- * then decodes only the names in the cue sheet. */
+ * then decodes only the names in the cue sheet.
+ * @param handle the handle, not open
+ * @param filename the path of the cue sheet, UTF-16 and terminated
+ * @param access_flags KOVRA_ACCESS_FLAG_READ
+ * @param error receives the error on failure (may be null)
+ * @return 1 on success, -1 on error. */
 KOVRA_EXTERN int kovra_handle_open_wide(kovra_handle_t *handle, const kovra_wide_char_t *filename,
                                         int access_flags, kovra_error_t **error);
 
@@ -53,7 +63,12 @@ KOVRA_EXTERN int kovra_handle_open_wide(kovra_handle_t *handle, const kovra_wide
  * closed again at close. Data file names are then resolved against the
  * current directory. Syntax errors reach standard error and a failure leaves
  * the handle as kovra_handle_open says; an IO handle that this call opened
- * stays open after a failure, and the caller closes it. @return 1 or -1. */
+ * stays open after a failure, and the caller closes it.
+ * @param handle the handle, not open
+ * @param file_io_handle the IO handle that reads the cue sheet, open or not
+ * @param access_flags KOVRA_ACCESS_FLAG_READ
+ * @param error receives the error on failure (may be null)
+ * @return 1 on success, -1 on error. */
 KOVRA_EXTERN int kovra_handle_open_file_io_handle(kovra_handle_t *handle,
                                                   struct vorrel_handle *file_io_handle,
                                                   int access_flags, kovra_error_t **error);
@@ -67,54 +82,92 @@ KOVRA_EXTERN int kovra_handle_open_file_io_handle(kovra_handle_t *handle,
  * every data file but the last holds exactly the sectors that they place in
  * it, else counted from the start of each FILE's own data file when every
  * position lies inside it, else as parsed. The stream ends where the whole
- * stored sectors of the last data file end. @return 1 or -1. */
+ * stored sectors of the last data file end.
+ * @param handle the handle, with a cue sheet open
+ * @param error receives the error on failure (may be null)
+ * @return 1 on success, -1 on error. */
 KOVRA_EXTERN int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error);
 
 /* Uses the caller's pool (entry i = data file i) instead, laid out in the
  * same way when it has one entry per data file; the pool stays the caller's
- * and must outlive the handle's close. @return 1 or -1. */
+ * and must outlive the handle's close.
+ * @param handle the handle, with a cue sheet open
+ * @param file_io_pool the pool that holds the data files, the caller's
+ * @param error receives the error on failure (may be null)
+ * @return 1 on success, -1 on error. */
 KOVRA_EXTERN int kovra_handle_open_data_files_file_io_pool(kovra_handle_t *handle,
                                                            struct vorrel_pool *file_io_pool,
                                                            kovra_error_t **error);
 
 /* Limits how many data files are open at once (0: no limit), now and for
  * data files opened later. A limit below 0 is refused and the limit in force
- * stays. @return 1 or -1. */
+ * stays.
+ * @param handle the handle
+ * @param maximum_number_of_open_handles the limit, 0 for none
+ * @param error receives the error on failure (may be null)
+ * @return 1 on success, -1 on error. */
 KOVRA_EXTERN int kovra_handle_set_maximum_number_of_open_handles(kovra_handle_t *handle,
                                                                  int maximum_number_of_open_handles,
                                                                  kovra_error_t **error);
 
 /* Reads up to buffer_size bytes of the disc stream from the current offset.
- * @return the number of bytes read (0 at or beyond the end), or -1. After a
- * failure the offset stays after what earlier passes delivered. */
+ * After a failure the offset stays after what earlier passes delivered.
+ * @param handle the handle, with its data files open
+ * @param buffer receives the bytes read
+ * @param buffer_size the size of buffer in bytes
+ * @param error receives the error on failure (may be null)
+ * @return the number of bytes read (0 at or beyond the end), or -1. */
 KOVRA_EXTERN int64_t kovra_handle_read_buffer(kovra_handle_t *handle, void *buffer,
                                               uint64_t buffer_size, kovra_error_t **error);
 
 /* Seeks to offset (from the start), then reads: the offset moves, to the end
  * of what was read, as with kovra_handle_seek_offset and
- * kovra_handle_read_buffer. @return as kovra_handle_read_buffer. */
+ * kovra_handle_read_buffer.
+ * @param handle the handle, with its data files open
+ * @param buffer receives the bytes read
+ * @param buffer_size the size of buffer in bytes
+ * @param offset the offset in the disc stream to read from (0 or more)
+ * @param error receives the error on failure (may be null)
+ * @return the number of bytes read (0 at or beyond the end), or -1. */
 KOVRA_EXTERN int64_t kovra_handle_read_buffer_at_offset(kovra_handle_t *handle, void *buffer,
                                                         uint64_t buffer_size, int64_t offset,
                                                         kovra_error_t **error);
 
 /* The same as kovra_handle_read_buffer_at_offset, the current offset moved
  * included: it is no positioned read that leaves the offset alone, and no
- * two threads may call it on one handle at once. */
+ * two threads may call it on one handle at once.
+ * @param handle the handle, with its data files open
+ * @param buffer receives the bytes read
+ * @param buffer_size the size of buffer in bytes
+ * @param offset the offset in the disc stream to read from (0 or more)
+ * @param error receives the error on failure (may be null)
+ * @return the number of bytes read (0 at or beyond the end), or -1. */
 KOVRA_EXTERN int64_t kovra_handle_read_random(kovra_handle_t *handle, void *buffer,
                                               uint64_t buffer_size, int64_t offset,
                                               kovra_error_t **error);
 
-/* Moves the offset; whence is SEEK_SET (0), SEEK_CUR (1) or SEEK_END (2).
- * Seeking beyond the end is allowed. @return the new offset, or -1. */
+/* Moves the offset of the disc stream. Seeking beyond the end is allowed; a
+ * read there gives 0 bytes.
+ * @param handle the handle, with its data files open
+ * @param offset the new offset, relative to where whence says
+ * @param whence SEEK_SET (0), SEEK_CUR (1) or SEEK_END (2)
+ * @param error receives the error on failure (may be null)
+ * @return the new offset, or -1. */
 KOVRA_EXTERN int64_t kovra_handle_seek_offset(kovra_handle_t *handle, int64_t offset, int whence,
                                               kovra_error_t **error);
 
-/* @return 1 with the current offset in *offset, or -1. */
+/* The current offset of the disc stream.
+ * @param handle the handle
+ * @param offset receives the offset in bytes
+ * @param error receives the error on failure (may be null)
+ * @return 1 on success, -1 on error. */
 KOVRA_EXTERN int kovra_handle_get_offset(kovra_handle_t *handle, int64_t *offset,
                                          kovra_error_t **error);
 
 /* Closes the cue sheet and the data files the handle opened and empties the
  * layout; IO handles and pools of the caller are only forgotten.
+ * @param handle the handle, open
+ * @param error receives the error on failure (may be null)
  * @return 0 on success (not 1), -1 on error or when nothing is open. */
 KOVRA_EXTERN int kovra_handle_close(kovra_handle_t *handle, kovra_error_t **error);
 

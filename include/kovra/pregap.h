@@ -22,6 +22,10 @@ extern "C" {
  * track_index (counted from 0 as in kovra_handle_get_track): 0 when it has
  * none, as for a track appended with kovra_handle_append_track. Like the
  * track's other values it may change when the data files are opened.
+ * @param handle the handle
+ * @param track_index the track, counted from 0
+ * @param number_of_sectors receives the number of sectors of its pregap
+ * @param error receives the error on failure (may be null)
  * @return 1, or -1 on error (no such track, or a null out-parameter). */
 KOVRA_EXTERN int kovra_handle_get_track_pregap(kovra_handle_t *handle, int32_t track_index,
                                                uint64_t *number_of_sectors, kovra_error_t **error);

@@ -28,6 +28,10 @@ extern "C" {
 /* The size of one stored sector of track track_index: 2352 for AUDIO,
  * MODE1/2352, MODE2/2352 and CDI/2352, 2336 for MODE2/2336 and CDI/2336, 2448
  * for CDG, 2324 for MODE2/2324, 2048 for MODE1/2048 and MODE2/2048.
+ * @param handle the handle
+ * @param track_index the track, counted from 0
+ * @param bytes_per_sector receives the size in bytes
+ * @param error receives the error on failure (may be null)
  * @return 1, or -1 on error (no such track, or a track of undefined type). */
 KOVRA_EXTERN int kovra_handle_get_track_bytes_per_sector(kovra_handle_t *handle,
                                                          int32_t track_index,
@@ -39,6 +43,12 @@ KOVRA_EXTERN int kovra_handle_get_track_bytes_per_sector(kovra_handle_t *handle,
  * the end of the track. Nothing is checked or converted, so a damaged sector
  * reads as it is; a track of any type with a stored size can be read.
  * buffer_size must hold at least one stored sector.
+ * @param handle the handle, with its data files open
+ * @param track_index the track, counted from 0
+ * @param sector_index the first sector to read, counted in the track
+ * @param buffer receives the stored sectors
+ * @param buffer_size the size of buffer in bytes
+ * @param error receives the error on failure (may be null)
  * @return the number of bytes read, a multiple of the stored sector size; 0
  * when sector_index is at or beyond the end of the track; -1 on error (also
  * when the data file ends inside the sectors asked for). */
@@ -53,6 +63,12 @@ KOVRA_EXTERN int64_t kovra_handle_read_track_sectors(kovra_handle_t *handle, int
  * bytes of every sample swapped, from a WAVE data file as its data chunk holds
  * them (which must be 16-bit stereo PCM at 44100 Hz). Tracks of other types
  * and AIFF, MP3 or undefined data files are refused.
+ * @param handle the handle, with its data files open
+ * @param track_index the AUDIO track, counted from 0
+ * @param sector_index the first sector to read, counted in the track
+ * @param buffer receives the samples
+ * @param buffer_size the size of buffer in bytes, at least 2352
+ * @param error receives the error on failure (may be null)
  * @return the number of bytes delivered, a multiple of 2352; 0 when
  * sector_index is at or beyond the end of the track; -1 on error. */
 KOVRA_EXTERN int64_t kovra_handle_read_track_samples(kovra_handle_t *handle, int32_t track_index,
@@ -64,6 +80,11 @@ KOVRA_EXTERN int64_t kovra_handle_read_track_samples(kovra_handle_t *handle, int
  * is where sector positions in the data file count from (for the disc stream
  * too); for every other type the whole file (offset 0). A data chunk that
  * claims more bytes than the file holds ends with the file.
+ * @param handle the handle, with its data files open
+ * @param data_file_index the data file, counted from 0
+ * @param offset receives the byte offset of the area in the file
+ * @param size receives the size of the area in bytes
+ * @param error receives the error on failure (may be null)
  * @return 1, or -1 on error (data files not open, no such data file). */
 KOVRA_EXTERN int kovra_handle_get_data_file_area(kovra_handle_t *handle, int32_t data_file_index,
                                                  uint64_t *offset, uint64_t *size,
@@ -96,7 +117,12 @@ enum KOVRA_SECTOR_CHECKS {
  * In a 2352-byte sector a header of mode 0 with the 2336 bytes after it all
  * zero is an empty sector and passes. sector_data_size must be the sector size
  * of the type; other track types have no error codes and are refused.
- * *check receives KOVRA_SECTOR_CHECK_PASSED or the first check that failed.
+ * @param sector_data the raw sector
+ * @param sector_data_size its size in bytes (2352 or 2336, as the type says)
+ * @param track_type the type of the sector's track, KOVRA_TRACK_TYPE_*
+ * @param check receives KOVRA_SECTOR_CHECK_PASSED or the first check that
+ *        failed (KOVRA_SECTOR_CHECK_*)
+ * @param error receives the error on failure (may be null)
  * @return 1 when the sector passes, 0 when it fails a check, -1 on error. */
 KOVRA_EXTERN int kovra_sector_check(const void *sector_data, size_t sector_data_size,
                                     uint8_t track_type, int *check, kovra_error_t **error);

@@ -11,7 +11,7 @@
  * The error out-parameter comes last and may be null. */
 #pragma once
 
-#include "vorrel/vorrel_definitions.h"
+#include "vorrel_definitions.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -8,9 +8,9 @@
 #include <string.h>
 
 #include <kovra.h>
-#include <vorrel/vorrel_file_io_handle.h>
-#include <vorrel/vorrel_handle.h>
-#include <vorrel/vorrel_pool.h>
+#include <kovra/vorrel/vorrel_file_io_handle.h>
+#include <kovra/vorrel/vorrel_handle.h>
+#include <kovra/vorrel/vorrel_pool.h>
 
 static int failures = 0;
 

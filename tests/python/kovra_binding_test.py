@@ -440,6 +440,27 @@ def test_the_library_is_found_or_named(tmp_path):
     assert result.stdout.strip() == kovra.__version__
 
 
+@pytest.mark.parametrize(
+    "python_path, shown",
+    [
+        # The C++ folder kovra/ of the source tree is found first; it says
+        # how to reach the package instead of giving an empty namespace.
+        (None, "is the folder of kovra's C++ sources, not the Python package: set PYTHONPATH=python"),
+        ("python", os.path.join(ROOT, "python", "kovra", "__init__.py")),
+    ],
+)
+def test_import_in_the_root_of_the_source_tree(python_path, shown):
+    environment = {name: value for name, value in os.environ.items() if name != "PYTHONPATH"}
+    if python_path is not None:
+        environment["PYTHONPATH"] = python_path
+    result = subprocess.run(
+        [sys.executable, "-c", "import kovra; print(kovra.__file__, kovra.open)"],
+        cwd=ROOT, env=environment, capture_output=True, text=True, timeout=120, check=False,
+    )
+    assert shown in result.stdout + result.stderr
+    assert (result.returncode == 0) == (python_path is not None), result.stderr
+
+
 def test_streams_of_one_image_on_several_threads(tmp_path):
     # The handle serves one call at a time; the image makes its streams' reads
     # take turns.

@@ -18,6 +18,7 @@ import os
 import pty
 import re
 import resource
+import select
 import shutil
 import signal
 import struct
@@ -421,7 +422,8 @@ class ReadTest(ToolTest):
             ("inside sectors", cue, ["--offset", "1000", "--size", "5000"], stream[1000:6000]),
             ("across the tracks", cue, ["--offset=%d" % (29 * SECTOR + 7), "--size=4096"],
              stream[29 * SECTOR + 7 : 29 * SECTOR + 7 + 4096]),
-            ("audio track", cue, ["--track=2"], bytes(20 * SECTOR)),
+            # --track refuses an audio track without --wav or --raw.
+            ("the audio track's part of the stream", cue, ["--offset=%d" % (30 * SECTOR)], bytes(20 * SECTOR)),
             ("positions per data file", per_file, [], per_file_stream),
             ("data and audio with pregaps in one file", merged, [], merged_stream),
             ("from an offset to the end", cue, ["--offset", str(len(stream) - 10)], stream[-10:]),
@@ -535,6 +537,32 @@ class ReadTest(ToolTest):
                 with open(output + ".partial", "rb") as produced:
                     self.assertEqual(produced.read(), stream[start : 10 * SECTOR])
                 os.remove(output + ".partial")
+
+    def test_full_file_system_keeps_what_the_message_says(self):
+        # A tmpfs of 384 KiB fills up inside the second block of 256 KiB: the
+        # part of that block that fitted is cut off, so that OUT.partial holds
+        # the bytes that the message counts.
+        full = self.path("full")
+        os.mkdir(full)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=384k", "tmpfs", full],
+                                 capture_output=True, check=False)
+        if mounted.returncode != 0:
+            self.skipTest("a tmpfs cannot be mounted here: %s" % mounted.stderr.decode().strip())
+        self.addCleanup(subprocess.run, ["umount", full], check=False)
+        stream = b"".join(user_data(sector) for sector in range(300))
+        self.write("plain.bin", stream)
+        cue = self.write("plain.cue", 'FILE "plain.bin" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n')
+        output = os.path.join(full, "out.iso")
+        result = run("read", cue, "-o", output)
+        self.assertEqual(result.returncode, 1)
+        stderr = result.stderr.decode()
+        match = re.fullmatch(r"kovra: cannot write to %s: No space left on device; the (\d+) bytes read before it "
+                             r"are in %s\.partial\n" % (re.escape(output), re.escape(output)), stderr)
+        self.assertIsNotNone(match, stderr)
+        self.assertEqual(int(match.group(1)), 256 * 1024)
+        with open(output + ".partial", "rb") as partial:
+            self.assertEqual(partial.read(), stream[: 256 * 1024])
+        self.assertEqual(os.listdir(full), ["out.iso.partial"])
 
     def test_output_replaces_the_file_it_names(self):
         # An existing OUT keeps its mode; a symbolic link keeps pointing at
@@ -909,12 +937,19 @@ class TrackOutputTest(ToolTest):
             (["--raw"], 2, "--raw needs --track"),
             (["--track", "2", "--raw", "--wav"], 2, "--raw cannot be combined with --wav"),
             (["--track", "1", "--wav", "-o", os.devnull], 1, "track 1 of %s is a MODE1/2352 track; --wav writes audio tracks only" % cue),
+            # The stream would give zeros for an audio track.
+            (["--track", "2", "-o", self.path("t2.wav")], 2,
+             "track 2 of %s is an AUDIO track, which the disc stream reads as zeros; "
+             "use --wav for a WAV file of its samples or --raw for its stored sectors" % cue),
         ]
         for options, status, message in cases:
             with self.subTest(options=options):
                 result = run("read", cue, *options)
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertIn(message, result.stderr.decode())
+        self.assertFalse(os.path.exists(self.path("t2.wav")))
+        # The whole stream still reads the audio track's sectors as zeros.
+        self.assertEqual(run("read", cue).stdout[30 * SECTOR :], bytes(20 * SECTOR))
 
     def test_read_failure_keeps_the_sectors_before(self):
         cue, _ = self.split_image()
@@ -1079,6 +1114,29 @@ def run_limited(*arguments, limit, value):
 
 
 class MessageTest(ToolTest):
+    def test_counts_agree_with_their_nouns(self):
+        # (damaged sectors of the data track, command, the failure's line after the sheet's name)
+        cases = [
+            ((5,), ["verify"], "kovra: 1 sector of {cue} cannot be read or converted or fails its checks\n"),
+            ((5, 6, 20), ["verify"], "kovra: 3 sectors of {cue} cannot be read or converted or fail their checks\n"),
+            ((5,), ["verify", "--no-edc"], "kovra: 1 sector of {cue} cannot be read or converted\n"),
+            ((10,), ["read", "--offset", str(10 * SECTOR - 1), "-o", "{out}"],
+             "; the 1 byte read before it is in {out}.partial\n"),
+        ]
+        for damaged, arguments, line in cases:
+            with self.subTest(arguments=arguments, damaged=damaged):
+                cue, _ = self.split_image()
+                with open(self.path("data.bin"), "r+b") as data:
+                    for sector in damaged:
+                        data.seek(sector * image.RAW_SECTOR_SIZE + 3)
+                        data.write(b"\x00")
+                fields = {"cue": cue, "out": self.path("out.iso")}
+                result = run(*[argument.format(**fields) for argument in arguments], cue)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(line.format(**fields), result.stderr.decode())
+        with open(self.path("out.iso.partial"), "rb") as partial:
+            self.assertEqual(len(partial.read()), 1)
+
     def test_one_plain_line_per_failure(self):
         # Every command gives the same line for a cue sheet or data file that
         # cannot be opened, and info --json the same in "message".
@@ -1216,7 +1274,16 @@ class CommandLineTest(ToolTest):
             ([], 2, "stderr", "missing command"),
             (["--help"], 0, "stdout", "Usage: kovra COMMAND"),
             (["--version"], 0, "stdout", "library version 20150105"),
-            (["frob", cue], 2, "stderr", "unknown command 'frob'"),
+            (["frob", cue], 2, "stderr", "unknown command 'frob'\n"),
+            # Did you mean: a misspelled command or long option, a command forgotten.
+            (["inf", cue], 2, "stderr", "unknown command 'inf'; did you mean 'info'?\n"),
+            (["verfiy", cue], 2, "stderr", "unknown command 'verfiy'; did you mean 'verify'?\n"),
+            ([cue], 2, "stderr", "kovra: missing command; did you mean 'kovra info %s'?\n" % cue),
+            ([cue + ".missing.cue"], 2, "stderr", "unknown command '%s.missing.cue'\n" % cue),
+            (["read", "--tarck", "1", cue], 2, "stderr", "unrecognized option '--tarck'; did you mean '--track'?\n"),
+            (["info", "--jsno", cue], 2, "stderr", "unrecognized option '--jsno'; did you mean '--json'?\n"),
+            (["verify", "--no-ecd", cue], 2, "stderr", "unrecognized option '--no-ecd'; did you mean '--no-edc'?\n"),
+            (["--hepl"], 2, "stderr", "kovra: unrecognized option '--hepl'; did you mean '--help'?\n"),
             (["info", "--help"], 0, "stdout", "--no-data-files"),
             (["read", "-h"], 0, "stdout", "--sha256"),
             (["verify", "--help"], 0, "stdout", "Usage: kovra verify"),
@@ -1289,7 +1356,36 @@ class DocumentationTest(unittest.TestCase):
                                 capture_output=True, check=False, cwd=directory)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, b"")
-        return set(result.stdout.decode().split())
+        return set(result.stdout.decode().splitlines())
+
+    def complete_interactively(self, typed, directory, line):
+        """What an interactive bash with the completion sourced shows after
+        typed and a tab, once it shows line (or after 10 seconds)."""
+        pid, controller = pty.fork()
+        if pid == 0:
+            os.chdir(directory)
+            os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"],
+                       {"PATH": os.environ["PATH"], "PS1": "$ ", "TERM": "dumb", "INPUTRC": "/dev/null"})
+
+        def read_until(marker, seconds=10):
+            seen, end = b"", time.monotonic() + seconds
+            while marker not in seen and time.monotonic() < end:
+                if select.select([controller], [], [], 0.1)[0]:
+                    try:
+                        seen += os.read(controller, 4096)
+                    except OSError:
+                        break
+            return seen
+
+        try:
+            os.write(controller, b'source "%s"; echo SOURCED\n' % COMPLETION.encode())
+            read_until(b"SOURCED\r\n$ ")
+            os.write(controller, typed.encode() + b"\t")
+            return read_until(line.encode()).decode()
+        finally:
+            os.write(controller, b"\x15exit\n")
+            os.close(controller)
+            os.waitpid(pid, 0)
 
     def test_bash_completion(self):
         if shutil.which("bash") is None:
@@ -1309,6 +1405,33 @@ class DocumentationTest(unittest.TestCase):
             self.assertEqual(self.complete("read", "", directory=directory), {"a.cue", "b.CUE", "images"})
             self.assertEqual(self.complete("read", "-o", "", directory=directory),
                              {"a.cue", "b.CUE", "c.bin", "images"})
+
+    def test_bash_completion_quotes_names(self):
+        # Dumps' names hold spaces, parentheses and other characters that the
+        # shell would take apart: each is one name, typed quoted or not.
+        if shutil.which("bash") is None:
+            self.skipTest("bash is not installed")
+        with tempfile.TemporaryDirectory() as directory:
+            for name in ("Game Name (USA).cue", "Game Name (USA).bin", "it's $1 & [x].cue"):
+                open(os.path.join(directory, name), "w").close()
+            os.mkdir(os.path.join(directory, "Disc One"))
+            cases = [
+                (("info", "G"), {"Game Name (USA).cue"}),
+                (("info", "Game\\ Name\\ \\(U"), {"Game Name (USA).cue"}),
+                (("verify", "'Game N"), {"Game Name (USA).cue"}),
+                (("info", '"it'), {"it's $1 & [x].cue"}),
+                (("read", "D"), {"Disc One"}),
+                (("read", "-o", "Game"), {"Game Name (USA).bin", "Game Name (USA).cue"}),
+                (("read", "--output", "=", "Game\\ Name\\ (USA).b"), {"Game Name (USA).bin"}),
+            ]
+            for words, offered in cases:
+                with self.subTest(words=words):
+                    self.assertEqual(self.complete(*words, directory=directory), offered)
+            # Readline inserts the one match quoted, as one word.
+            for typed, line in [("kovra info G", "kovra info Game\\ Name\\ \\(USA\\).cue "),
+                                ("kovra read -o it", "kovra read -o it\\'s\\ \\$1\\ \\&\\ \\[x\\].cue ")]:
+                with self.subTest(typed=typed):
+                    self.assertIn(line, self.complete_interactively(typed, directory, line))
 
 
 def main():
