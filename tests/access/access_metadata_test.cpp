@@ -414,6 +414,26 @@ TEST(AccessMetadata, ValuesOfOtherCodepagesAndFailures) {
     EXPECT_EQ(error_backtrace(error.get()), "kovra_handle_get_track_text: text too small.");
 }
 
+TEST(AccessMetadata, AValueThatTheCodepageCannotDecodeIsNotKept) {
+    // Windows-1252 bytes read as UTF-8: the sheet opens as before, without them.
+    temporary_directory directory;
+    const auto sheet = directory.write("disc.cue", metadata_sheet("Caf\xe9"));
+    handle_owner owner;
+    codepage_scope codepage(0);
+    scoped_error error;
+    ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), KOVRA_OPEN_READ, out(error)),
+              1)
+        << error_backtrace(error.get());
+    EXPECT_EQ(narrow_text_of(owner.handle, 1, KOVRA_TEXT_TITLE), "(none)");
+    EXPECT_EQ(narrow_text_of(owner.handle, 0, KOVRA_TEXT_GENRE), "(none)");
+    EXPECT_EQ(remarks_of(owner.handle, KOVRA_DISC_REMARKS),
+              (std::vector<remark>{{"GENRE", "Rock"},
+                                   {"DATE", "1994"},
+                                   {"DISCID", "860B640B"},
+                                   {"", "free text after FILE"}}));
+    EXPECT_EQ(indexes_of(owner.handle, 0).size(), 3u);
+}
+
 TEST(AccessMetadata, ASheetWithoutMetadataAndATrackOfTheCaller) {
     temporary_directory directory;
     const auto sheet = directory.write(
