@@ -18,6 +18,7 @@ import pycdlib
 import pytest
 
 import kovra
+from records_as_json import plain
 import make_sample_image as image
 from kovra import _library
 
@@ -25,16 +26,6 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 SECTOR = 2048
 # Every message of the library starts with the name of the function that wrote it.
 LIBRARY_MESSAGE = re.compile(r"^[a-z0-9]+_[a-z0-9_]+: .+")
-
-
-def plain(record):
-    """A record as the tool's JSON has it: its nested records as objects, its
-    tuples as lists."""
-    if hasattr(record, "_asdict"):
-        return {name: plain(value) for name, value in record._asdict().items()}
-    if isinstance(record, tuple):
-        return [plain(value) for value in record]
-    return record
 
 
 def user_data(sector):

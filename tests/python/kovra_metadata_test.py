@@ -11,6 +11,7 @@ import subprocess
 import pytest
 
 import kovra
+from records_as_json import plain
 from kovra._metadata import TEXT_NAMES
 
 AUDIO_SECTOR = 2352
@@ -104,14 +105,6 @@ def expected_tracks(word):
         remarks=[{"name": "", "value": "%s spoke" % word}],
     )
     return [first, second]
-
-
-def plain(record):
-    if hasattr(record, "_asdict"):
-        return {name: plain(value) for name, value in record._asdict().items()}
-    if isinstance(record, tuple):
-        return [plain(value) for value in record]
-    return record
 
 
 def codepage_options(codepage):
