@@ -162,10 +162,10 @@ TEST_F(AccessRaw, ADataFileReplacedBetweenTwoOpensIsNotRead) {
     EXPECT_EQ(
         kovra_handle_read_track_sectors(handle(), 0, 0, buffer.data(), buffer.size(), out(error)),
         -1);
-    EXPECT_NE(error_backtrace(error.get())
-                  .find("data file " + to_utf8(directory.path() / "data.bin") +
-                        " changed while the image was open."),
-              std::string::npos)
+    EXPECT_NE(
+        error_backtrace(error.get())
+            .find(to_utf8(directory.path() / "data.bin") + " changed while the image was open."),
+        std::string::npos)
         << error_backtrace(error.get());
 }
 

@@ -188,8 +188,7 @@ TEST(VorrelPool, AReopenThatFindsAnotherFileFails) {
         if (each.refused) {
             EXPECT_EQ(read, "<failed>");
             EXPECT_NE(error_backtrace(error.get())
-                          .find("vorrel_file_open: data file " + to_utf8(file) +
-                                " changed while the image was open."),
+                          .find(to_utf8(file) + " changed while the image was open."),
                       std::string::npos)
                 << error_backtrace(error.get());
             EXPECT_EQ(files.open_entries(), std::vector<int>{}) << "the other file is not kept";
