@@ -26,6 +26,7 @@
 #include <kovra/data_file.h>
 #include <kovra/error.h>
 #include <kovra/handle.h>
+#include <kovra/metadata.h>
 #include <kovra/pregap.h>
 #include <kovra/raw.h>
 #include <kovra/reading.h>
