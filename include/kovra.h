@@ -27,6 +27,7 @@
 #include <kovra/error.h>
 #include <kovra/error_code.h>
 #include <kovra/handle.h>
+#include <kovra/metadata.h>
 #include <kovra/opening.h>
 #include <kovra/pregap.h>
 #include <kovra/raw.h>

@@ -15,7 +15,8 @@ from typing import Any, Callable, Optional, Union
 
 from kovra import _library
 from kovra._error import Error, SectorError, SyntaxError, call, os_error, os_error_kind, raise_failure
-from kovra._records import DataFile, FileType, SectorRange, Track, TrackType, msf
+from kovra._metadata import read_disc, read_track_fields
+from kovra._records import DataFile, Disc, FileType, SectorRange, Track, TrackType, msf
 from kovra._stream import Stream
 from kovra._unshared import Unshared
 
@@ -75,6 +76,7 @@ class Image(Unshared):
         self._sessions = self._read_ranges("sessions", "session")
         self._lead_outs = self._read_ranges("lead_outs", "lead_out")
         self._tracks = _read_tracks(library, handle, cue_sheet)
+        self._disc = read_disc(library, handle, "cannot read the layout of %s" % cue_sheet)
         reading = self._get_value(library.kovra_handle_get_positions_reading, ctypes.c_int)
         self._positions = "per-file" if reading == _POSITIONS_PER_DATA_FILE else "absolute"
         self._number_of_sectors = self._get_value(library.kovra_handle_get_number_of_sectors, ctypes.c_uint64)
@@ -115,6 +117,13 @@ class Image(Unshared):
     def tracks(self) -> tuple[Track, ...]:
         """The tracks, in the order of the cue sheet."""
         return self._tracks
+
+    @property
+    def disc(self) -> Disc:
+        """What the cue sheet says about the disc beyond its layout: its
+        CD-TEXT values, CATALOG, CDTEXTFILE and remarks ("disc" in
+        `kovra info --json`)."""
+        return self._disc
 
     @property
     def positions(self) -> str:
@@ -432,7 +441,7 @@ def _read_tracks(library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str) 
         track_type = TrackType(kind.value)
         # The own extent is known once the data files are open.
         first, own, pregap = ctypes.c_uint64(), ctypes.c_uint64(), ctypes.c_uint64()
-        extent: tuple[Optional[int], ...] = (None, None, None)
+        extent: tuple[Optional[int], Optional[int], Optional[int]] = (None, None, None)
         if (
             library.kovra_handle_get_track_extent(
                 handle, index, ctypes.byref(first), ctypes.byref(own), ctypes.byref(pregap), None
@@ -451,6 +460,7 @@ def _read_tracks(library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str) 
                 file_index.value,
                 file_start.value,
                 *extent,
+                **read_track_fields(library, handle, index, action),
             )
         )
     return tuple(tracks)
