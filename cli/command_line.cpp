@@ -23,9 +23,11 @@ Settings &settings() {
 }
 
 int usage_error(const CommandSyntax &syntax, const std::string &message) {
+    // The message echoes the arguments: their controls reach no terminal.
     std::fprintf(stderr, "kovra %.*s: %s\nTry 'kovra %.*s --help' for more information.\n",
-                 static_cast<int>(syntax.name.size()), syntax.name.data(), message.c_str(),
-                 static_cast<int>(syntax.name.size()), syntax.name.data());
+                 static_cast<int>(syntax.name.size()), syntax.name.data(),
+                 printable(message).c_str(), static_cast<int>(syntax.name.size()),
+                 syntax.name.data());
     return exit_usage;
 }
 
@@ -61,6 +63,7 @@ constexpr option common_options[] = {
     {"codepage", required_argument, nullptr, option_codepage},
     {"max-open-files", required_argument, nullptr, option_max_open_files},
     {"quiet", no_argument, nullptr, 'q'},
+    {"strict", no_argument, nullptr, option_strict},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -76,6 +79,8 @@ constexpr std::string_view common_help =
                        keep at most N data files open at once (default 0:
                        no limit)
   -q, --quiet          show no progress bar and no warnings
+      --strict         read the cue sheet only in the exact form of the
+                       grammar, not leniently as rippers write it
   -v, --verbose        follow every error with the library's messages
   -h, --help           show this help
   -V, --version        show the version
@@ -103,6 +108,7 @@ std::string apply_common_option(int id, const char *argument) {
             return std::string("unsupported codepage '") + argument + "'";
         }
         settings().codepage = *number == 0 ? std::string() : std::string(argument);
+        settings().codepage_given = true;
         return {};
     }
     case option_max_open_files: {
@@ -115,6 +121,9 @@ std::string apply_common_option(int id, const char *argument) {
     }
     case 'q':
         settings().quiet = true;
+        return {};
+    case option_strict:
+        settings().strict = true;
         return {};
     default:
         settings().verbose = true;

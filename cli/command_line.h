@@ -31,7 +31,7 @@ struct CommandSyntax {
 
 // Ids of the options that every command takes besides -h, -V, -q and -v;
 // the commands number their own from 1000.
-enum : int { option_codepage = 900, option_max_open_files };
+enum : int { option_codepage = 900, option_max_open_files, option_strict };
 
 // Called for every option of the command's own with its id (the short option
 // character or the long option's value) and its argument (null without one);

@@ -204,14 +204,17 @@ Explanation explain_failure(const std::string &cue_sheet, const Error &error) {
     return explanation;
 }
 
-std::optional<std::string> explain_cue_sheet_failure(const Error &error) {
-    const std::string backtrace = error.backtrace();
+bool names_not_decoded(const Error &error) {
     // The names of data files are decoded as their descriptors are made.
-    if (backtrace.find("kovra_data_file_descriptor_set_name:") != std::string::npos) {
+    return error.backtrace().find("kovra_data_file_descriptor_set_name:") != std::string::npos;
+}
+
+std::optional<std::string> explain_cue_sheet_failure(const Error &error,
+                                                     const std::string &codepage_hint) {
+    if (names_not_decoded(error)) {
         const std::string &codepage = settings().codepage;
         if (codepage.empty()) {
-            return "a name in it is not UTF-8 (" + cause_in_words(error) +
-                   "); for a cue sheet written on Windows try --codepage 1252";
+            return "a name in it is not UTF-8 (" + cause_in_words(error) + "); " + codepage_hint;
         }
         return "a name in it is not text in codepage " + codepage + " (" + cause_in_words(error) +
                ")";

@@ -37,9 +37,15 @@ struct Explanation {
 Explanation explain_failure(const std::string &cue_sheet, const Error &error);
 
 // What a failure of the library to open a cue sheet means in plain words: a
-// name that the codepage of the names cannot decode (with a hint at
+// name that the codepage of the names cannot decode (with codepage_hint, of
 // --codepage), a syntax error. Nothing when there is nothing to add.
-std::optional<std::string> explain_cue_sheet_failure(const Error &error);
+std::optional<std::string> explain_cue_sheet_failure(
+    const Error &error,
+    const std::string &codepage_hint = "for a cue sheet written on Windows try --codepage 1252");
+
+// True when the library could not decode a name of the cue sheet in the
+// codepage of the names.
+bool names_not_decoded(const Error &error);
 
 // Warnings about a layout read with the data files open: tracks of 0 sectors,
 // data files that no track covers (as when the positions restart in each FILE

@@ -44,25 +44,61 @@ Image::~Image() {
     kovra_handle_free(&handle_, nullptr);
 }
 
+bool Image::capture_warnings(const std::function<bool()> &step) {
+    bool result = false;
+    const std::string captured = capture_stream([&](FILE *stream) {
+        kovra_notify_set_stream(stream, nullptr);
+        result = step();
+        kovra_notify_set_stream(nullptr, nullptr);
+    });
+    // A warning about a line of the sheet names it as an editor does.
+    constexpr std::string_view line_prefix = "line ";
+    size_t start = 0;
+    while (start < captured.size()) {
+        size_t end = captured.find('\n', start);
+        if (end == std::string::npos) {
+            end = captured.size();
+        }
+        std::string warning = captured.substr(start, end - start);
+        const size_t colon = warning.find(':');
+        if (warning.starts_with(line_prefix) && colon != std::string::npos) {
+            warning = cue_sheet_ + ":" + warning.substr(line_prefix.size());
+        }
+        if (!warning.empty()) {
+            reading_warnings_.push_back(std::move(warning));
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
 bool Image::open(const std::string &cue_sheet, Error &error) {
     if (handle_ == nullptr && kovra_handle_initialize(&handle_, error.out()) != 1) {
         return false;
     }
     cue_sheet_ = cue_sheet;
+    reading_warnings_.clear();
+    const int reading = settings().strict ? KOVRA_READING_EXACT : KOVRA_READING_LENIENT;
+    if (kovra_handle_set_reading(handle_, reading, error.out()) != 1) {
+        return false;
+    }
     // The wide form keeps the library-wide codepage, which --codepage sets
     // for the names in the cue sheet, away from the path. A path that is not
     // UTF-8 is left to the narrow form to refuse.
     const auto wide = utf16_from_utf8(cue_sheet);
-    if (!wide) {
-        return kovra_handle_open(handle_, cue_sheet.c_str(), KOVRA_OPEN_READ, error.out()) == 1;
-    }
-    return kovra_handle_open_wide(handle_, wide->c_str(), KOVRA_OPEN_READ, error.out()) == 1;
+    return capture_warnings([&] {
+        if (!wide) {
+            return kovra_handle_open(handle_, cue_sheet.c_str(), KOVRA_OPEN_READ, error.out()) == 1;
+        }
+        return kovra_handle_open_wide(handle_, wide->c_str(), KOVRA_OPEN_READ, error.out()) == 1;
+    });
 }
 
 bool Image::open_data_files(Error &error) {
     return kovra_handle_set_maximum_number_of_open_handles(handle_, settings().max_open_files,
                                                            error.out()) == 1 &&
-           kovra_handle_open_data_files(handle_, error.out()) == 1;
+           capture_warnings(
+               [&] { return kovra_handle_open_data_files(handle_, error.out()) == 1; });
 }
 
 namespace {

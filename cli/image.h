@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,10 +97,20 @@ class Image {
     int64_t read_track_sectors(int track, uint64_t sector, void *buffer, size_t size, Error &error);
     int64_t read_track_samples(int track, uint64_t sector, void *buffer, size_t size, Error &error);
     const std::string &cue_sheet() const { return cue_sheet_; }
+    // What the library assumed in reading the cue sheet leniently and in
+    // finding its data files, one warning each, its line as SHEET:LINE.
+    const std::vector<std::string> &reading_warnings() const { return reading_warnings_; }
+    void add_reading_warning(std::string warning) {
+        reading_warnings_.push_back(std::move(warning));
+    }
 
   private:
+    // Runs step with the library's warnings captured into reading_warnings_.
+    bool capture_warnings(const std::function<bool()> &step);
+
     kovra_handle_t *handle_ = nullptr;
     std::string cue_sheet_;
+    std::vector<std::string> reading_warnings_;
 };
 
 // The keyword that names a track type or a data file type in a cue sheet.

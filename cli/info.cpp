@@ -12,6 +12,7 @@
 #include "table.h"
 #include "text.h"
 #include "track_hashes.h"
+#include "write_failure.h"
 
 namespace kovra_tool {
 
@@ -44,7 +45,7 @@ positions are read from the start of the first data file. A track of 0
 sectors, a data file that no track covers or that the disc stream reads only
 in part, and trailing bytes of the last data file that are not a whole stored
 sector, are warned about on standard error (and listed in the "warnings"
-member of --json).
+member of --json), after what the lenient reading assumed.
 Exit status: 0 on success, warnings included; 1 when the cue sheet or a data
 file cannot be opened (the layout that could be read is still shown, and with
 --json the "message" member holds the failure and "error" the library's
@@ -310,8 +311,12 @@ int run_info(int argc, char **argv) {
     // The layout of a cue sheet that failed to open is incomplete: none is shown.
     const Opening opening = open_image(cue_sheet, open_data_files, image, layout);
     // Lengths are known, and can be judged, only with the data files open.
-    const std::vector<std::string> warnings =
-        opening.data_files_open ? layout_warnings(layout) : std::vector<std::string>();
+    // What the reading assumed comes first, then what the layout shows.
+    std::vector<std::string> warnings = image.reading_warnings();
+    if (opening.data_files_open) {
+        const std::vector<std::string> shown = layout_warnings(layout);
+        warnings.insert(warnings.end(), shown.begin(), shown.end());
+    }
     const Positions positions =
         opening.data_files_open ? positions_of(cue_sheet, layout) : Positions::absolute;
 
@@ -332,7 +337,7 @@ int run_info(int argc, char **argv) {
         }
     }
     // The layout comes before the messages on a terminal that shows both streams.
-    std::fflush(stdout);
+    flush_standard_output();
     print_warnings(warnings);
     if (!opening.failure && unhashed == 0) {
         return exit_success;

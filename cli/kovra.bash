@@ -49,7 +49,7 @@ _kovra() {
     local current=${COMP_WORDS[COMP_CWORD]}
     local previous=${COMP_WORDS[COMP_CWORD - 1]}
     local commands="info read verify"
-    local common="--codepage= --max-open-files= --quiet --verbose --help --version"
+    local common="--codepage= --max-open-files= --quiet --strict --verbose --help --version"
     COMPREPLY=()
 
     if [ "$COMP_CWORD" -eq 1 ]; then

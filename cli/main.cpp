@@ -13,6 +13,7 @@
 #include "platform.h"
 #include "suggestion.h"
 #include "text.h"
+#include "write_failure.h"
 
 namespace {
 
@@ -79,8 +80,10 @@ std::string unknown_command(std::string_view first) {
 }
 
 int usage_error(const char *format, std::string_view word) {
+    // The word comes from the command line: its controls reach no terminal.
+    const std::string shown = kovra_tool::printable(word);
     std::fprintf(stderr, "kovra: ");
-    std::fprintf(stderr, format, static_cast<int>(word.size()), word.data());
+    std::fprintf(stderr, format, static_cast<int>(shown.size()), shown.data());
     std::fprintf(stderr, "\nTry 'kovra --help' for more information.\n");
     return kovra_tool::exit_usage;
 }
@@ -120,10 +123,10 @@ int main(int argc, char **argv) {
     } else {
         return usage_error("%.*s", unknown_command(first));
     }
-    // A report that did not reach standard output is a failure.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "kovra: cannot write to standard output\n");
-        return kovra_tool::exit_failure;
+    // A report that did not reach standard output is a failure, with the
+    // cause of the failed write.
+    if (int cause = 0; kovra_tool::standard_output_failed(cause)) {
+        return kovra_tool::report(kovra_tool::write_failure("-", cause));
     }
     return status;
 }

@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "codepage_search.h"
 #include "platform.h"
+#include "position_check.h"
+#include "settings.h"
 #include "sheet_check.h"
 
 namespace kovra_tool {
@@ -16,7 +19,14 @@ namespace {
 // the library says only that one of them failed, the system says why.
 std::optional<std::string> unopenable_data_file(const Layout &layout) {
     for (const DataFile &data_file : layout.data_files) {
-        const int reason = ProbedFile(data_file.path).error();
+        // The library keeps what follows the last separator of a name: a
+        // name that ends in one leaves nothing to open.
+        if (!data_file.name.empty() &&
+            data_file_name_separators.find(data_file.name.back()) != std::string_view::npos) {
+            return "cannot open the data file " + data_file.name + ": the name ends in '" +
+                   data_file.name.back() + "', so it names a directory, not a file";
+        }
+        const int reason = ProbedFile(library_path(data_file.path)).error();
         // Out of descriptors, every probe fails alike: that says nothing of
         // the file.
         if (reason == EMFILE || reason == ENFILE) {
@@ -59,13 +69,44 @@ Opening open_image(const std::string &cue_sheet, bool data_files, Image &image, 
         return opening;
     }
     Error error;
-    if (!image.open(cue_sheet, error)) {
-        const auto explanation = explain_cue_sheet_failure(error);
+    bool opened = image.open(cue_sheet, error);
+    std::string hint = "for a cue sheet written on Windows try --codepage 1252";
+    // Names that are not UTF-8 are read in the codepage under which the data
+    // files are found, unless --codepage names one.
+    if (!opened && !settings().codepage_given && names_not_decoded(error)) {
+        const CodepageSearch search = search_codepage(cue_sheet);
+        if (search.found) {
+            kovra_set_codepage(*search.found, nullptr);
+            settings().codepage = std::to_string(*search.found);
+            Error retried;
+            opened = image.open(cue_sheet, retried);
+            if (opened) {
+                image.add_reading_warning(
+                    "the names in " + cue_sheet + " are not UTF-8: read in codepage " +
+                    settings().codepage + ", under which every data file is found");
+            }
+        } else {
+            hint = codepage_hint(search);
+        }
+    }
+    if (!opened) {
+        const auto explanation = explain_cue_sheet_failure(error, hint);
         const std::string what = "cannot open " + cue_sheet;
-        opening.failure = explanation ? describe(what, *explanation, error) : describe(what, error);
+        // The sheet opened under its own name: a failure of the library's
+        // path (one too long for the system) is the system's to explain.
+        const int reason = ProbedFile(library_path(cue_sheet)).error();
+        opening.failure = explanation   ? describe(what, *explanation, error)
+                          : reason != 0 ? describe(what, std::strerror(reason), error)
+                                        : describe(what, error);
         return opening;
     }
     opening.cue_sheet_open = true;
+    // The lenient reading refuses such positions itself.
+    if (settings().strict) {
+        for (std::string &warning : position_warnings(cue_sheet)) {
+            image.add_reading_warning(std::move(warning));
+        }
+    }
     const bool data_files_failed = data_files && !image.open_data_files(error);
     // Without the data files the layout is still what the cue sheet gives.
     Error layout_error;
@@ -95,6 +136,7 @@ std::optional<int> open_for_reading(const std::string &cue_sheet, Image &image, 
         }
         return exit_failure;
     }
+    print_warnings(image.reading_warnings());
     print_warnings(layout_warnings(layout));
     return std::nullopt;
 }

@@ -141,8 +141,38 @@ bool OutputFile::close_descriptor() {
     return result == 0;
 }
 
+namespace {
+
+// Whether a descriptor's data has reached the disk; a device or pipe
+// written in place that cannot be synchronised counts as synchronised.
+bool synchronise(int descriptor) {
+    return fsync(descriptor) == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
+// Makes the entry of a renamed file durable: the directory that holds name.
+bool synchronise_directory_of(const std::string &name) {
+    const size_t separator = name.rfind('/');
+    const std::string directory = separator == std::string::npos ? "."
+                                  : separator == 0               ? "/"
+                                                                 : name.substr(0, separator);
+    const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool synchronised = synchronise(descriptor);
+    const int saved = errno;
+    close(descriptor);
+    errno = saved;
+    return synchronised;
+}
+
+} // namespace
+
 bool OutputFile::close_as(const std::string &name) {
-    if (!close_descriptor()) {
+    // The data reaches the disk before it takes its name: after a power loss
+    // the name holds either the old file or the whole new one.
+    const bool synchronised = descriptor_ < 0 || synchronise(descriptor_);
+    if (!close_synchronised(synchronised)) {
         return false;
     }
     if (in_place_ || temporary_.empty()) {
@@ -152,14 +182,15 @@ bool OutputFile::close_as(const std::string &name) {
     const bool renamed = rename(temporary_.c_str(), name.c_str()) == 0;
     const int saved = errno;
     end_watch();
-    if (renamed) {
-        temporary_.clear();
-    } else {
-        // The data stays under the temporary name, which the caller reports.
-        kept_ = true;
+    // The data stays where it is, under its temporary name or its new one,
+    // which the caller reports.
+    kept_ = true;
+    if (!renamed) {
+        errno = saved;
+        return false;
     }
-    errno = saved;
-    return renamed;
+    temporary_ = name;
+    return synchronise_directory_of(name);
 }
 
 void OutputFile::discard() {

@@ -161,7 +161,11 @@ bool OutputFile::close_descriptor() {
 }
 
 bool OutputFile::close_as(const std::string &name) {
-    if (!close_descriptor()) {
+    // The data reaches the disk before it takes its name (_commit flushes the
+    // file's buffers); a device or pipe written in place is left alone, as
+    // flushing a pipe waits for its reader.
+    const bool synchronised = descriptor_ < 0 || in_place_ || _commit(descriptor_) == 0;
+    if (!close_synchronised(synchronised)) {
         return false;
     }
     if (in_place_ || temporary_.empty()) {
@@ -170,16 +174,18 @@ bool OutputFile::close_as(const std::string &name) {
     const auto from = utf16_from_utf8(temporary_);
     const auto to = utf16_from_utf8(name);
     const std::lock_guard lock(watch_lock);
-    const bool renamed =
-        to && MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    // The rename itself is written through to the disk before it returns.
+    const bool renamed = to && MoveFileExW(from->c_str(), to->c_str(),
+                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     const DWORD error = to ? GetLastError() : ERROR_INVALID_NAME;
     end_watch();
+    // The data stays where it is, under its temporary name or its new one,
+    // which the caller reports.
+    kept_ = true;
     if (renamed) {
-        temporary_.clear();
+        temporary_ = name;
         return true;
     }
-    // The data stays under the temporary name, which the caller reports.
-    kept_ = true;
     return fail_with(error);
 }
 

@@ -23,8 +23,15 @@ void prepare_process(int &argc, char **&argv);
 // Whether a standard stream is a terminal.
 bool is_terminal(FILE *stream);
 
+// The width of the terminal that stream shows on, in cells; 0 when it is
+// not known.
+size_t terminal_columns(FILE *stream);
+
 // The descriptor of standard output.
 int standard_output_descriptor();
+
+// Whether the caller started the tool with standard output closed.
+bool standard_output_closed();
 
 // What tells a file apart from every other: its device and inode on POSIX
 // hosts, its volume and file index on Windows. A volume that the system
@@ -70,6 +77,12 @@ class ProbedFile {
     bool regular_ = false;
     uint64_t size_ = 0;
 };
+
+// The path as the library opens it: on POSIX hosts a relative path joined to
+// the current directory, which may make it too long for the system (the
+// library's messages then lose the system's cause); on Windows, where the
+// library's \\?\ paths have no such limit, the path itself.
+std::string library_path(const std::string &path);
 
 // The size of the file at path (UTF-8), when it can be examined.
 std::optional<uint64_t> file_size(const std::string &path);

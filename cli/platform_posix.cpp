@@ -5,20 +5,57 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <cwchar>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kovra_tool {
 
-// Names from the command line and from cue sheets are UTF-8 already.
-void prepare_process(int &, char **&) {}
+namespace {
+
+bool output_closed = false;
+
+} // namespace
+
+// Names from the command line and from cue sheets are UTF-8 already. A
+// standard descriptor that the caller closed is filled with /dev/null opened
+// for reading, so that no file the tool opens takes its place (a cue sheet as
+// standard output, an output file as standard error) and writes to it fail.
+// A file size limit fails a write with EFBIG, reported as any full disk,
+// instead of ending the tool with SIGXFSZ.
+void prepare_process(int &, char **&) {
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        if (descriptor == STDOUT_FILENO) {
+            output_closed = true;
+        }
+        const int filler = open("/dev/null", O_RDONLY);
+        if (filler >= 0 && filler != descriptor) {
+            dup2(filler, descriptor);
+            close(filler);
+        }
+    }
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+bool standard_output_closed() {
+    return output_closed;
+}
 
 bool is_terminal(FILE *stream) {
     return isatty(fileno(stream)) == 1;
+}
+
+size_t terminal_columns(FILE *stream) {
+    struct winsize size {};
+    return ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 int standard_output_descriptor() {
@@ -75,6 +112,21 @@ int64_t ProbedFile::read(void *buffer, size_t size) {
         count = ::read(descriptor_, buffer, size);
     } while (count < 0 && errno == EINTR);
     return count;
+}
+
+std::string library_path(const std::string &path) {
+    if (path.starts_with('/')) {
+        return path;
+    }
+    std::string directory(256, '\0');
+    while (getcwd(directory.data(), directory.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return path;
+        }
+        directory.resize(directory.size() * 2);
+    }
+    directory.resize(std::char_traits<char>::length(directory.c_str()));
+    return directory + (directory.ends_with('/') ? "" : "/") + path;
 }
 
 std::optional<uint64_t> file_size(const std::string &path) {

@@ -97,6 +97,19 @@ bool is_terminal(FILE *stream) {
     return is_console(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
 }
 
+size_t terminal_columns(FILE *stream) {
+    CONSOLE_SCREEN_BUFFER_INFO information = {};
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (GetConsoleScreenBufferInfo(handle, &information) == 0) {
+        return 0;
+    }
+    return static_cast<size_t>(information.srWindow.Right - information.srWindow.Left + 1);
+}
+
+bool standard_output_closed() {
+    return _get_osfhandle(_fileno(stdout)) < 0;
+}
+
 int standard_output_descriptor() {
     return _fileno(stdout);
 }
@@ -170,6 +183,10 @@ ProbedFile::~ProbedFile() {
 
 int64_t ProbedFile::read(void *buffer, size_t size) {
     return _read(descriptor_, buffer, static_cast<unsigned int>(std::min<size_t>(size, INT_MAX)));
+}
+
+std::string library_path(const std::string &path) {
+    return path;
 }
 
 std::optional<uint64_t> file_size(const std::string &path) {

@@ -2,6 +2,7 @@
 // A one-line progress bar on standard error.
 #include "progress.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -13,8 +14,11 @@ namespace kovra_tool {
 
 namespace {
 
-constexpr auto redraw_interval = std::chrono::milliseconds(100);
-constexpr int bar_width = 30;
+// A few updates a second: more only costs the terminal's time.
+constexpr auto redraw_interval = std::chrono::milliseconds(250);
+constexpr size_t maximum_bar_width = 30;
+constexpr size_t minimum_bar_width = 10;
+constexpr size_t default_columns = 80; // where the terminal does not tell
 
 std::string human_size(double bytes) {
     static constexpr const char *units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
@@ -54,18 +58,39 @@ void ProgressBar::update(uint64_t done) {
 void ProgressBar::draw() {
     const double fraction =
         total_ == 0 ? 1.0 : static_cast<double>(done_) / static_cast<double>(total_);
-    const int filled = static_cast<int>(fraction * bar_width);
     const double seconds = std::chrono::duration<double>(clock::now() - start_).count();
     const double rate = seconds > 0.0 ? static_cast<double>(done_) / seconds : 0.0;
-    std::string bar(static_cast<size_t>(filled), '#');
-    bar.append(static_cast<size_t>(bar_width - filled), '-');
-    // The trailing blanks wipe what a longer earlier line left behind.
-    std::fprintf(stderr, "\r[%s] %3d%%  %s / %s  %s/s   ", bar.c_str(),
-                 static_cast<int>(fraction * 100.0), human_size(static_cast<double>(done_)).c_str(),
-                 human_size(static_cast<double>(total_)).c_str(), human_size(rate).c_str());
+    const std::string percent = std::to_string(static_cast<int>(fraction * 100.0)) + "%";
+    const std::string figures = percent + "  " + human_size(static_cast<double>(done_)) + " / " +
+                                human_size(static_cast<double>(total_)) + "  " + human_size(rate) +
+                                "/s";
+    // The line stays off the terminal's last column, where some terminals
+    // wrap; the bar shrinks first, then the figures go.
+    const size_t columns = terminal_columns(stderr);
+    const size_t room = (columns == 0 ? default_columns : columns) - 1;
+    std::string line;
+    if (figures.size() + 3 + minimum_bar_width <= room) {
+        const size_t width = std::min(maximum_bar_width, room - figures.size() - 3);
+        const auto filled = static_cast<size_t>(fraction * static_cast<double>(width));
+        line.reserve(width + 3 + figures.size());
+        line += '[';
+        line.append(filled, '#');
+        line.append(width - filled, '-');
+        line += "] ";
+        line += figures;
+    } else {
+        line = figures.size() <= room ? figures : percent.substr(0, room);
+    }
+    // Blanks wipe what a longer earlier line left behind.
+    const size_t length = line.size();
+    if (length < drawn_length_) {
+        line.append(std::min(drawn_length_, room) - length, ' ');
+    }
+    std::fprintf(stderr, "\r%s", line.c_str());
     std::fflush(stderr);
     drawn_ = true;
     drawn_done_ = done_;
+    drawn_length_ = length;
 }
 
 void ProgressBar::finish() {

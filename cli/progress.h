@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // A one-line progress bar on standard error: bytes done, percent and rate.
 // It draws only when enabled (standard error is a terminal and the user did
-// not turn it off, with --no-progress or --quiet), and at most ten times a
-// second.
+// not turn it off, with --no-progress or --quiet), at most four times a
+// second, and fits the terminal's width.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace kovra_tool {
@@ -32,6 +33,7 @@ class ProgressBar {
     uint64_t total_;
     uint64_t done_ = 0;
     uint64_t drawn_done_ = 0; // what the line on the terminal shows
+    size_t drawn_length_ = 0; // its length, without the blanks that wiped a longer one
     bool enabled_;
     bool drawn_ = false;
     clock::time_point start_ = clock::now();

@@ -20,6 +20,7 @@
 #include "progress.h"
 #include "text.h"
 #include "track_copy.h"
+#include "write_failure.h"
 
 namespace kovra_tool {
 
@@ -128,10 +129,6 @@ std::string offset_text(uint64_t offset) {
 }
 
 // The output as error messages name it.
-std::string output_description(const std::string &output) {
-    return output == "-" ? "standard output" : output;
-}
-
 class Reader {
   public:
     Reader(Image &image, int descriptor, std::string output_name)
@@ -200,10 +197,7 @@ class Reader {
     }
 
     Failure write_failure() {
-        const int saved = errno;
-        return fail(Failure{"cannot write to " + output_description(output_name_) + ": " +
-                                std::strerror(saved),
-                            {}});
+        return fail(Failure{kovra_tool::write_failure(output_name_, errno), {}});
     }
 
     // A block read failed somewhere. Read the block again sector by sector to
@@ -258,8 +252,12 @@ int finish_output(OutputFile &output, const std::optional<Failure> &failure, uin
             return exit_success;
         }
         const int saved = errno;
-        return report("cannot write to " + output.final_name() + ": " + std::strerror(saved) +
-                      (output.in_place() ? "" : "; the data is in " + output.current_name()));
+        std::string line = "cannot write to " + output.final_name() + ": " + std::strerror(saved);
+        if (!output.in_place()) {
+            line += output.current_name().empty() ? "; the data written was removed"
+                                                  : "; the data is in " + output.current_name();
+        }
+        return report(line);
     }
     Failure reported = *failure;
     if (output.in_place()) {
@@ -274,14 +272,26 @@ int finish_output(OutputFile &output, const std::optional<Failure> &failure, uin
         // the image, or cannot be given, the data keeps its temporary name.
         const bool cut = output.cut_to(written);
         std::string kept = output.final_name() + ".partial";
+        int reason = 0;
         if (image_file_at(kept, cue_sheet, layout) || !output.close_as(kept)) {
+            reason = errno;
             kept = output.current_name();
-            output.close_as(kept);
+            if (!kept.empty() && !output.close_as(kept)) {
+                kept = output.current_name();
+            }
         }
-        reported.line += "; the " + counted(written, "byte", "bytes") + " read before it " +
-                         (written == 1 ? "is" : "are") + " in " + kept;
-        if (!cut) {
-            reported.line += ", followed by a part of the write that failed";
+        const std::string bytes = counted(written, "byte", "bytes");
+        if (kept.empty()) {
+            // The data could not be made durable: it was removed.
+            reported.line += "; the " + bytes + " read before it could not be written out (" +
+                             std::strerror(reason) + ") and " +
+                             (written == 1 ? "was" : "were") + " removed";
+        } else {
+            reported.line += "; the " + bytes + " read before it " +
+                             (written == 1 ? "is" : "are") + " in " + kept;
+            if (!cut) {
+                reported.line += ", followed by a part of the write that failed";
+            }
         }
     }
     return report(reported);

@@ -13,6 +13,8 @@ struct Settings {
     bool verbose = false;   // the library's messages after every failure
     int max_open_files = 0; // data files open at once, 0 for no limit
     std::string codepage;   // of the names in the cue sheet as --codepage gives it; empty for UTF-8
+    bool codepage_given = false; // --codepage was given, so that no other codepage is tried
+    bool strict = false;         // the cue sheet's exact reading, not the lenient one
 };
 
 Settings &settings();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform.h"
+#include "settings.h"
 
 namespace kovra_tool {
 
@@ -51,11 +52,13 @@ std::optional<std::string> refuse_as_cue_sheet(const std::string &path) {
         return "cannot read " + path + ": " + std::strerror(errno);
     }
     const std::string_view start(block, static_cast<size_t>(size));
-    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
+    // The lenient reading decodes UTF-16 text.
+    const bool utf16 = start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF");
+    if (utf16 && settings().strict) {
         return path + " is UTF-16 text; kovra reads cue sheets written in UTF-8 or in the "
                       "codepage that --codepage names";
     }
-    if (std::find(start.begin(), start.end(), '\0') != start.end()) {
+    if (!utf16 && std::find(start.begin(), start.end(), '\0') != start.end()) {
         std::string line = path + " looks like a disc image, not a cue sheet";
         if (const auto sheet = cue_sheet_beside(path)) {
             line += "; did you mean " + *sheet + "?";

@@ -38,6 +38,23 @@ size_t utf8_sequence_length(std::string_view bytes) {
     return length;
 }
 
+namespace {
+
+// The bidirectional embedding, override and isolate controls (U+202A to
+// U+202E, U+2066 to U+2069), which can make a name display as another: the
+// code point of the UTF-8 sequence when it is one of them, else 0.
+char32_t bidirectional_control(std::string_view sequence) {
+    if (sequence.size() != 3 || static_cast<unsigned char>(sequence[0]) != 0xE2) {
+        return 0;
+    }
+    const auto second = static_cast<unsigned char>(sequence[1]);
+    const auto third = static_cast<unsigned char>(sequence[2]);
+    const char32_t value = 0x2000 + ((second & 0x3Fu) << 6) + (third & 0x3Fu);
+    return (value >= 0x202A && value <= 0x202E) || (value >= 0x2066 && value <= 0x2069) ? value : 0;
+}
+
+} // namespace
+
 std::string printable(std::string_view text) {
     std::string result;
     result.reserve(text.size());
@@ -60,6 +77,9 @@ std::string printable(std::string_view text) {
         } else if (byte == 0xC2 && static_cast<unsigned char>(text[index + 1]) < 0xA0) {
             escape("\\u%04x", static_cast<unsigned char>(text[index + 1]));
             index += 2;
+        } else if (const char32_t control = bidirectional_control(text.substr(index, length))) {
+            escape("\\u%04x", control);
+            index += length;
         } else {
             result.append(text.substr(index, length));
             index += length;

@@ -24,7 +24,8 @@ size_t utf8_sequence_length(std::string_view bytes);
 
 // text with every byte that a terminal could take as a control written as an
 // escape: C0 controls and DEL as \xHH, C1 controls (U+0080 to U+009F) as
-// \u00HH, and bytes that are not UTF-8 as \xHH. Names from a cue sheet pass
+// \u00HH, the bidirectional controls U+202A-U+202E and U+2066-U+2069 as
+// \uHHHH, and bytes that are not UTF-8 as \xHH. Names from a cue sheet pass
 // through it before they reach a terminal.
 std::string printable(std::string_view text);
 

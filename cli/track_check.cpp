@@ -5,6 +5,7 @@
 #include <kovra.h>
 
 #include "message.h"
+#include "sector_address_check.h"
 #include "track_walk.h"
 
 namespace kovra_tool {
@@ -50,6 +51,7 @@ void check_track_sectors(Image &image, int index, const Track &track,
                          const std::function<void(uint64_t sectors)> &progress) {
     const uint32_t stored_size = stored_sector_size(track.type);
     TrackWalker walker(image, stored_size);
+    SectorAddressCheck addresses(track.type);
     walker.walk(
         index, track.number_of_sectors, TrackForm::stored,
         [&](uint64_t first, const unsigned char *data, uint64_t count) {
@@ -62,6 +64,9 @@ void check_track_sectors(Image &image, int index, const Track &track,
                     failed(track.start_sector + first + sector, check_name(check));
                 } else if (result < 0) {
                     failed(track.start_sector + first + sector, cause_in_words(error));
+                } else if (auto step =
+                               addresses.check(first + sector, data + sector * stored_size)) {
+                    failed(track.start_sector + first + sector, std::move(*step));
                 }
             }
             return true;

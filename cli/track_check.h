@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The check of a track's raw data sectors with the library's sector check:
-// sync pattern, header, XA sub-header, EDC and, in mode 1, the P and Q parity.
+// sync pattern, header, XA sub-header, EDC and, in mode 1, the P and Q parity;
+// then whether their header addresses run in step with their positions.
 #pragma once
 
 #include <cstdint>

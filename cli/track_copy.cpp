@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "output.h"
+#include "write_failure.h"
 
 namespace kovra_tool {
 
@@ -47,10 +48,6 @@ std::array<unsigned char, wav_header_size> wav_header(uint32_t data_size) {
     text("data");
     number(data_size, 4);
     return header;
-}
-
-std::string output_description(const std::string &output) {
-    return output == "-" ? "standard output" : output;
 }
 
 } // namespace
@@ -97,9 +94,7 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress) {
         }
         const auto header = wav_header(static_cast<uint32_t>(data_size));
         if (!deliver(header.data(), header.size())) {
-            const int saved = errno;
-            return fail(progress, "cannot write to " + output_description(output_) + ": " +
-                                      std::strerror(saved));
+            return fail(progress, write_failure(output_, errno));
         }
         header_size = header.size();
     }
@@ -123,8 +118,7 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress) {
         },
         [&](uint64_t sectors) { progress.update(header_size + sectors * stored_size); });
     if (write_errno != 0) {
-        return fail(progress, "cannot write to " + output_description(output_) + ": " +
-                                  std::strerror(write_errno));
+        return fail(progress, write_failure(output_, write_errno));
     }
     if (!failure.empty()) {
         return fail(progress, failure);

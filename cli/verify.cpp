@@ -19,6 +19,7 @@
 #include "text.h"
 #include "track_check.h"
 #include "track_hashes.h"
+#include "write_failure.h"
 
 namespace kovra_tool {
 
@@ -29,7 +30,9 @@ Read the whole disc image without writing it anywhere and report, per track,
 whether every sector reads from its data file and converts to its 2048 bytes
 of user data, and whether every raw data sector (MODE1/2352, MODE2/2352,
 MODE2/2336, CD-i) is sound: its sync pattern, header and XA sub-header, its
-EDC, and in mode 1 the P and Q parity of its ECC. A failing track names how
+EDC, and in mode 1 the P and Q parity of its ECC; and that the header
+addresses of a 2352-byte data track run in step with their positions (a
+duplicated, missing or moved sector is out of step). A failing track names how
 many sectors fail, the first of them and what is wrong with it, and the
 sectors that fail are listed below the table.
 )";
@@ -414,7 +417,7 @@ int run_verify(int argc, char **argv) {
     const std::vector<std::string> warnings = layout_warnings(layout);
     std::vector<TrackHashes> track_hashes;
     if (hashes) {
-        std::fflush(stdout);
+        flush_standard_output();
         track_hashes = hash_tracks(image, layout, show_progress);
     }
     const size_t unhashed = failed_hashes(track_hashes);
@@ -442,7 +445,7 @@ int run_verify(int argc, char **argv) {
     if (failed == 0 && warnings.empty() && unhashed == 0) {
         return exit_success;
     }
-    std::fflush(stdout);
+    flush_standard_output();
     if (failed > 0) {
         std::string line = counted(failed, "sector", "sectors") + " of " + cue_sheet +
                            " cannot be read or converted";

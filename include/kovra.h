@@ -29,6 +29,7 @@
 #include <kovra/handle.h>
 #include <kovra/pregap.h>
 #include <kovra/raw.h>
+#include <kovra/reading.h>
 #include <kovra/support.h>
 
 #endif

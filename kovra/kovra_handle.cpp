@@ -200,6 +200,7 @@ int kovra_handle_free(kovra_handle_t **handle, kovra_error_t **error_out) {
               "%s: unable to free tracks array.");
     tesk_memory_free(record->basename);
     tesk_memory_free(record->toc_file_data);
+    tesk_memory_free(record->data_file_gaps);
     tesk_memory_free(record->sector_data);
     free_part(kovra_io_handle_free(&record->io_handle, error), "%s: unable to free IO handle.");
     tesk_memory_delete(record);

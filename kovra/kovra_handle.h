@@ -40,12 +40,18 @@ struct kovra_handle {
     uint8_t opened_toc_file_io_handle;         // 1 when the handle opened it
     vorrel_pool *data_file_io_pool;            // the data files' IO pool, or null
     uint8_t owns_data_file_io_pool;            // 1 when the handle created the pool
-    uint8_t *toc_file_data;        // a cue sheet with several FILEs, with its two zero bytes,
-                                   // kept from its open until the data files are laid out; or null
-    size_t toc_file_data_size;     // bytes of toc_file_data
-    uint8_t *sector_data;          // scratch for stored sectors being converted or read ahead,
-                                   // made by the first read that needs it, or null
-    kovra_read_window read_window; // what sequential requests read ahead into sector_data
+    uint8_t *toc_file_data;    // a cue sheet with several FILEs, with its two zero bytes,
+                               // kept from its open until the data files are laid out; or null
+    size_t toc_file_data_size; // bytes of toc_file_data
+    uint64_t *data_file_gaps;  // per data file, the sectors before it that no data file
+                               // stores (a session gap of the lenient reading), kept like
+                               // toc_file_data; or null when there are none
+    size_t number_of_data_file_gaps; // entries of data_file_gaps
+    uint8_t *sector_data;            // scratch for stored sectors being converted or read ahead,
+                                     // made by the first read that needs it, or null
+    kovra_read_window read_window;   // what sequential requests read ahead into sector_data
+    uint8_t reading; // KOVRA_READING_EXACT or KOVRA_READING_LENIENT for the next open
+    int32_t number_of_reading_warnings; // warnings of the latest open so far
 };
 
 // As kovra_handle_append_track, and the track reads the pregap_sectors before

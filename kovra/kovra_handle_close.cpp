@@ -88,5 +88,8 @@ int kovra_handle_close(kovra_handle_t *handle, kovra_error_t **error_out) {
     tesk_memory_free(handle->toc_file_data);
     handle->toc_file_data = nullptr;
     handle->toc_file_data_size = 0;
+    tesk_memory_free(handle->data_file_gaps);
+    handle->data_file_gaps = nullptr;
+    handle->number_of_data_file_gaps = 0;
     return result;
 }

@@ -2,9 +2,7 @@
 // Opening the data files of an opened cue sheet, or adopting a caller's pool.
 //
 // Entry i of the data file IO pool is the IO handle of data file descriptor i.
-// A name that came from the cue sheet counts only by its final component,
-// looked for in the cue sheet's own directory; a name that the caller set
-// through a data file object is used as it stands.
+// kovra_handle_find_data_file says where each data file is found.
 #include <kovra/access.h>
 
 #include "kovra/kovra_audio_decoder.h"
@@ -13,30 +11,16 @@
 #include "kovra/kovra_data_file_descriptor.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
+#include "kovra/kovra_handle_data_file_lookup.h"
 #include "kovra/kovra_handle_data_files.h"
 #include "kovra/kovra_handle_media_values.h"
 #include "mossel/mossel_array.h"
 #include "tesk/tesk_memory.h"
-#include "trevan/trevan_path.h"
-#include "trevan/trevan_path_join.h"
 #include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
 #include "vorrel/vorrel_pool.h"
 
 namespace {
-
-// The final component of a name from the cue sheet: what follows the last
-// separator. Cue sheets written on Windows separate with backslashes, so
-// those count on every host.
-const kovra_wide_char_t *final_component(const kovra_wide_char_t *name, size_t length) {
-    const kovra_wide_char_t *component = name;
-    for (size_t index = 0; index < length; index++) {
-        if (name[index] == u'\\' || name[index] == TREVAN_PATH_SEPARATOR) {
-            component = name + index + 1;
-        }
-    }
-    return component;
-}
 
 // Puts an audio decoder over *file when its content is encoded audio; refuses
 // a format without a decoder. descriptor is null for a data file that the
@@ -103,25 +87,12 @@ int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error_o
                 error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                 "%s: invalid data file descriptor: %d - missing name.", function, index);
         }
-        const size_t name_length = descriptor->name_size - 1;
-        const kovra_wide_char_t *name = descriptor->name;
-        tesk_buffer<kovra_wide_char_t> joined;
-        if (descriptor->name_set == 0) {
-            name = final_component(descriptor->name, name_length);
-            if (handle->basename != nullptr) {
-                kovra_wide_char_t *path = nullptr;
-                size_t path_size = 0;
-                if (trevan_path_join_wide(
-                        &path, &path_size, handle->basename, handle->basename_size - 1, name,
-                        name_length - static_cast<size_t>(name - descriptor->name), error) != 1) {
-                    return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME,
-                                            TESK_RUNTIME_ERROR_INITIALIZE_FAILED,
-                                            "%s: unable to create data file location.", function);
-                }
-                joined.reset(path);
-                name = path;
-            }
+        tesk_buffer<kovra_wide_char_t> path;
+        if (kovra_handle_find_data_file(handle, descriptor, path, error) != 1) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                    "%s: unable to find data file: %d.", function, index);
         }
+        const kovra_wide_char_t *name = path.get();
         if (kovra_handle_open_data_file_wide(handle, index, name, error) != 1) {
             return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
                                     "%s: unable to open data file: %ls.", function, name);

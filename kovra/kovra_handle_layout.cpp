@@ -15,6 +15,9 @@
 //   of the one before end. That layout replaces the first when every position
 //   lies inside its own data file and every data file holds a track.
 // - When neither fits, the layout as parsed stays.
+// - A sheet read leniently may give a session gap before a data file, sectors
+//   that no data file stores: its data files are then laid out per data
+//   file only, each gap between the data file before and its own.
 // - The whole stored sectors of a data file are counted in the stored sector
 //   size of the last track placed in it; a data file without a track, or
 //   whose last track has no stored sector size, leaves the layout as parsed.
@@ -113,8 +116,12 @@ int kovra_handle_fit_layout(kovra_handle *handle, tesk_error **error) {
     // The text serves this fit only; a sheet with one FILE keeps none.
     tesk_buffer<uint8_t> text(handle->toc_file_data);
     const size_t text_size = handle->toc_file_data_size;
+    const tesk_buffer<uint64_t> gaps(handle->data_file_gaps);
+    const size_t number_of_gaps = handle->number_of_data_file_gaps;
     handle->toc_file_data = nullptr;
     handle->toc_file_data_size = 0;
+    handle->data_file_gaps = nullptr;
+    handle->number_of_data_file_gaps = 0;
     if (text == nullptr) return 1;
 
     int32_t number_of_data_files = 0;
@@ -154,13 +161,20 @@ int kovra_handle_fit_layout(kovra_handle *handle, tesk_error **error) {
     int result = count_stored_sectors(handle, number_of_data_files, number_of_tracks,
                                       stored_sectors, sector_sizes, function, error);
     if (result != 1) return result;
-    result = layout_fits(handle, number_of_data_files, number_of_tracks, stored_sectors,
-                         first_sectors, function, error);
-    if (result != 0) return result;
+    // Positions that count from the first data file cannot pass a session
+    // gap that no data file stores.
+    const bool has_gaps = gaps != nullptr && number_of_gaps == count;
+    if (!has_gaps) {
+        result = layout_fits(handle, number_of_data_files, number_of_tracks, stored_sectors,
+                             first_sectors, function, error);
+        if (result != 0) return result;
+    }
 
-    first_sectors[0] = 0;
-    for (size_t file = 1; file < count; file++)
-        first_sectors[file] = first_sectors[file - 1] + stored_sectors[file - 1];
+    first_sectors[0] = has_gaps ? gaps.get()[0] : 0;
+    for (size_t file = 1; file < count; file++) {
+        first_sectors[file] =
+            first_sectors[file - 1] + stored_sectors[file - 1] + (has_gaps ? gaps.get()[file] : 0);
+    }
     const cue_data_file_placement placement = {first_sectors, stored_sectors, number_of_data_files};
     handle_guard laid_out;
     if (kovra_handle_initialize(&laid_out.handle, reinterpret_cast<kovra_error_t **>(error)) != 1) {

@@ -7,15 +7,18 @@
 // separator, becomes the handle's basename, against which the data file
 // names are resolved later.
 #include <kovra/access.h>
+#include <kovra/reading.h>
 
 #include <cstring>
 
 #include "glent/glent_codepage.h"
+#include "kovra/cue/cue_lenient_text.h"
 #include "kovra/cue/cue_parser.h"
 #include "kovra/kovra_data_file_descriptor.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_handle_open.h"
+#include "kovra/kovra_handle_reading.h"
 #include "kovra/kovra_io_handle.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
@@ -244,6 +247,7 @@ int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle,
     if (kovra_handle_check_io_handle(handle, function, error) != 1) return -1;
     if (empty_layout(handle, function, error) != 1) return -1;
     handle->io_handle->abort.store(0);
+    handle->number_of_reading_warnings = 0;
 
     uint64_t size = 0;
     if (vorrel_handle_get_size(file_io_handle, &size, error) != 1) {
@@ -272,7 +276,29 @@ int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle,
     }
     buffer.get()[size] = 0;
     buffer.get()[size + 1] = 0;
-    const int result = cue_parser_parse_buffer(handle, buffer.get(), size + 2, error);
+    size_t text_size = size + 2;
+    tesk_buffer<uint64_t> gaps;
+    size_t number_of_gaps = 0;
+    // The lenient reading parses the sheet as it rewrites it in the exact form.
+    if (handle->reading == KOVRA_READING_LENIENT) {
+        const cue_lenient_warning_sink sink{[](void *context, int32_t, const char *text) {
+                                                kovra_handle_warn(
+                                                    static_cast<kovra_handle *>(context), text);
+                                            },
+                                            handle};
+        cue_lenient_text rewritten{};
+        const int rewrite = cue_lenient_text_rewrite(buffer.get(), static_cast<size_t>(size),
+                                                     &rewritten, sink, error);
+        buffer.reset(rewritten.text);
+        gaps.reset(rewritten.data_file_gaps);
+        if (rewrite != 1) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
+                                    "%s: unable to read the cue sheet leniently.", function);
+        }
+        text_size = rewritten.size;
+        number_of_gaps = rewritten.number_of_data_files;
+    }
+    const int result = cue_parser_parse_buffer(handle, buffer.get(), text_size, error);
     if (result != 1) {
         tesk_error_set(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
                        "%s: unable to parse file data.", function);
@@ -291,7 +317,9 @@ int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle,
     }
     if (number_of_data_files > 1) {
         handle->toc_file_data = buffer.release();
-        handle->toc_file_data_size = size + 2;
+        handle->toc_file_data_size = text_size;
+        handle->data_file_gaps = gaps.release();
+        handle->number_of_data_file_gaps = number_of_gaps;
     }
     return 1;
 }

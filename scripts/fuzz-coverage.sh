@@ -3,9 +3,10 @@
 # Builds the fuzz targets with clang's source-based coverage, runs each once
 # over its corpus and reports the line coverage per source file with
 # llvm-cov (Debian's llvm-14 tools).
-#   scripts/fuzz-coverage.sh [build directory (build-fuzz-coverage)] [parser corpus] [read corpus] [file IO corpus]
+#   scripts/fuzz-coverage.sh [build directory (build-fuzz-coverage)] [parser corpus] [read corpus] [file IO corpus] [tool corpus]
 # The corpora default to the committed seeds (fuzz/corpus; for the read path
-# targets the seeds that kovra_make_read_seeds writes and fuzz/read_corpus);
+# targets the seeds that kovra_make_read_seeds writes and fuzz/read_corpus;
+# fuzz/tool_corpus for the tool's target);
 # pass the directories of a longer run to measure what it reached. The
 # merged profile and the report are left in the build directory.
 set -euo pipefail
@@ -14,13 +15,14 @@ build=${1:-$root/build-fuzz-coverage}
 parser_corpus=${2:-$root/fuzz/corpus}
 read_corpus=${3:-}
 file_io_corpus=${4:-}
+tool_corpus=${5:-$root/fuzz/tool_corpus}
 profdata=${LLVM_PROFDATA:-llvm-profdata-14}
 cov=${LLVM_COV:-llvm-cov-14}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKOVRA_FUZZ=ON -DKOVRA_FUZZ_COVERAGE=ON -DKOVRA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target kovra_cue_parser_fuzz kovra_read_path_fuzz kovra_file_io_fuzz \
-  kovra_make_read_seeds
+  kovra_tool_options_fuzz kovra_make_read_seeds
 
 seeds="$build/read-seeds"
 rm -rf "$seeds" && mkdir -p "$seeds"
@@ -44,10 +46,16 @@ measure() {
 measure kovra_cue_parser_fuzz "$parser_corpus"
 measure kovra_read_path_fuzz "${read_corpora[@]}"
 measure kovra_file_io_fuzz "${file_io_corpora[@]}"
+measure kovra_tool_options_fuzz "$tool_corpus"
 
 "$profdata" merge -sparse "$profiles"/*.profraw -o "$build/fuzz.profdata"
+# The library's files as the three library targets reach them, then the
+# tool's files as its own target reaches them.
 "$cov" report -instr-profile="$build/fuzz.profdata" \
   "$build/fuzz/kovra_read_path_fuzz" -object "$build/fuzz/kovra_file_io_fuzz" \
   -object "$build/fuzz/kovra_cue_parser_fuzz" \
-  -ignore-filename-regex='(/fuzz/|/tests/|/build[^/]*/)' -show-region-summary=false \
+  -ignore-filename-regex='(/fuzz/|/tests/|/cli/|/build[^/]*/)' -show-region-summary=false \
   -show-functions=false | sed "s|$root/||" | tee "$build/coverage.txt"
+"$cov" report -instr-profile="$build/fuzz.profdata" "$build/fuzz/kovra_tool_options_fuzz" \
+  -ignore-filename-regex='(/fuzz/|/tests/|/build[^/]*/|/kovra/|/support/)' -show-region-summary=false \
+  -show-functions=false | sed "s|$root/||" | tee "$build/tool-coverage.txt"

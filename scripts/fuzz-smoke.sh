@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang and runs each for a short while from its
-# seed corpus: the cue sheet parser (fuzz/corpus), the whole read path over
+# seed corpus: the cue sheet parser and its lenient reading (fuzz/corpus), the whole read path over
 # memory and the whole read path through files (the seeds that
 # kovra_make_read_seeds writes, and fuzz/read_corpus). First checks that the
 # dictionary holds every keyword of the scanner and every file and track type.
@@ -27,8 +27,8 @@ done
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_FUZZ=ON -DKOVRA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target kovra_cue_parser_fuzz kovra_read_path_fuzz kovra_file_io_fuzz \
-  kovra_make_read_seeds
+cmake --build "$build" --target kovra_cue_parser_fuzz kovra_cue_lenient_fuzz kovra_read_path_fuzz \
+  kovra_file_io_fuzz kovra_tool_options_fuzz kovra_make_read_seeds
 
 seeds="$build/read-seeds"
 rm -rf "$seeds" && mkdir -p "$seeds"
@@ -37,16 +37,19 @@ rm -rf "$seeds" && mkdir -p "$seeds"
 # New inputs go into a scratch corpus; the seeds stay untouched.
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-# Standard error is closed for the parse's syntax error lines; the fuzzer and
-# the sanitizers keep reporting through their own copy of it.
+# Standard error is closed for the parse's syntax error lines (standard output
+# too for the tool's reports, mask=3); the fuzzer and the sanitizers keep
+# reporting through their own copy of it.
 run() {
   local target=$1
   shift
   mkdir -p "$corpus/$target"
   "$build/fuzz/$target" "$corpus/$target" "$@" \
     -dict="$root/fuzz/cue.dict" -max_total_time="$seconds" -timeout=10 \
-    -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$build/"
+    -close_fd_mask="${mask:-2}" -print_final_stats=1 -artifact_prefix="$build/"
 }
 run kovra_cue_parser_fuzz "$root/fuzz/corpus"
+run kovra_cue_lenient_fuzz "$root/fuzz/corpus"
 run kovra_read_path_fuzz "$seeds" "$root/fuzz/read_corpus"
 run kovra_file_io_fuzz "$seeds" "$root/fuzz/read_corpus"
+mask=3 run kovra_tool_options_fuzz "$root/fuzz/tool_corpus"

@@ -10,15 +10,19 @@
  *   the track trailer (CD-TEXT, POSTGAP); remarks and empty lines may stand in
  *   every part. A statement that only an earlier part allows is an error once
  *   a later part has begun.
- * - Every list is right-recursive, so the statements of one part stay on the
- *   stack until the part ends; a part of about 10000 statements exhausts it.
- *   The shift/reduce conflicts that the shared remark, empty-line and CD-TEXT
- *   statements cause are resolved by shifting: such a statement belongs to
- *   the earliest part that can still take it.
+ * - Every list is left-recursive: each statement is reduced into its list as
+ *   soon as it is complete, so the stack holds a few entries per open part,
+ *   never one per line, and a sheet of any length parses in the stack that
+ *   starts in the parser's frame. The shift/reduce conflicts that the shared
+ *   remark, empty-line and CD-TEXT statements cause are resolved by
+ *   shifting: such a statement belongs to the earliest part that can still
+ *   take it.
  * - The error token is accepted in one place only, directly after the REM
  *   keyword of a remark that is none of the known forms: such a remark is
- *   skipped token by token, silently, up to its line end. Every other syntax
- *   error prints one line on standard error and aborts the parse; the line
+ *   skipped token by token, silently, up to its line end, which ends the
+ *   recovery (yyerrok), so that an error in the statement after it is
+ *   reported as any other. Every other syntax error prints one line on
+ *   standard error and aborts the parse; the line
  *   shows the token with its control characters and the bytes that are not
  *   UTF-8 escaped as \xHH, so that a cue sheet cannot reach the terminal.
  * - The parser is pure: its stacks, lookahead and error count live in one
@@ -31,7 +35,7 @@
 %define api.prefix {cue_parser_}
 %define api.value.type {cue_token_value}
 %define parse.error simple
-%expect 72
+%expect 36
 
 %parse-param {cue_parser_state *state}
 %lex-param {cue_parser_state *state}
@@ -81,7 +85,7 @@ cue_sheet
 
 cue_disc_header
     : %empty
-    | cue_disc_header_statement cue_disc_header
+    | cue_disc_header cue_disc_header_statement
     ;
 
 cue_disc_header_statement
@@ -94,7 +98,7 @@ cue_disc_header_statement
 
 cue_track_blocks
     : %empty
-    | cue_track_block cue_track_blocks
+    | cue_track_blocks cue_track_block
     ;
 
 cue_track_block
@@ -103,7 +107,7 @@ cue_track_block
 
 cue_track_leading
     : %empty
-    | cue_track_leading_statement cue_track_leading
+    | cue_track_leading cue_track_leading_statement
     ;
 
 cue_track_leading_statement
@@ -114,7 +118,7 @@ cue_track_leading_statement
 
 cue_track_header
     : %empty
-    | cue_track_header_statement cue_track_header
+    | cue_track_header cue_track_header_statement
     ;
 
 cue_track_header_statement
@@ -128,7 +132,7 @@ cue_track_header_statement
 
 cue_track_indexes
     : %empty
-    | cue_track_index_statement cue_track_indexes
+    | cue_track_indexes cue_track_index_statement
     ;
 
 cue_track_index_statement
@@ -139,7 +143,7 @@ cue_track_index_statement
 
 cue_track_trailer
     : %empty
-    | cue_track_trailer_statement cue_track_trailer
+    | cue_track_trailer cue_track_trailer_statement
     ;
 
 cue_track_trailer_statement
@@ -197,7 +201,7 @@ cue_flags
 
 cue_flag_keywords
     : %empty
-    | CUE_KEYWORD cue_flag_keywords
+    | cue_flag_keywords CUE_KEYWORD
     ;
 
 cue_index
@@ -252,6 +256,7 @@ cue_other_remark
       error CUE_END_OF_LINE
         {
             state->suppress_error = 0;
+            yyerrok;
         }
     ;
 

@@ -45,10 +45,19 @@ size_t utf8_sequence_length(const unsigned char *bytes, size_t size) {
     return length;
 }
 
+// Whether the three bytes of a UTF-8 sequence are a bidirectional embedding,
+// override or isolate control (U+202A-U+202E, U+2066-U+2069), which can make
+// a text display as another.
+bool is_bidirectional_control(const unsigned char *bytes) {
+    return bytes[0] == 0xE2 && ((bytes[1] == 0x80 && bytes[2] >= 0xAA && bytes[2] <= 0xAE) ||
+                                (bytes[1] == 0x81 && bytes[2] >= 0xA6 && bytes[2] <= 0xA9));
+}
+
 // The token as the syntax error line shows it, in escaped (4 * length + 1
-// bytes): control characters (C0, DEL and the C1 range U+0080-U+009F) and
-// bytes that are not UTF-8 become \xHH, byte by byte, so that a crafted cue
-// sheet cannot send terminal control sequences through standard error.
+// bytes): control characters (C0, DEL, the C1 range U+0080-U+009F and the
+// bidirectional controls) and bytes that are not UTF-8 become \xHH, byte by
+// byte, so that a crafted cue sheet cannot send terminal control sequences
+// through standard error.
 void escape_token(const char *token, size_t length, char *escaped) {
     static constexpr char digits[] = "0123456789abcdef";
     const auto *bytes = reinterpret_cast<const unsigned char *>(token);
@@ -63,7 +72,8 @@ void escape_token(const char *token, size_t length, char *escaped) {
         size_t sequence = 1;
         if (byte >= 0x80) sequence = utf8_sequence_length(bytes + index, length - index);
         if (byte < 0x20 || byte == 0x7F || sequence == 0 ||
-            (byte == 0xC2 && bytes[index + 1] < 0xA0)) {
+            (byte == 0xC2 && bytes[index + 1] < 0xA0) ||
+            (sequence == 3 && is_bidirectional_control(bytes + index))) {
             if (sequence == 0) sequence = 1;
             for (size_t next = 0; next < sequence; next++)
                 escape(bytes[index + next]);
@@ -178,6 +188,12 @@ int parse_buffer(kovra_handle *handle, uint8_t *buffer, size_t size,
     // A misfit leaves nothing worth completing.
     if (placement != nullptr && state.misfit != 0) return 0;
     int result = parsed == 0 ? 1 : -1;
+    // The stack holds a few entries per open part of the sheet, whatever its
+    // length: it runs out only when its memory cannot be had.
+    if (parsed == 2 && placement == nullptr) {
+        tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
+                         "%s: insufficient memory for the parser stack.", function);
+    }
     if (cue_parser_state_append_pending(&state) != 1) result = -1;
     if (placement == nullptr) return result;
     if (result != 1) {

@@ -298,6 +298,7 @@ int cue_parser_state_apply_track(cue_parser_state *state, const cue_token_value 
         return raise_not_sequential(state,
                                     "%s: unsupported track number - values are not sequential.");
     }
+    state->number_of_tracks += 1;
     state->previous_track_type = state->current_track_type;
     state->previous_index_number = 0;
     state->current_index_number = 0;
@@ -402,8 +403,10 @@ int cue_parser_state_apply_index(cue_parser_state *state, const cue_token_value 
 
     // The first track always starts at sector 0 and runs on past its own
     // INDEX 01; each later INDEX 01 completes the track before it, which ends
-    // here, or where the data file begins when this track begins one.
-    const bool completes_track = state->current_track_number > 1;
+    // here, or where the data file begins when this track begins one. Tracks
+    // are counted by their statements, not their numbers, so that a TRACK 00
+    // is a track of the layout like any other.
+    const bool completes_track = state->number_of_tracks > 1;
     const int32_t previous_data_file_index =
         state->current_data_file_index < 0 ? 0 : state->current_data_file_index;
     const bool begins_data_file =
@@ -417,7 +420,14 @@ int cue_parser_state_apply_index(cue_parser_state *state, const cue_token_value 
             state->placement->first_sectors[static_cast<size_t>(previous_data_file_index) + 1];
     }
     if (completes_track && state->track_number_of_sectors == 0) {
-        const uint64_t end = begins_data_file ? data_file_first_sector : sector;
+        // Laid out per data file, the track ends with its data file, which
+        // a gap that no data file stores may separate from the next.
+        uint64_t end = begins_data_file ? data_file_first_sector : sector;
+        if (begins_data_file && state->placement != nullptr) {
+            const auto file = static_cast<size_t>(previous_data_file_index);
+            end = std::min(end, state->placement->first_sectors[file] +
+                                    state->placement->stored_sectors[file]);
+        }
         if (end != 0 &&
             measure_from(state, end, state->track_start_sector, &state->track_number_of_sectors,
                          "%s: invalid track start sector value preceeds previous.") != 1) {
@@ -470,7 +480,7 @@ int cue_parser_state_append_pending(cue_parser_state *state) {
         append_lead_out(state, 0) != 1) {
         result = -1;
     }
-    if (state->current_track_number > 0) {
+    if (state->number_of_tracks > 0) {
         const uint64_t data_file_first_sector = state->current_data_file_index < 0
                                                     ? state->track_start_sector
                                                     : state->data_file_first_sector;

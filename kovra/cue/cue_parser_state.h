@@ -47,6 +47,7 @@ struct cue_parser_state {
     int32_t number_of_lead_outs;          // number of lead-out remarks read
     int32_t previous_track_number;        // track number before the latest track statement
     int32_t current_track_number;         // number of the latest track statement
+    int32_t number_of_tracks;             // track statements read, TRACK 00 included
     int32_t previous_index_number;        // index number before the latest index statement
     int32_t current_index_number;         // number of the latest index statement
     void *scanner;                        // the scanner object of this parse

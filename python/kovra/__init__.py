@@ -43,7 +43,9 @@ __all__ = [
 ]
 
 
-def open(path: PathLike, codepage: Optional[int] = None, max_open_files: Optional[int] = None) -> Image:
+def open(
+    path: PathLike, codepage: Optional[int] = None, max_open_files: Optional[int] = None, strict: bool = False
+) -> Image:
     """Opens the cue sheet at path and its data files, read-only.
 
     codepage is that of the names in the cue sheet: None for UTF-8, or a
@@ -51,10 +53,12 @@ def open(path: PathLike, codepage: Optional[int] = None, max_open_files: Optiona
     sheets written on Windows. The library-wide codepage is set for the open
     and set back after it. The data files are looked for in the cue sheet's
     directory. max_open_files limits how many data files are open at once
-    (None or 0: all of them), for images of many files.
+    (None or 0: all of them), for images of many files. The cue sheet is
+    read leniently, as rippers and dumpers write it (Image.reading_warnings
+    counts what was assumed); strict=True reads it only in the exact form.
 
     Returns an Image, to be closed (or used as a context manager). Raises
     kovra.Error when the cue sheet or a data file cannot be opened or read,
     with nothing left open; OSError when libkovra cannot be loaded.
     """
-    return open_image(path, codepage, max_open_files)
+    return open_image(path, codepage, max_open_files, strict)

@@ -56,16 +56,25 @@ def split_backtrace(text: str) -> tuple[str, ...]:
     return tuple(message for message in _MESSAGE_START.split(text) if message)
 
 
+def raise_failure(library: ctypes.CDLL, function: Callable[..., Any], error: ctypes.c_void_p, action: str) -> None:
+    """Raises Error for a call of function that returned -1, with the
+    library's backtrace from error, which it frees (error holds null after)."""
+    try:
+        messages = split_backtrace(backtrace_text(library, error)) if error else ()
+        raise Error(action, messages or ("%s failed without messages." % function.__name__,))
+    finally:
+        library.kovra_error_free(ctypes.byref(error))
+
+
 def call(library: ctypes.CDLL, function: Callable[..., Any], *arguments: Any, action: str) -> Any:
     """Calls function with arguments and an error out-parameter; returns its
     result, or raises Error with the library's backtrace when it is -1.
     action names what failed in the Error's message."""
     error = ctypes.c_void_p()
-    try:
-        result = function(*arguments, ctypes.byref(error))
-        if result == -1:
-            messages = split_backtrace(backtrace_text(library, error)) if error else ()
-            raise Error(action, messages or ("%s failed without messages." % function.__name__,))
-        return result
-    finally:
+    result = function(*arguments, ctypes.byref(error))
+    if result == -1:
+        raise_failure(library, function, error, action)
+    if error:
+        # A success leaves no error object; one that did is not kept.
         library.kovra_error_free(ctypes.byref(error))
+    return result

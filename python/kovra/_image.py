@@ -8,16 +8,20 @@ import ctypes
 import os
 import sys
 import threading
+import warnings
 from typing import Any, Callable, Optional, Union
 
 from kovra import _library
-from kovra._error import Error, call
+from kovra._error import Error, call, raise_failure
 from kovra._records import DataFile, Decoded, FileType, SectorRange, Track, TrackType, msf
 from kovra._stream import Stream
+from kovra._unshared import Unshared
 
 PathLike = Union[str, "os.PathLike[str]"]
 
 _READ_ACCESS = 1  # KOVRA_ACCESS_FLAG_READ
+_READING_EXACT = 0  # KOVRA_READING_EXACT
+_READING_LENIENT = 1  # KOVRA_READING_LENIENT
 _UTF8 = 0
 _C_INT_RANGE = range(-(2**31), 2**31)
 _WIDE_ENCODING = "utf-16-le" if sys.byteorder == "little" else "utf-16-be"
@@ -51,7 +55,7 @@ def _data_file_path(cue_sheet: str, name: str) -> str:
     return directory + component
 
 
-class Image:
+class Image(Unshared):
     """A disc image opened with kovra.open(): its layout and its disc stream.
 
     The layout (data_files, sessions, lead_outs, tracks, positions,
@@ -62,6 +66,8 @@ class Image:
     used from several threads: its calls into the library take turns.
     """
 
+    _instead = "open its cue sheet again with kovra.open()"
+
     def __init__(
         self, library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str, parsed_tracks: tuple[Track, ...]
     ) -> None:
@@ -70,6 +76,12 @@ class Image:
         self._library = library
         self._handle: Optional[ctypes.c_void_p] = handle
         self._lock = threading.Lock()
+        # The reads of the disc stream: the function looked up once, and the
+        # error out-parameter reused under the lock (a failure frees what it
+        # held; a success leaves it null).
+        self._read_buffer_at_offset = library.kovra_handle_read_buffer_at_offset
+        self._read_error = ctypes.c_void_p()
+        self._read_error_reference = ctypes.byref(self._read_error)
         self._cue_sheet = cue_sheet
         self._data_files = self._read_data_files()
         self._sessions = self._read_ranges("sessions", "session")
@@ -79,8 +91,16 @@ class Image:
         self._number_of_sectors = self._get_value(library.kovra_handle_get_number_of_sectors, ctypes.c_uint64)
         self._media_size = self._get_value(library.kovra_handle_get_media_size, ctypes.c_uint64)
         self._bytes_per_sector = self._get_value(library.kovra_handle_get_bytes_per_sector, ctypes.c_uint32)
+        self._reading_warnings = self._get_value(library.kovra_handle_get_number_of_reading_warnings, ctypes.c_int32)
 
     # The layout.
+
+    @property
+    def reading_warnings(self) -> int:
+        """The number of things the library assumed in reading the cue sheet
+        leniently and in finding its data files (0 for a sheet of the exact
+        form whose data files lie where it names them)."""
+        return self._reading_warnings
 
     @property
     def cue_sheet(self) -> str:
@@ -149,36 +169,47 @@ class Image:
         bytes from offset on; returns how many were read, fewer than the
         buffer holds only at the end of the stream. Raises Error when a sector
         cannot be read or converted."""
-        self._check_open()
-        if isinstance(offset, bool) or not isinstance(offset, int):
-            raise TypeError("offset must be an int, not %s" % type(offset).__name__)
+        if type(offset) is not int:
+            if isinstance(offset, bool) or not isinstance(offset, int):
+                raise TypeError("offset must be an int, not %s" % type(offset).__name__)
+            offset = int(offset)
         if offset < 0:
             raise ValueError("negative offset: %d" % offset)
+        # A bytearray is read into as it is: nothing is made for it but the
+        # ctypes object over its first byte, which lives for the call only.
+        if type(buffer) is bytearray:
+            return self._read_into(buffer, len(buffer), offset)
         with memoryview(buffer) as view, view.cast("B") as raw:
             if raw.readonly:
                 raise TypeError("read_at() needs a writable buffer")
-            size = raw.nbytes
-            # Offsets at or beyond the end read nothing, however large.
-            if size == 0 or offset >= self._media_size:
-                return 0
-            target = (ctypes.c_char * size).from_buffer(raw)
-            try:
-                with self._lock:
-                    self._check_open()
-                    return int(
-                        call(
-                            self._library,
-                            self._library.kovra_handle_read_buffer_at_offset,
-                            self._handle,
-                            target,
-                            size,
-                            offset,
-                            action="cannot read %d bytes at offset %d of %s" % (size, offset, self._cue_sheet),
-                        )
-                    )
-            finally:
-                # The buffer stays exported while the ctypes view of it lives.
-                del target
+            return self._read_into(raw, raw.nbytes, offset)
+
+    def _read_into(self, buffer: Union[bytearray, memoryview], size: int, offset: int) -> int:
+        """The read of read_at into size bytes of a writable buffer of bytes.
+        A read that succeeds formats nothing and allocates only the ctypes
+        object over the buffer; the message is made when one fails."""
+        # Offsets at or beyond the end read nothing, however large.
+        if size == 0 or offset >= self._media_size:
+            if self._handle is None:
+                raise ValueError("I/O operation on a closed image")
+            return 0
+        target = ctypes.c_char.from_buffer(buffer)
+        lock = self._lock
+        lock.acquire()
+        try:
+            handle = self._handle
+            if handle is None:
+                raise ValueError("I/O operation on a closed image")
+            count: int = self._read_buffer_at_offset(handle, ctypes.addressof(target), size, offset,
+                                                     self._read_error_reference)
+            if count == -1:
+                raise_failure(self._library, self._read_buffer_at_offset, self._read_error,
+                              "cannot read %d bytes at offset %d of %s" % (size, offset, self._cue_sheet))
+            return count
+        finally:
+            lock.release()
+            # The buffer stays exported while the ctypes object over it lives.
+            del target
 
     # A track's sectors as stored, and audio as samples.
 
@@ -209,6 +240,15 @@ class Image:
                 raise TypeError("%s must be an int, not %s" % (name, type(value).__name__))
             if value < 0:
                 raise ValueError("negative %s: %d" % (name, value))
+        # first and count are checked against the track before they reach a
+        # C type, where a large one would wrap around; the buffer holds what
+        # the track can give, whatever was asked. (The library refuses a
+        # track that the layout lacks before it takes either.)
+        if number <= len(self._tracks):
+            sectors = self._tracks[number - 1].number_of_sectors
+            if first > sectors:
+                raise ValueError("first out of range: track %d has %d sectors, not %d" % (number, sectors, first))
+            count = min(count, sectors - first)
         action = "cannot read %s %d to %d of track %d of %s" % (what, first, first + count - 1, number, self._cue_sheet)
         with self._lock:
             self._check_open()
@@ -281,7 +321,10 @@ class Image:
     def __del__(self) -> None:
         handle = getattr(self, "_handle", None)
         if handle:
+            # As files do, an image collected open says so.
+            warnings.warn("unclosed kovra.Image %r" % self._cue_sheet, ResourceWarning, source=self)
             self._library.kovra_handle_free(ctypes.byref(handle), None)
+
 
     def __repr__(self) -> str:
         state = "closed" if self.closed else "%d sectors" % self._number_of_sectors
@@ -408,13 +451,20 @@ def _positions(data_files: tuple[DataFile, ...], parsed: tuple[Track, ...], open
     return "per-file"
 
 
-def open_image(path: PathLike, codepage: Optional[int] = None, max_open_files: Optional[int] = None) -> Image:
+def open_image(
+    path: PathLike, codepage: Optional[int] = None, max_open_files: Optional[int] = None, strict: bool = False
+) -> Image:
     """kovra.open(): see its documentation in the package."""
     cue_sheet = os.fspath(path)
     if not isinstance(cue_sheet, str):
         raise TypeError("the cue sheet's path must be a str or an os.PathLike of str")
+    # The library's path ends at the first NUL: what follows it would be lost.
+    if "\0" in cue_sheet:
+        raise ValueError("embedded null character in the cue sheet's path")
     codepage = _c_int(codepage, "codepage")
     max_open_files = _c_int(max_open_files, "max_open_files")
+    if not isinstance(strict, bool):
+        raise TypeError("strict must be a bool")
     # The library gets the path as UTF-16; names that the file system holds as
     # bytes outside UTF-8 cannot be given to it.
     wide_path = ctypes.create_string_buffer((cue_sheet + "\0").encode(_WIDE_ENCODING))
@@ -422,6 +472,13 @@ def open_image(path: PathLike, codepage: Optional[int] = None, max_open_files: O
     handle = ctypes.c_void_p()
     call(library, library.kovra_handle_initialize, ctypes.byref(handle), action="cannot create a handle")
     try:
+        call(
+            library,
+            library.kovra_handle_set_reading,
+            handle,
+            _READING_EXACT if strict else _READING_LENIENT,
+            action="cannot choose the reading of %s" % cue_sheet,
+        )
         with _codepage_lock:
             previous = ctypes.c_int()
             call(library, library.kovra_get_codepage, ctypes.byref(previous), action="cannot read the codepage")

@@ -4,13 +4,15 @@
 from __future__ import annotations
 
 import io
-from typing import TYPE_CHECKING, Union
+from typing import TYPE_CHECKING, Callable, Optional, Union
+
+from kovra._unshared import Unshared
 
 if TYPE_CHECKING:
     from kovra._image import Image
 
 
-class Stream(io.RawIOBase):
+class Stream(Unshared, io.RawIOBase):
     """The disc stream of an Image: 2048 bytes of user data per sector, audio
     as zeros, made by Image.stream().
 
@@ -22,16 +24,20 @@ class Stream(io.RawIOBase):
     closing the image ends the stream too.
     """
 
+    _instead = "call Image.stream() for another"
+
     def __init__(self, image: Image) -> None:
         super().__init__()
         self._image = image
+        # The image's read while the stream is open; None once it is closed.
+        self._read_into: Optional[Callable[[bytearray, int, int], int]] = image._read_into
         self._position = 0
 
     def _check_usable(self) -> None:
         if self.closed:
             raise ValueError("I/O operation on a closed stream")
         if self._image.closed:
-            raise ValueError("I/O operation on a stream of a closed image")
+            raise ValueError("I/O operation on a closed image")
 
     def readable(self) -> bool:
         self._check_usable()
@@ -44,10 +50,23 @@ class Stream(io.RawIOBase):
     def readinto(self, buffer: Union[bytearray, memoryview]) -> int:  # type: ignore[override]
         """Reads up to len(buffer) bytes at the position into buffer and moves
         the position past them; returns their number, 0 at the end."""
-        self._check_usable()
-        count = self._image.read_at(buffer, self._position)
+        read = self._read_into
+        if read is None:
+            raise ValueError("I/O operation on a closed stream")
+        # The position is always an int of 0 or more: a bytearray needs no
+        # more checks than the read's own, which refuses a closed image.
+        if type(buffer) is bytearray:
+            count = read(buffer, len(buffer), self._position)
+        else:
+            self._check_usable()
+            count = self._image.read_at(buffer, self._position)
         self._position += count
         return count
+
+    def close(self) -> None:
+        """Closes the stream; the image stays open."""
+        self._read_into = None
+        super().close()
 
     def readall(self) -> bytes:
         """Everything from the position to the end of the stream."""

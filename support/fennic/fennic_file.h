@@ -129,6 +129,17 @@ int fennic_file_is_device(fennic_file *file, tesk_error **error);
 // device that cannot tell leaves *size as it was and still succeeds).
 int fennic_file_get_size(fennic_file *file, uint64_t *size, tesk_error **error);
 
+// Which file an open file is: two opens of one file give the same identity,
+// two files that exist at once give different ones. A device path has
+// neither number (both 0): it is known by its path.
+struct fennic_file_identity {
+    uint64_t volume; // the device of the file system (st_dev; the volume serial number)
+    uint64_t index;  // the file on it (st_ino; the file index)
+};
+
+// The identity of an open file. Returns 1 or -1.
+int fennic_file_get_identity(fennic_file *file, fennic_file_identity *identity, tesk_error **error);
+
 // Reads a device's control structure for control_code into output_data;
 // returns the number of bytes it holds, or -1.
 ssize_t fennic_file_io_control_read(fennic_file *file, uint32_t control_code, uint8_t *input_data,

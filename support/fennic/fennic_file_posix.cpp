@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The platform file on POSIX hosts: open(2), pread(2), pwrite(2), lseek(2),
-// fstat(2), ioctl(BLKGETSIZE64) for block devices and stat(2) for exists;
+// fstat(2) (also for the identity), ioctl(BLKGETSIZE64) for block devices and stat(2) for exists;
 // errno is the system error code. Only POSIX code belongs in this file.
 //
 // Only regular files and block devices are opened. Every open is made
@@ -287,6 +287,24 @@ int fennic_file_is_device(fennic_file *file, tesk_error **error) {
                                 "%s: unable to determine file type.", function);
     }
     return S_ISBLK(status.st_mode) && file->is_device_path != 0 ? 1 : 0;
+}
+
+int fennic_file_get_identity(fennic_file *file, fennic_file_identity *identity,
+                             tesk_error **error) {
+    static constexpr char function[] = "fennic_file_get_identity";
+    if (fennic_internal_file_check_open_handle(function, file, error) != 1) return -1;
+    if (identity == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid identity.", function);
+    }
+    struct stat status = {};
+    if (fstat(file->handle, &status) != 0) {
+        return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_RUNTIME,
+                                       TESK_RUNTIME_ERROR_GET_FAILED, last_error(),
+                                       "%s: unable to retrieve file identity.", function);
+    }
+    identity->volume = static_cast<uint64_t>(status.st_dev);
+    identity->index = static_cast<uint64_t>(status.st_ino);
+    return 1;
 }
 
 int fennic_file_get_size(fennic_file *file, uint64_t *size, tesk_error **error) {

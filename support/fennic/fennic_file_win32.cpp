@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The platform file on Windows: CreateFileW, CloseHandle, ReadFile and
 // GetOverlappedResult, WriteFile, SetFilePointerEx, GetFileType,
-// DeviceIoControl, GetFileSizeEx and GetFileAttributesW; GetLastError is the
-// system error code. Only Win32 code belongs in this file.
+// DeviceIoControl, GetFileSizeEx, GetFileInformationByHandle (the identity)
+// and GetFileAttributesW; GetLastError is the system error code. Only Win32
+// code belongs in this file.
 //
 // Names in the device namespace (volumes, physical and optical drives) are
 // opened for overlapped access: every read and write of such a device names
@@ -258,6 +259,26 @@ void get_device_size(fennic_file *file, uint64_t *size) {
 }
 
 } // namespace
+
+int fennic_file_get_identity(fennic_file *file, fennic_file_identity *identity,
+                             tesk_error **error) {
+    static constexpr char function[] = "fennic_file_get_identity";
+    if (fennic_internal_file_check_open_handle(function, file, error) != 1) return -1;
+    if (identity == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid identity.", function);
+    }
+    *identity = fennic_file_identity{};
+    if (file->is_device_path != 0) return 1;
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (GetFileInformationByHandle(file->handle, &information) == 0) {
+        return tesk_error_raise_system(error, TESK_ERROR_DOMAIN_RUNTIME,
+                                       TESK_RUNTIME_ERROR_GET_FAILED, GetLastError(),
+                                       "%s: unable to retrieve file identity.", function);
+    }
+    identity->volume = information.dwVolumeSerialNumber;
+    identity->index = (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    return 1;
+}
 
 int fennic_file_get_size(fennic_file *file, uint64_t *size, tesk_error **error) {
     static constexpr char function[] = "fennic_file_get_size";

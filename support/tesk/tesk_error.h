@@ -51,6 +51,7 @@ enum tesk_io_error : int32_t {
     TESK_IO_ERROR_ACCESS_DENIED = 6,
     TESK_IO_ERROR_NO_SUCH_FILE = 7,
     TESK_IO_ERROR_IOCTL_FAILED = 8,
+    TESK_IO_ERROR_FILE_CHANGED = 9, // a reopen found another file than the first open
 };
 
 enum tesk_memory_error : int32_t {

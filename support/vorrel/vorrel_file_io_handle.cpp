@@ -45,6 +45,8 @@ void release_name(vorrel_file_io_handle *file_io_handle) {
     tesk_memory_free(file_io_handle->name);
     file_io_handle->name = nullptr;
     file_io_handle->name_size = 0;
+    // Another name is another file.
+    file_io_handle->has_identity = 0;
 }
 
 // The checks shared by both name setters, and the release of the old name.
@@ -186,6 +188,34 @@ int set_full_path_name(const char *function, vorrel_handle *handle, const kovra_
     return 1;
 }
 
+// Remembers the file that the first read-only open found, and refuses one
+// that a later open finds in its place.
+int check_identity(const char *function, vorrel_file_io_handle *file_io_handle,
+                   tesk_error **error) {
+    fennic_file_identity identity = {};
+    uint64_t size = 0;
+    if (fennic_file_get_identity(file_io_handle->file, &identity, error) != 1 ||
+        fennic_file_get_size(file_io_handle->file, &size, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                "%s: unable to identify file: %ls.", function,
+                                file_io_handle->name);
+    }
+    if (file_io_handle->has_identity == 0) {
+        file_io_handle->has_identity = 1;
+        file_io_handle->volume = identity.volume;
+        file_io_handle->file_index = identity.index;
+        file_io_handle->size = size;
+        return 1;
+    }
+    if (identity.volume != file_io_handle->volume || identity.index != file_io_handle->file_index ||
+        size != file_io_handle->size) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_FILE_CHANGED,
+                                "%s: data file %ls changed while the image was open.", function,
+                                file_io_handle->name);
+    }
+    return 1;
+}
+
 } // namespace
 
 int vorrel_file_io_handle_initialize(vorrel_file_io_handle **file_io_handle, tesk_error **error) {
@@ -321,6 +351,12 @@ int vorrel_file_open(vorrel_file_io_handle *file_io_handle, int access_flags, te
         1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
                                 "%s: unable to open file: %ls.", function, file_io_handle->name);
+    }
+    if ((access_flags & VORREL_ACCESS_FLAG_WRITE) != 0) {
+        file_io_handle->has_identity = 0;
+    } else if (check_identity(function, file_io_handle, error) != 1) {
+        fennic_file_close(file_io_handle->file, nullptr);
+        return -1;
     }
     file_io_handle->access_flags = access_flags;
     return 1;

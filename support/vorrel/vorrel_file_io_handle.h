@@ -25,6 +25,10 @@ struct vorrel_file_io_handle {
     size_t name_size;         /* characters of name with the terminator; 0 without a name */
     struct fennic_file *file; /* the platform file, owned */
     int32_t access_flags;     /* of the last successful open; 0 when closed */
+    uint8_t has_identity;     /* the file of the first read-only open is known: */
+    uint64_t volume;          /* its volume (the device) */
+    uint64_t file_index;      /* its index on the volume (the inode) */
+    uint64_t size;            /* its size */
 };
 
 /* Creates a file IO handle without a name and with a closed file in
@@ -52,7 +56,12 @@ int vorrel_file_io_handle_set_name_wide(vorrel_file_io_handle_t *file_io_handle,
                                         const kovra_wide_char_t *name, size_t name_length,
                                         vorrel_error_t **error);
 
-/* The operations of the IO handle's table. */
+/* The operations of the IO handle's table. A read-only open remembers which
+ * file it found (volume, file index and size) the first time, and every later
+ * read-only open compares: one that finds another file (the name replaced or
+ * the file resized in between) closes it again and fails with io/9, so that
+ * reads never mix two files. Setting a name or opening for writing forgets
+ * the file. */
 int vorrel_file_open(vorrel_file_io_handle_t *file_io_handle, int access_flags,
                      vorrel_error_t **error);
 int vorrel_file_close(vorrel_file_io_handle_t *file_io_handle, vorrel_error_t **error);

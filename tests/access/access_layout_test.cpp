@@ -239,6 +239,20 @@ TEST(AccessLayout, SheetsAndDataFileSizesGiveTheirLayoutAndStream) {
          {{0, 10, audio, 0, 0}, {10, 10, mode1, 0, 10, 2}},
          20,
          {{-1, 0, 8}, {0, 8, 12}}},
+        // A track numbered 00 is kept, alone or before track 01.
+        {"TRACK 00 before TRACK 01",
+         "FILE \"disc.bin\" BINARY\n  TRACK 00 MODE1/2352\n    INDEX 01 00:00:00\n"
+         "  TRACK 01 AUDIO\n    INDEX 01 00:00:12\n",
+         {{"disc.bin", {{sector_kind::mode1_2352, 12}, {sector_kind::audio, 8}}}},
+         {{0, 12, mode1, 0, 0}, {12, 8, audio, 0, 12}},
+         20,
+         {{0, 0, 12}, {-1, 0, 8}}},
+        {"TRACK 00 alone",
+         "FILE \"disc.bin\" BINARY\n  TRACK 00 MODE1/2352\n    INDEX 01 00:00:00\n",
+         {{"disc.bin", {{sector_kind::mode1_2352, 9}}}},
+         {{0, 9, mode1, 0, 0}},
+         9,
+         {{0, 0, 9}}},
         {"the first track runs past its own INDEX 01",
          "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n"
          "    INDEX 01 00:00:02\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:10\n",

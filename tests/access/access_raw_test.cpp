@@ -6,6 +6,7 @@
 #include <kovra.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "support/error_text.h"
 #include "support/handle_owner.h"
 #include "support/open_files.h"
+#include "support/wide_text.h"
 
 namespace {
 
@@ -140,6 +142,31 @@ TEST_F(AccessRaw, RawReadsKeepToTheLimitOfOpenDataFiles) {
             EXPECT_LE(open_files_in(directory.path()), before + 2);
         }
     }
+}
+
+TEST_F(AccessRaw, ADataFileReplacedBetweenTwoOpensIsNotRead) {
+    directory.write("data.bin", stored_sectors(sector_kind::mode1_2352, 0, 12));
+    directory.write("xa.bin", stored_sectors(sector_kind::mode2_2336, 12, 5));
+    directory.write("audio.bin", stored_sectors(sector_kind::audio, 17, 9));
+    ASSERT_EQ(kovra_handle_set_maximum_number_of_open_handles(handle(), 1, nullptr), 1);
+    open(three_files_sheet);
+    std::vector<uint8_t> buffer(2352);
+    // The last data file opened holds the one place; data.bin is closed.
+    ASSERT_GT(
+        kovra_handle_read_track_sectors(handle(), 2, 0, buffer.data(), buffer.size(), nullptr), 0);
+    // Another valid data file of the same size takes its name.
+    const auto other =
+        directory.write("other.bin", stored_sectors(sector_kind::mode1_2352, 50, 12));
+    std::filesystem::rename(other, directory.path() / "data.bin");
+    scoped_error error;
+    EXPECT_EQ(
+        kovra_handle_read_track_sectors(handle(), 0, 0, buffer.data(), buffer.size(), out(error)),
+        -1);
+    EXPECT_NE(
+        error_backtrace(error.get())
+            .find(to_utf8(directory.path() / "data.bin") + " changed while the image was open."),
+        std::string::npos)
+        << error_backtrace(error.get());
 }
 
 TEST_F(AccessRaw, ReadRefusals) {

@@ -611,13 +611,13 @@ TEST_F(Access, DataFileNamesAreLookedForInTheCueSheetsDirectory) {
     ASSERT_EQ(kovra_handle_close(handle(), nullptr), 0);
 
     // A forward slash separates directories on POSIX hosts only: on Windows
-    // it stays in the name, which then names no file.
+    // it stays in the name, which then names no file, and the fallback that
+    // looks up the name's last component in the sheet's directory finds it.
     const auto other = directory.write(
         "sub/other.cue",
         "FILE \"/elsewhere/disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
     ASSERT_EQ(kovra_handle_open(handle(), other.string().c_str(), 1, nullptr), 1);
-    EXPECT_EQ(kovra_handle_open_data_files(handle(), out(error)),
-              TREVAN_PATH_SEPARATOR == '/' ? 1 : -1)
+    EXPECT_EQ(kovra_handle_open_data_files(handle(), out(error)), 1)
         << error_backtrace(error.get());
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The cue sheet grammar: accepted and refused statement orders, the syntax
-// error line on standard error, skipped remarks and the stack limit.
+// error line on standard error, skipped remarks and long sheets.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -129,6 +129,14 @@ TEST(CueGrammar, RefusedSheetsPrintOneSyntaxErrorLine) {
         {"FILE a BINARY\nREM SESSION 1\n", "syntax error at token: 1 (offset: 26 size: 1)\n"},
         {"FILE a BINARY\nTRACK 01 AUDIO extra\n",
          "syntax error at token: extra (offset: 29 size: 5)\n"},
+        // A skipped remark ends the recovery at its line end: an error in any
+        // token after it is reported.
+        {"FILE a BINARY\nREM X\nTITLE ABC\n", "syntax error at token: ABC (offset: 26 size: 3)\n"},
+        {"FILE a BINARY\nREM X\nTITLE Abc ABC\n",
+         "syntax error at token: ABC (offset: 30 size: 3)\n"},
+        {"FILE a BINARY\nREM X\nBOGUS 1\n", "syntax error at token: BOGUS (offset: 20 size: 5)\n"},
+        {"REM X\nREM Y\nCATALOG 1\nFILE a BINARY\n",
+         "syntax error at token: 1 (offset: 20 size: 1)\n"},
     };
     for (const auto &each : cases) {
         const parse_outcome outcome = parse(each.text);
@@ -143,10 +151,14 @@ TEST(CueGrammar, SyntaxErrorLineEscapesControlBytesAndBytesThatAreNotUtf8) {
         std::string token;
         std::string shown;
     } cases[] = {
-        {"\x1b[2J", "\\x1b[2J"},                                    // C0: an escape sequence
-        {"\x7f\x7f", "\\x7f\\x7f"},                                 // DEL
-        {"\x9b[0m", "\\x9b[0m"},                                    // a lone C1 byte, not UTF-8
-        {"\xc2\x9b[0m", "\\xc2\\x9b[0m"},                           // C1 encoded in UTF-8
+        {"\x1b[2J", "\\x1b[2J"},          // C0: an escape sequence
+        {"\x7f\x7f", "\\x7f\\x7f"},       // DEL
+        {"\x9b[0m", "\\x9b[0m"},          // a lone C1 byte, not UTF-8
+        {"\xc2\x9b[0m", "\\xc2\\x9b[0m"}, // C1 encoded in UTF-8
+        {"a\xe2\x80\xae"
+         "b\xe2\x81\xa6",
+         "a\\xe2\\x80\\xaeb\\xe2\\x81\\xa6"},                       // bidirectional controls
+        {"\xe2\x80\xa9\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x81\xaa"},   // their neighbours as they are
         {"\xc2\xa0\xc3\xa9t\xc3\xa9", "\xc2\xa0\xc3\xa9t\xc3\xa9"}, // printable UTF-8 as it is
         {"\xe2\x82\xac\xf0\x9f\x8e\xb5", "\xe2\x82\xac\xf0\x9f\x8e\xb5"},
         {"\xc0\xaf", "\\xc0\\xaf"},                   // overlong
@@ -179,34 +191,38 @@ TEST(CueGrammar, UnknownRemarksAreSkippedSilently) {
     } cases[] = {
         {"REM COMMENT \"x\" TRACK 01 INDEX FILE\nFILE a BINARY\n", 0},
         {"REM GENRE Jazz\nREM DATE 1999\nFILE a BINARY\nREM\tDISCID 0A0B0C0D\n", 0},
-        // An error among the first two tokens after a skipped remark prints nothing.
-        {"FILE a BINARY\nREM X\nTITLE ABC\n", 1},
     };
     for (const auto &each : cases) {
         const parse_outcome outcome = parse(each.text);
         EXPECT_EQ(outcome.result, each.result) << each.text;
         EXPECT_EQ(outcome.errors, "") << each.text;
     }
-    // The third token after it is reported again.
-    EXPECT_EQ(parse("FILE a BINARY\nREM X\nTITLE Abc ABC\n").errors,
-              "syntax error at token: ABC (offset: 30 size: 3)\n");
 }
 
 TEST(CueGrammar, ParseEndingSilentlyLeavesTheNextParseReporting) {
-    EXPECT_EQ(parse("FILE a BINARY\nREM COMMENT\nTITLE ABC").errors, "");
+    EXPECT_EQ(parse("FILE a BINARY\nREM COMMENT").errors, "");
     EXPECT_EQ(parse("TRACK 01 AUDIO\n").errors,
               "syntax error at token: TRACK (offset: 0 size: 5)\n");
 }
 
-TEST(CueGrammar, TenThousandStatementsInOnePartExhaustTheStack) {
-    const parse_outcome outcome = parse(std::string(10000, '\n') + "FILE a BINARY\n");
-    EXPECT_EQ(outcome.result, 2);
-    EXPECT_EQ(outcome.errors.rfind("memory exhausted at token: ", 0), 0u) << outcome.errors;
-
-    // A part of fewer statements fits, even when the whole sheet is longer.
-    std::string sheet = std::string(5000, '\n') + "FILE a BINARY\n" + std::string(5000, '\n');
-    sheet += "TRACK 01 AUDIO\n" + std::string(5000, '\n');
-    EXPECT_EQ(parse(sheet).result, 0);
+TEST(CueGrammar, LongPartsParseInABoundedStack) {
+    // Each part of the sheet long: the lists are reduced as they grow.
+    const std::string blank(50000, '\n');
+    std::string remarks;
+    for (int line = 0; line < 100000; line++)
+        remarks += "REM COMMENT x\n";
+    const std::string sheets[] = {
+        blank + "FILE a BINARY\n",
+        remarks + "FILE a BINARY\n",
+        blank + "FILE a BINARY\n" + blank + "TRACK 01 AUDIO\n" + blank + "INDEX 01 00:00:00\n" +
+            blank + "POSTGAP 00:02:00\n" + blank + "FILE b BINARY\n" + remarks +
+            "TRACK 02 AUDIO\n" + remarks,
+    };
+    for (const std::string &sheet : sheets) {
+        const parse_outcome outcome = parse(sheet);
+        EXPECT_EQ(outcome.result, 0);
+        EXPECT_EQ(outcome.errors, "");
+    }
 }
 
 } // namespace

@@ -203,11 +203,17 @@ TEST(CueParser, SheetsGiveTheirLayouts) {
           {},
           {},
           {{0, 0, KOVRA_TRACK_TYPE_CDG, 3, 0}}}},
-        // Track 0 and index 0 start their sequences; only tracks from 2 on
-        // complete the one before them.
+        // Track 0 and index 0 start their sequences; track 0 is a track of
+        // the layout like any other, alone or before track 1.
         {"FILE a BINARY\nTRACK 00 CDI/2336\nINDEX 00 00:00:00\nINDEX 01 00:00:00\n"
          "INDEX 02 00:01:00\nREM RUN-OUT 00:10:00\nTRACK 01 CDI/2352\nINDEX 01 00:20:00\n",
-         {{{"a", binary}}, {}, {}, {{0, 0, KOVRA_TRACK_TYPE_CDI_2352, 0, 0}}}},
+         {{{"a", binary}},
+          {},
+          {},
+          {{0, 750, KOVRA_TRACK_TYPE_CDI_2336, 0, 0},
+           {1500, 0, KOVRA_TRACK_TYPE_CDI_2352, 0, 1500}}}},
+        {"FILE a BINARY\nTRACK 00 MODE1/2352\nINDEX 01 00:00:00\n",
+         {{{"a", binary}}, {}, {}, {{0, 0, KOVRA_TRACK_TYPE_MODE1_2352, 0, 0}}}},
         // A byte order mark is skipped.
         {"\xef\xbb\xbf"
          "FILE a BINARY\n",

@@ -523,3 +523,18 @@ def test_samples_of_audio_tracks(tmp_path):
         with pytest.raises(kovra.Error) as caught:
             disc.read_samples(3, 0, 1)
         assert "unsupported track type" in caught.value.backtrace[0]
+
+
+def test_lenient_reading_by_default_and_the_exact_one_when_strict(tmp_path):
+    cue = write(tmp_path, {"disc.bin": mode1_raw(0, 4)}, "file disc.bin binary\n  track 1 mode1/2352\n    index 1 0:0:0\n")
+    with kovra.open(cue) as disc:
+        assert [track.number_of_sectors for track in disc.tracks] == [4]
+        assert disc.reading_warnings == 8  # three keywords, two types, two numbers, a position
+        assert disc.stream().read() == stream_of(0, 4)
+    with pytest.raises(kovra.Error):
+        kovra.open(cue, strict=True)
+    with pytest.raises(TypeError):
+        kovra.open(cue, strict=1)
+    exact = write(tmp_path, {"disc.bin": mode1_raw(0, 4)}, 'FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
+    with kovra.open(exact, strict=True) as disc:
+        assert disc.reading_warnings == 0

@@ -12,6 +12,7 @@ instrumented library cannot be loaded into Python).
 
 import argparse
 import ctypes
+import fcntl
 import hashlib
 import json
 import os
@@ -25,6 +26,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unicodedata
 import unittest
@@ -76,10 +78,13 @@ def run(*arguments, stdin=None, stdout=subprocess.PIPE, environment=None):
     )
 
 
-def run_on_terminal(*arguments):
-    """Runs kovra with standard error on a pseudo-terminal; returns the exit
-    status and everything the terminal received."""
+def run_on_terminal(*arguments, columns=None):
+    """Runs kovra with standard error on a pseudo-terminal (of columns cells
+    when given); returns the exit status and everything the terminal
+    received."""
     controller, terminal = pty.openpty()
+    if columns is not None:
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
     try:
         result = subprocess.run([KOVRA, *arguments], stderr=terminal, timeout=120, check=False)
         os.close(terminal)
@@ -391,7 +396,7 @@ class InfoTest(ToolTest):
         for label, (text, expected) in cases.items():
             with self.subTest(label):
                 cue = self.write(label + ".cue", text) if text else self.path("missing.cue")
-                result = run("info", "--json", cue)
+                result = run("info", "--json", "--strict", cue)
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(expected, result.stderr)
                 info = json.loads(result.stdout)
@@ -400,7 +405,8 @@ class InfoTest(ToolTest):
                 for key in ("data_files", "sessions", "lead_outs", "tracks"):
                     self.assertEqual(info[key], [], key)
                 for command in ("read", "verify"):
-                    other = run(command, cue, "-o", os.devnull) if command == "read" else run(command, cue)
+                    other = run(command, "--strict", cue, "-o", os.devnull) if command == "read" else run(
+                        command, "--strict", cue)
                     self.assertEqual(other.returncode, 1, command)
                     self.assertIn(expected, other.stderr, command)
 
@@ -1167,25 +1173,29 @@ class MessageTest(ToolTest):
              "cannot open {0}: Is a directory"),
             ("FIFO", fifo, "{0} is not a regular file, so it cannot be a cue sheet"),
             ("UTF-16 text", lambda: self.write("wide.cue", 'FILE "a.bin" BINARY\n'.encode("utf-16")),
-             "{0} is UTF-16 text; kovra reads cue sheets written in UTF-8 or in the codepage that --codepage names"),
+             "{0} is UTF-16 text; kovra reads cue sheets written in UTF-8 or in the codepage that --codepage names",
+             ["--strict"]),
             ("larger than a cue sheet", large_sheet,
              "{0} is 4194320 bytes long, too large for a cue sheet (at most 4 MiB); give the cue sheet "
              "that names the image's data files"),
             ("cp1252 names without --codepage",
              lambda: self.write("cp1252.cue", 'FILE "caf\u00e9.bin" BINARY\n  TRACK 01 AUDIO\n'.encode("cp1252")),
-             "cannot open {0}: a name in it is not UTF-8 (invalid 2nd UTF-8 character byte: 0x2e); for a "
-             "cue sheet written on Windows try --codepage 1252"),
+             "cannot open {0}: a name in it is not UTF-8 (invalid 2nd UTF-8 character byte: 0x2e); they are "
+             "text in codepages 1252, 1251, 1250, 932, 936, 949, 950, 1253, 1254, 1256, 1257, 1258, 874, but under "
+             "none is every data file found; try --codepage with the one the sheet was written in"),
         ]
-        for label, make, line in cases:
+        for label, make, line, *options in cases:
             cue = make()
             expected = "kovra: %s\n" % line.format(cue)
+            # A case that only the exact reading refuses names its options.
+            extra = options[0] if options else []
             for command in (["info"], ["read", "-o", os.devnull], ["verify"]):
                 with self.subTest(label, command=command[0]):
-                    result = run(*command, cue)
+                    result = run(*command, *extra, cue)
                     self.assertEqual(result.returncode, 1)
                     self.assertEqual(result.stderr.decode(), expected)
             with self.subTest(label, command="info --json"):
-                info = json.loads(run("info", "--json", cue).stdout)
+                info = json.loads(run("info", "--json", *extra, cue).stdout)
                 self.assertEqual(info["message"], expected[len("kovra: ") : -1])
                 self.assertTrue(info["error"])
 
@@ -1204,7 +1214,7 @@ class MessageTest(ToolTest):
 
     def test_syntax_error_keeps_the_library_line(self):
         cue = self.write("bad.cue", "TRACK 01 AUDIO\n")
-        result = run("info", cue)
+        result = run("info", "--strict", cue)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr.decode(),
                          "syntax error at token: TRACK (offset: 0 size: 5)\n"
@@ -1255,9 +1265,29 @@ class CodepageTest(ToolTest):
                 data_file = json.loads(info.stdout)["data_files"][0]
                 self.assertEqual((data_file["name"], data_file["size"]), (name, 4 * image.RAW_SECTOR_SIZE))
                 self.assertEqual(run("read", "--codepage=%s" % codepage, cue).stdout, stream)
-        result = run("info", cyrillic)
+        # Given a codepage that decodes the names into others, kovra looks
+        # for those.
+        result = run("info", "--codepage", "1252", cyrillic)
         self.assertEqual(result.returncode, 1)
-        self.assertIn(b"try --codepage 1252", result.stderr)
+        self.assertIn(b"cannot open the data file", result.stderr)
+
+    def test_codepage_found_by_the_data_files(self):
+        cyrillic, cyrillic_stream = self.codepage_image("cyrillic.cue", "\u0434\u0438\u0441\u043a.bin", "cp1251")
+        japanese, japanese_stream = self.codepage_image("japanese.cue", "\u30c7\u30a3\u30b9\u30af.bin", "cp932")
+        for cue, codepage, stream in ((cyrillic, 1251, cyrillic_stream), (japanese, 932, japanese_stream)):
+            with self.subTest(codepage=codepage):
+                result = run("read", cue)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, stream)
+                self.assertEqual(result.stderr.decode(),
+                                 "kovra: warning: the names in %s are not UTF-8: read in codepage %d, under which "
+                                 "every data file is found\n" % (cue, codepage))
+        # Where no codepage finds the data files, the hint names those under
+        # which the names are text.
+        gone = self.write("gone.cue", 'FILE "\u0434\u0438\u0441\u043a 2.bin" BINARY\n  TRACK 01 AUDIO\n'.encode("cp1251"))
+        result = run("info", gone)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"they are text in codepages 1252, 1251, 1250,", result.stderr)
 
     def test_unsupported_codepage_is_a_usage_error(self):
         for codepage in ("1255", "klingon", "cp", "iso-8859-12", "99999999"):
@@ -1326,6 +1356,92 @@ def long_options(command):
     """The long options that `kovra COMMAND --help` lists."""
     text = run(command, "--help").stdout.decode()
     return set(re.findall(r"^ +(?:-\w, )?--([a-z0-9-]+)", text, re.MULTILINE))
+
+
+class LenientReadingTest(ToolTest):
+    def test_warnings_name_the_line_and_leave_verify_to_the_data(self):
+        raw, stream = mode1_track(0, 4)
+        self.write("disc.bin", raw)
+        cue = self.write("disc.cue", "file disc.bin binary\n  track 1 mode1/2352\n    index 01 00:00:00\n")
+        result = run("verify", cue)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stderr.decode().splitlines()
+        self.assertIn("kovra: warning: %s:1: the keyword file read as FILE" % cue, lines)
+        self.assertIn("kovra: warning: %s:2: the number 1 read as a number of two digits" % cue, lines)
+        self.assertEqual(run("read", cue).stdout, stream)
+        quiet = run("verify", "-q", cue)
+        self.assertEqual((quiet.returncode, quiet.stderr), (0, b""))
+        strict = run("verify", "--strict", cue)
+        self.assertEqual(strict.returncode, 1)
+        self.assertIn(b"syntax error at token: file", strict.stderr)
+
+    def test_lenient_refusal_names_the_line(self):
+        self.write("a.bin", bytes(image.RAW_SECTOR_SIZE * 100))
+        cue = self.write("disc.cue", 'FILE "a.bin" BINARY\nTRACK 01 AUDIO\n  INDEX 01 00:00:00\n'
+                                     'TRACK 02 AUDIO\n  INDEX 01 00:00:80\n')
+        result = run("info", cue)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"line 5: the position 00:00:80 has frames of 75 or more", result.stderr)
+        # The exact reading keeps its result, and the tool warns about it.
+        strict = run("info", "--strict", cue)
+        self.assertEqual(strict.returncode, 0, strict.stderr)
+        self.assertEqual(strict.stderr.decode(),
+                         "kovra: warning: %s:5: the position 00:00:80 has frames of 75 or more; the exact "
+                         "reading takes it as sector 80\n" % cue)
+
+    def test_utf16_sheet_is_decoded(self):
+        raw, stream = mode1_track(0, 4)
+        self.write("disc.bin", raw)
+        sheet = 'FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n'
+        for encoding in ("utf-16-le", "utf-16-be"):
+            with self.subTest(encoding=encoding):
+                cue = self.write("wide.cue", "\ufeff".encode(encoding) + sheet.encode(encoding))
+                result = run("read", cue)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, stream)
+                self.assertIn(b"UTF-16 text", result.stderr)
+
+    @unittest.skipUnless(shutil.which("genisoimage") and shutil.which("isoinfo"), "needs genisoimage")
+    def test_two_session_dump_form_places_the_data_track(self):
+        # Three audio tracks of 300, 225 and 150 sectors, one BIN each; the
+        # data track of session 2 begins after the lead-out, lead-in and
+        # pregap lengths that the remarks give: 6750 + 4500 + 150 sectors.
+        for name, count in (("t1.bin", 300), ("t2.bin", 225), ("t3.bin", 150)):
+            self.write(name, bytes(image.RAW_SECTOR_SIZE * count))
+        start = 675 + 6750 + 4500 + 150
+        os.mkdir(self.path("files"))
+        self.write("files/README.TXT", "two sessions\n")
+        subprocess.run(["genisoimage", "-quiet", "-C", "0,%d" % start, "-o", self.path("session.iso"),
+                        self.path("files")], check=True, stderr=subprocess.DEVNULL)
+        with open(self.path("session.iso"), "rb") as iso:
+            data = iso.read()
+        count = len(data) // SECTOR
+        self.write("t4.bin", b"".join(image.mode1_sector(start + index, data[index * SECTOR:(index + 1) * SECTOR])
+                                      for index in range(count)))
+        cue = self.write("disc.cue", (
+            "REM SESSION 01\n"
+            'FILE "t1.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
+            'FILE "t2.bin" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n'
+            'FILE "t3.bin" BINARY\n  TRACK 03 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:01:00\n'
+            "REM LEAD-OUT 01:30:00\nREM SESSION 02\nREM LEAD-IN 01:00:00\nREM PREGAP 00:02:00\n"
+            'FILE "t4.bin" BINARY\n  TRACK 04 MODE1/2352\n    INDEX 01 00:00:00\n'))
+        info = run("info", "--json", cue)
+        self.assertEqual(info.returncode, 0, info.stderr)
+        tracks = json.loads(info.stdout)["tracks"]
+        self.assertEqual([(t["start_sector"], t["number_of_sectors"]) for t in tracks],
+                         [(0, 300), (450, 75), (600, 75), (start, count)])
+        self.assertIn(b"read as lengths: session 02 begins 11400 sectors after", info.stderr)
+        self.assertIn("%s:13: REM LEAD-OUT, LEAD-IN and PREGAP read as lengths" % cue, json.loads(info.stdout)["warnings"][0])
+        verify = run("verify", cue)
+        self.assertEqual(verify.returncode, 0, verify.stderr)
+        self.assertEqual(run("read", cue, "-o", self.path("stream.iso")).returncode, 0)
+        listing = subprocess.run(["isoinfo", "-i", self.path("stream.iso"), "-T", str(start), "-l"],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
+        self.assertIn(b"README.TXT", listing.stdout)
+        # The exact reading takes the lead-out as a position and cannot place it.
+        strict = run("info", "--strict", cue)
+        self.assertNotEqual([line for line in strict.stdout.splitlines() if b"MODE1/2352" in line], [])
+        self.assertNotIn(("%d" % start).encode(), strict.stdout)
 
 
 class DocumentationTest(unittest.TestCase):

@@ -156,6 +156,48 @@ TEST(VorrelPool, OneOpenFileReadsTheSameAsNoLimit) {
     EXPECT_EQ(unlimited.pool->number_of_open_handles, 0) << "no list without a limit";
 }
 
+TEST(VorrelPool, AReopenThatFindsAnotherFileFails) {
+    const struct {
+        const char *name;
+        void (*change)(const fs::path &file, const fs::path &directory);
+        bool refused;
+    } cases[] = {
+        {"renamed over by another file of the same size",
+         [](const fs::path &file, const fs::path &directory) {
+             std::ofstream(directory / "other", std::ios::binary) << content_of(5);
+             fs::rename(directory / "other", file);
+         },
+         true},
+        {"cut short", [](const fs::path &file, const fs::path &) { fs::resize_file(file, 10); },
+         true},
+        {"rewritten in place, the same size",
+         [](const fs::path &file, const fs::path &) {
+             std::ofstream(file, std::ios::binary | std::ios::in) << "ABCD";
+         },
+         false},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        file_pool files(2, 1);
+        EXPECT_EQ(files.read(0, 4), slice(0, 0, 4));
+        EXPECT_EQ(files.read(1, 4), slice(1, 0, 4)) << "entry 0 made room";
+        const fs::path file = files.directory.path / "entry0";
+        each.change(file, files.directory.path);
+        scoped_error error;
+        const std::string read = files.read(0, 4, &error);
+        if (each.refused) {
+            EXPECT_EQ(read, "<failed>");
+            EXPECT_NE(error_backtrace(error.get())
+                          .find(to_utf8(file) + " changed while the image was open."),
+                      std::string::npos)
+                << error_backtrace(error.get());
+            EXPECT_EQ(files.open_entries(), std::vector<int>{}) << "the other file is not kept";
+        } else {
+            EXPECT_EQ(read, slice(0, 4, 4)) << "reopened at the offset where it stood";
+        }
+    }
+}
+
 TEST(VorrelPool, SeekAndSizeOpenClosedEntries) {
     file_pool files(3, 2);
     uint64_t size = 0;
