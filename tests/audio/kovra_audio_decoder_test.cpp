@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/error_text.h"
+#include "support/fault_injection.h"
 #include "support/handle_owner.h"
 #include "support/temporary_directory.h"
 
@@ -30,17 +31,16 @@ constexpr uint64_t samples_per_sector = 588;
 
 // Opens sheet (a cue sheet's text) beside the files of directory and its data
 // files, with at most open_files of them open at once (0: no limit).
-int open_image(handle_owner &owner, const temporary_directory &directory, const std::string &sheet,
-               scoped_error &error, int open_files = 0) {
+int open_image(kovra_handle_t *handle, const temporary_directory &directory,
+               const std::string &sheet, scoped_error &error, int open_files = 0) {
     const auto cue = directory.write("disc.cue", sheet).string();
-    if (kovra_handle_open(owner.handle, cue.c_str(), KOVRA_ACCESS_FLAG_READ, out(error)) != 1) {
+    if (kovra_handle_open(handle, cue.c_str(), KOVRA_ACCESS_FLAG_READ, out(error)) != 1) {
         return -1;
     }
-    if (kovra_handle_set_maximum_number_of_open_handles(owner.handle, open_files, out(error)) !=
-        1) {
+    if (kovra_handle_set_maximum_number_of_open_handles(handle, open_files, out(error)) != 1) {
         return -1;
     }
-    return kovra_handle_open_data_files(owner.handle, out(error));
+    return kovra_handle_open_data_files(handle, out(error));
 }
 
 // A file whose start carries a signature and nothing a decoder could read.
@@ -154,7 +154,7 @@ TEST(AudioDecoder, OneFlacWithFourTracksNamedAsWave) {
     write_sound(directory, "album.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, data);
     handle_owner owner;
     scoped_error error;
-    ASSERT_EQ(open_image(owner, directory,
+    ASSERT_EQ(open_image(owner.handle, directory,
                          "FILE \"album.flac\" WAVE\n"
                          "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                          "  TRACK 02 AUDIO\n    INDEX 01 00:00:10\n"
@@ -212,7 +212,8 @@ TEST(AudioDecoder, PerTrackFlacFilesWithinTheOpenFileLimit) {
     }
     handle_owner owner;
     scoped_error error;
-    ASSERT_EQ(open_image(owner, directory, sheet, error, 1), 1) << error_backtrace(error.get());
+    ASSERT_EQ(open_image(owner.handle, directory, sheet, error, 1), 1)
+        << error_backtrace(error.get());
     const uint64_t lengths[] = {12, 8, 9};
     for (size_t track : {2u, 0u, 1u, 0u, 2u}) {
         EXPECT_EQ(track_sectors(owner.handle, static_cast<int>(track)), lengths[track]);
@@ -246,7 +247,7 @@ TEST(AudioDecoder, LosslessFormatsWhateverTheKeyword) {
         write_sound(directory, entry.file, entry.format, data);
         handle_owner owner;
         scoped_error error;
-        ASSERT_EQ(open_image(owner, directory,
+        ASSERT_EQ(open_image(owner.handle, directory,
                              std::string("FILE \"") + entry.file + "\" " + entry.keyword +
                                  "\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
                              error),
@@ -301,7 +302,7 @@ TEST(AudioDecoder, LossyFormatsKeepTheLengthAndCloseSamples) {
         }
         handle_owner owner;
         scoped_error error;
-        ASSERT_EQ(open_image(owner, directory,
+        ASSERT_EQ(open_image(owner.handle, directory,
                              std::string("FILE \"") + entry.file + "\" " + entry.keyword +
                                  "\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                                  "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n",
@@ -334,7 +335,7 @@ TEST(AudioDecoder, BareMpegFramesUnderBinaryAreReadAsStored) {
                                   sine(samples_per_sector * 75));
     handle_owner owner;
     scoped_error error;
-    ASSERT_EQ(open_image(owner, directory,
+    ASSERT_EQ(open_image(owner.handle, directory,
                          "FILE \"a.mp3\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n", error),
               1)
         << error_backtrace(error.get());
@@ -375,7 +376,7 @@ TEST(AudioDecoder, OtherWidthsChannelsAndRatesAreRefusedByName) {
             write_sound(directory, entry.name, entry.format, data, entry.channels, entry.rate);
         handle_owner owner;
         scoped_error error;
-        ASSERT_EQ(open_image(owner, directory,
+        ASSERT_EQ(open_image(owner.handle, directory,
                              std::string("FILE \"") + entry.name +
                                  "\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
                              error),
@@ -394,7 +395,7 @@ TEST(AudioDecoder, DamagedFlacFailsAtTheSectorWhereDecodingStops) {
     std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
     handle_owner owner;
     scoped_error error;
-    ASSERT_EQ(open_image(owner, directory,
+    ASSERT_EQ(open_image(owner.handle, directory,
                          "FILE \"cut.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
                          error),
               1)
@@ -425,6 +426,33 @@ TEST(AudioDecoder, DamagedFlacFailsAtTheSectorWhereDecodingStops) {
         << error_backtrace(error.get());
 }
 
+TEST(AudioDecoder, AllocationFailuresWhileOpeningAndReadingFlacFiles) {
+    temporary_directory directory;
+    const samples data = counting(samples_per_sector * 4 + 9);
+    write_sound(directory, "one.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, data);
+    write_sound(directory, "two.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, data);
+    const std::string sheet = "FILE \"one.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                              "FILE \"two.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n";
+    const std::vector<uint8_t> expected = disc_bytes(data, 0, samples_per_sector * 4 + 9);
+    const int allocations = for_each_allocation_failure([&] {
+        kovra_handle_t *handle = nullptr;
+        if (kovra_handle_initialize(&handle, nullptr) != 1) return false;
+        scoped_error error;
+        bool succeeded = open_image(handle, directory, sheet, error, 1) == 1;
+        std::vector<uint8_t> bytes(expected.size());
+        for (int track : {1, 0, 1}) {
+            succeeded =
+                succeeded &&
+                kovra_handle_read_track_samples(handle, track, 0, bytes.data(), bytes.size(),
+                                                nullptr) == static_cast<int64_t>(bytes.size()) &&
+                bytes == expected;
+        }
+        kovra_handle_free(&handle, nullptr);
+        return succeeded;
+    });
+    EXPECT_GT(allocations, 0);
+}
+
 #else
 
 TEST(AudioDecoder, EncodedAudioIsRefusedWithoutLibsndfile) {
@@ -432,7 +460,7 @@ TEST(AudioDecoder, EncodedAudioIsRefusedWithoutLibsndfile) {
     directory.write("album.flac", signature_file("fLaC"));
     handle_owner owner;
     scoped_error error;
-    ASSERT_EQ(open_image(owner, directory,
+    ASSERT_EQ(open_image(owner.handle, directory,
                          "FILE \"album.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
                          error),
               -1);
@@ -452,7 +480,7 @@ TEST(AudioDecoder, FormatsWithoutADecoderAreRefusedByName) {
         directory.write("album.x", signature_file(signature));
         handle_owner owner;
         scoped_error error;
-        ASSERT_EQ(open_image(owner, directory,
+        ASSERT_EQ(open_image(owner.handle, directory,
                              "FILE \"album.x\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
                              error),
                   -1);
