@@ -6,7 +6,9 @@
  * (588 samples) a sector, the last sector padded with silence. Data files of
  * another sample rate, channel count or sample width are refused, as are
  * formats without a decoder (APE, WavPack, TAK) and, in a build without
- * libsndfile, every such data file.
+ * libsndfile, every such data file. This holds for the data files that
+ * kovra_handle_open_data_files opens; the IO handles of a caller's pool
+ * (kovra_handle_open_data_files_file_io_pool) are read as they deliver.
  *
  * The function takes an error out-parameter last (may be null); on error
  * *error receives a backtrace that the caller frees with kovra_error_free. */
