@@ -184,6 +184,20 @@ std::string option_error(const option *long_options, int id, std::string_view wr
 
 std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, char **argv,
                                       const OptionHandler &handle, std::string &cue_sheet) {
+    std::vector<std::string> cue_sheets;
+    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheets)) {
+        return status;
+    }
+    if (cue_sheets.size() > 1) {
+        return usage_error(syntax, "extra operand '" + cue_sheets[1] + "'");
+    }
+    cue_sheet = cue_sheets.front();
+    return std::nullopt;
+}
+
+std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, char **argv,
+                                      const OptionHandler &handle,
+                                      std::vector<std::string> &cue_sheets) {
     std::vector<option> long_options(syntax.long_options.begin(), syntax.long_options.end());
     long_options.insert(long_options.end(), std::begin(common_options), std::end(common_options));
     long_options.push_back({nullptr, 0, nullptr, 0});
@@ -193,7 +207,6 @@ std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, cha
         std::string(":") + syntax.short_options + common_short_options;
     opterr = 0;
     optind = 1;
-    std::vector<std::string> operands;
     while (true) {
         const int id = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr);
         if (id == -1) {
@@ -220,16 +233,13 @@ std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, cha
             return usage_error(syntax, problem);
         }
     }
+    cue_sheets.clear();
     for (int index = optind; index < argc; index++) {
-        operands.emplace_back(argv[index]);
+        cue_sheets.push_back(native_path(argv[index]));
     }
-    if (operands.empty()) {
+    if (cue_sheets.empty()) {
         return usage_error(syntax, "missing cue sheet operand");
     }
-    if (operands.size() > 1) {
-        return usage_error(syntax, "extra operand '" + operands[1] + "'");
-    }
-    cue_sheet = native_path(operands[0]);
     return std::nullopt;
 }
 

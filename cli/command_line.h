@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <getopt.h>
 
@@ -46,6 +47,10 @@ using OptionHandler = std::function<std::string(int id, const char *argument)>;
 // after a usage error that it has reported), nothing otherwise.
 std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, char **argv,
                                       const OptionHandler &handle, std::string &cue_sheet);
+// The same for a command that takes one or more cue sheets.
+std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, char **argv,
+                                      const OptionHandler &handle,
+                                      std::vector<std::string> &cue_sheets);
 
 // The message for getopt_long's '?' or ':' (id) on the command-line element
 // written, worded as GNU tools word it: an unknown or ambiguous option, an
@@ -67,5 +72,8 @@ void print_version();
 int run_info(int argc, char **argv);
 int run_read(int argc, char **argv);
 int run_verify(int argc, char **argv);
+int run_split(int argc, char **argv);
+int run_merge(int argc, char **argv);
+int run_extract(int argc, char **argv);
 
 } // namespace kovra_tool

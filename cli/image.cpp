@@ -180,6 +180,10 @@ bool read_tracks(kovra_handle_t *handle, std::vector<Track> &tracks, Error &erro
             kovra_handle_get_track_pregap(handle, index, &track.pregap_sectors, error.out()) != 1) {
             return false;
         }
+        // Known only once the data files are open.
+        track.has_extent =
+            kovra_handle_get_track_extent(handle, index, &track.first_sector, &track.own_sectors,
+                                          &track.pregap, nullptr) == 1;
         tracks.push_back(track);
     }
     return true;
@@ -209,14 +213,16 @@ int64_t Image::read(void *buffer, size_t size, Error &error) {
     return kovra_handle_read_buffer(handle_, buffer, size, error.out());
 }
 
-int64_t Image::read_track_sectors(int track, uint64_t sector, void *buffer, size_t size,
-                                  Error &error) {
-    return kovra_handle_read_track_sectors(handle_, track, sector, buffer, size, error.out());
+int64_t Image::read_extent_sectors(int track, uint64_t sector, void *buffer, size_t size,
+                                   Error &error) {
+    return kovra_handle_read_track_extent_sectors(handle_, track, sector, buffer, size,
+                                                  error.out());
 }
 
-int64_t Image::read_track_samples(int track, uint64_t sector, void *buffer, size_t size,
-                                  Error &error) {
-    return kovra_handle_read_track_samples(handle_, track, sector, buffer, size, error.out());
+int64_t Image::read_extent_samples(int track, uint64_t sector, void *buffer, size_t size,
+                                   Error &error) {
+    return kovra_handle_read_track_extent_samples(handle_, track, sector, buffer, size,
+                                                  error.out());
 }
 
 namespace {

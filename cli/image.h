@@ -64,6 +64,16 @@ struct Track {
     int data_file_index = 0;
     uint64_t data_file_start_sector = 0;
     uint64_t pregap_sectors = 0; // before start_sector, counted in the area before
+    // The track's own extent, known once the data files are open: from its
+    // first index (first_sector) over own_sectors sectors, of which the first
+    // pregap lie before its INDEX 01. It is the track's file as dump
+    // databases cut it.
+    bool has_extent = false;
+    uint64_t first_sector = 0;
+    uint64_t own_sectors = 0;
+    uint64_t pregap = 0;
+    // The first sector of the track's INDEX 01 within its extent onwards.
+    uint64_t index_01_sector() const { return first_sector + pregap; }
 };
 
 struct Layout {
@@ -91,11 +101,14 @@ class Image {
     bool seek(uint64_t offset, Error &error);
     // The number of bytes read (0 at the end of the disc stream), or -1.
     int64_t read(void *buffer, size_t size, Error &error);
-    // Whole stored sectors of a track (counted from 0) from sector on, as
-    // stored or as PCM samples of an audio track: the number of bytes read (0
-    // at the end of the track), or -1.
-    int64_t read_track_sectors(int track, uint64_t sector, void *buffer, size_t size, Error &error);
-    int64_t read_track_samples(int track, uint64_t sector, void *buffer, size_t size, Error &error);
+    // Whole stored sectors of a track's own extent (the track counted from 0,
+    // the sector from its first index) from sector on, as stored or as PCM
+    // samples of an audio track: the number of bytes read (0 at the end of
+    // the extent), or -1.
+    int64_t read_extent_sectors(int track, uint64_t sector, void *buffer, size_t size,
+                                Error &error);
+    int64_t read_extent_samples(int track, uint64_t sector, void *buffer, size_t size,
+                                Error &error);
     const std::string &cue_sheet() const { return cue_sheet_; }
     // What the library assumed in reading the cue sheet leniently and in
     // finding its data files, one warning each, its line as SHEET:LINE.

@@ -9,8 +9,10 @@
 #include "diagnosis.h"
 #include "image.h"
 #include "json_writer.h"
+#include "sheet_reports.h"
 #include "table.h"
 #include "text.h"
+#include "track_extent.h"
 #include "track_hashes.h"
 #include "write_failure.h"
 
@@ -169,6 +171,7 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout, Posit
         json.number(static_cast<int64_t>(track.data_file_index));
         json.key("data_file_start_sector");
         json.number(track.data_file_start_sector);
+        write_extent_members(json, track);
         if (index < hashes.size()) {
             json.key("hashes");
             write_track_hashes(json, hashes[index]);
@@ -260,13 +263,19 @@ void print_text(const std::string &cue_sheet, const Layout &layout, Positions po
                      {"Sectors", true},
                      {"MSF", false},
                      {"Data file", true},
-                     {"File start", true}});
+                     {"File start", true},
+                     {"Pregap", true},
+                     {"Own sectors", true}});
         for (size_t index = 0; index < layout.tracks.size(); index++) {
             const Track &track = layout.tracks[index];
+            const auto extent_value = [&](uint64_t value) {
+                return track.has_extent ? std::to_string(value) : std::string("-");
+            };
             table.add({std::to_string(index + 1), std::string(track_type_name(track.type)),
                        std::to_string(track.start_sector), std::to_string(track.number_of_sectors),
                        msf(track.start_sector), std::to_string(track.data_file_index),
-                       std::to_string(track.data_file_start_sector)});
+                       std::to_string(track.data_file_start_sector), extent_value(track.pregap),
+                       extent_value(track.own_sectors)});
         }
         table.print(stdout);
     }
@@ -283,6 +292,14 @@ void print_text(const std::string &cue_sheet, const Layout &layout, Positions po
 
 } // namespace
 
+namespace {
+
+// The report of one cue sheet: printed as text, or as JSON in json_text.
+int info_one(const std::string &cue_sheet, bool json, bool open_data_files, bool hashes,
+             bool show_progress, std::string &json_text);
+
+} // namespace
+
 int run_info(int argc, char **argv) {
     static const CommandSyntax syntax{"info",     info_usage, info_own_options,
                                       info_notes, "",         info_options};
@@ -290,7 +307,7 @@ int run_info(int argc, char **argv) {
     bool open_data_files = true;
     bool hashes = false;
     bool show_progress = true;
-    std::string cue_sheet;
+    std::vector<std::string> cue_sheets;
     const auto handle = [&](int id, const char *) {
         json = json || id == option_json;
         open_data_files = open_data_files && id != option_no_data_files;
@@ -298,13 +315,23 @@ int run_info(int argc, char **argv) {
         show_progress = show_progress && id != option_no_progress;
         return std::string();
     };
-    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheet)) {
+    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheets)) {
         return *status;
     }
     if (hashes && !open_data_files) {
         return usage_error(syntax, "--hashes reads the data files, which --no-data-files leaves "
                                    "closed");
     }
+    return report_each_sheet(
+        cue_sheets, json, [&](const std::string &cue_sheet, std::string &json_text) {
+            return info_one(cue_sheet, json, open_data_files, hashes, show_progress, json_text);
+        });
+}
+
+namespace {
+
+int info_one(const std::string &cue_sheet, bool json, bool open_data_files, bool hashes,
+             bool show_progress, std::string &json_text) {
 
     Image image;
     Layout layout;
@@ -327,9 +354,8 @@ int run_info(int argc, char **argv) {
     const size_t unhashed = failed_hashes(track_hashes);
 
     if (json) {
-        const std::string text =
+        json_text =
             write_json(cue_sheet, layout, positions, warnings, opening.failure, track_hashes);
-        std::fwrite(text.data(), 1, text.size(), stdout);
     } else if (opening.cue_sheet_open) {
         print_text(cue_sheet, layout, positions, opening.data_files_open);
         if (!track_hashes.empty()) {
@@ -350,5 +376,7 @@ int run_info(int argc, char **argv) {
     print_hints(opening.explanation.hints);
     return exit_failure;
 }
+
+} // namespace
 
 } // namespace kovra_tool

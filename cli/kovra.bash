@@ -31,7 +31,7 @@ _kovra_dequote() {
 }
 
 # The names that start with a typed word, of cue sheets and directories
-# ("cue") or of any file ("any"): one element of COMPREPLY each, whatever
+# ("cue"), of directories ("directory") or of any file ("any"): one element of COMPREPLY each, whatever
 # characters they hold, quoted by readline when it inserts one (compopt -o
 # filenames).
 _kovra_files() {
@@ -40,6 +40,8 @@ _kovra_files() {
     compopt -o filenames 2>/dev/null
     if [ "$1" = cue ]; then
         mapfile -t COMPREPLY < <(compgen -d -- "$prefix"; compgen -f -X '!*.[cC][uU][eE]' -- "$prefix")
+    elif [ "$1" = directory ]; then
+        mapfile -t COMPREPLY < <(compgen -d -- "$prefix")
     else
         mapfile -t COMPREPLY < <(compgen -f -- "$prefix")
     fi
@@ -48,7 +50,7 @@ _kovra_files() {
 _kovra() {
     local current=${COMP_WORDS[COMP_CWORD]}
     local previous=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="info read verify"
+    local commands="info read verify split merge extract"
     local common="--codepage= --max-open-files= --quiet --strict --verbose --help --version"
     COMPREPLY=()
 
@@ -60,8 +62,11 @@ _kovra() {
     local options
     case ${COMP_WORDS[1]} in
     info) options="--json --hashes --no-progress --no-data-files $common" ;;
-    read) options="--output= --offset= --size= --track= --raw --wav --sha256 --md5 --no-progress $common" ;;
+    read) options="--output= --offset= --size= --track= --raw --wav --gaps= --sha256 --md5 --no-progress $common" ;;
     verify) options="--json --no-edc --hashes --no-progress $common" ;;
+    split) options="--directory= --keep-going --no-progress $common" ;;
+    merge) options="--output= --keep-going --no-progress $common" ;;
+    extract) options="--directory= --raw --gaps= --keep-going --no-progress $common" ;;
     *) return ;;
     esac
 
@@ -83,9 +88,17 @@ _kovra() {
             iso-8859-2 iso-8859-5 iso-8859-15" -- "$argument"))
         return
         ;;
-    # The options that take a file.
+    --gaps)
+        COMPREPLY=($(compgen -W "own previous none" -- "$argument"))
+        return
+        ;;
+    # The options that take a file or a directory.
     -o | --output)
         _kovra_files any "$argument"
+        return
+        ;;
+    -d | --directory)
+        _kovra_files directory "$argument"
         return
         ;;
     --offset | --size | --track | --max-open-files)

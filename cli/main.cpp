@@ -26,6 +26,11 @@ Commands:
           or a track as stored or as a WAV file
   verify  read the whole image and report per track whether every sector
           converts and every raw data sector's EDC and ECC match
+  split   write one BIN per track and a cue sheet for them, as dump
+          databases ship discs
+  merge   write the tracks end to end into one BIN with a cue sheet
+  extract write every track at once: data tracks as ISO images, audio
+          tracks as WAV files
 
 Options:
   -h, --help     show this help
@@ -49,9 +54,9 @@ struct Command {
 };
 
 constexpr Command commands[] = {
-    {"info", kovra_tool::run_info},
-    {"read", kovra_tool::run_read},
-    {"verify", kovra_tool::run_verify},
+    {"info", kovra_tool::run_info},     {"read", kovra_tool::run_read},
+    {"verify", kovra_tool::run_verify}, {"split", kovra_tool::run_split},
+    {"merge", kovra_tool::run_merge},   {"extract", kovra_tool::run_extract},
 };
 
 // The message for a first argument that names no command: a cue sheet

@@ -14,12 +14,14 @@
 #include "diagnosis.h"
 #include "digest.h"
 #include "image.h"
+#include "image_files.h"
 #include "output.h"
 #include "output_file.h"
 #include "platform.h"
 #include "progress.h"
 #include "text.h"
 #include "track_copy.h"
+#include "track_gaps.h"
 #include "write_failure.h"
 
 namespace kovra_tool {
@@ -36,13 +38,19 @@ constexpr std::string_view read_own_options =
                        standard output)
       --offset=BYTES   start at this byte of the disc stream (default 0)
       --size=BYTES     read this many bytes (default: up to the end)
-      --track=N        read track N (counted from 1) alone, such as the ISO
-                       image of a data track; an audio track needs --wav
-                       or --raw
-      --raw            with --track: write the track's sectors as its data
-                       file stores them (2352, 2336 or 2048 bytes each)
-      --wav            with --track: write an audio track as a WAV file, its
-                       samples as 16-bit stereo PCM at 44100 Hz
+      --track=N        read track N (counted from 1) alone, from its INDEX 01
+                       to the end of its own sectors, such as the ISO image
+                       of a data track; an audio track needs --wav or --raw
+      --raw            with --track: write the track's file as its data file
+                       stores it (2352, 2336 or 2048 bytes a sector), from its
+                       first index (INDEX 00 when it has one) to the next
+                       track's
+      --wav            with --track: write an audio track's file as a WAV
+                       file, its samples as 16-bit stereo PCM at 44100 Hz
+      --gaps=WHERE     with --raw or --wav: where pregaps go: own (the
+                       default: with their own track, as dump databases cut
+                       tracks), previous (at the end of the track before) or
+                       none (left out)
       --sha256         print the SHA-256 digest of the bytes read
       --md5            print the MD5 digest of the bytes read
       --no-progress    do not show the progress bar
@@ -72,7 +80,8 @@ enum : int {
     option_md5,
     option_no_progress,
     option_raw,
-    option_wav
+    option_wav,
+    option_gaps
 };
 
 constexpr option read_options[] = {
@@ -82,6 +91,7 @@ constexpr option read_options[] = {
     {"track", required_argument, nullptr, option_track},
     {"raw", no_argument, nullptr, option_raw},
     {"wav", no_argument, nullptr, option_wav},
+    {"gaps", required_argument, nullptr, option_gaps},
     {"sha256", no_argument, nullptr, option_sha256},
     {"md5", no_argument, nullptr, option_md5},
     {"no-progress", no_argument, nullptr, option_no_progress},
@@ -95,34 +105,10 @@ struct ReadOptions {
     bool sha256 = false;
     bool md5 = false;
     bool progress = true;
-    bool raw = false; // the track as stored
-    bool wav = false; // the audio track as a WAV file
+    bool raw = false;         // the track as stored
+    bool wav = false;         // the audio track as a WAV file
+    std::optional<Gaps> gaps; // where pregaps go with raw or wav
 };
-
-// The file of the image (the cue sheet or a data file) that output is, which
-// writing to it would destroy; nothing when it is none of them.
-std::optional<std::string> image_file_at(const FileIdentity &output, const std::string &cue_sheet,
-                                         const Layout &layout) {
-    std::vector<std::string> inputs = {cue_sheet};
-    for (const DataFile &data_file : layout.data_files) {
-        inputs.push_back(data_file.path);
-    }
-    for (const std::string &input : inputs) {
-        if (file_identity(input) == output) {
-            return input;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> image_file_at(const std::string &path, const std::string &cue_sheet,
-                                         const Layout &layout) {
-    const auto output = file_identity(path);
-    if (!output) {
-        return std::nullopt;
-    }
-    return image_file_at(*output, cue_sheet, layout);
-}
 
 std::string offset_text(uint64_t offset) {
     return std::to_string(offset) + " (sector " + std::to_string(offset / sector_size) + ")";
@@ -284,11 +270,11 @@ int finish_output(OutputFile &output, const std::optional<Failure> &failure, uin
         if (kept.empty()) {
             // The data could not be made durable: it was removed.
             reported.line += "; the " + bytes + " read before it could not be written out (" +
-                             std::strerror(reason) + ") and " +
-                             (written == 1 ? "was" : "were") + " removed";
+                             std::strerror(reason) + ") and " + (written == 1 ? "was" : "were") +
+                             " removed";
         } else {
-            reported.line += "; the " + bytes + " read before it " +
-                             (written == 1 ? "is" : "are") + " in " + kept;
+            reported.line += "; the " + bytes + " read before it " + (written == 1 ? "is" : "are") +
+                             " in " + kept;
             if (!cut) {
                 reported.line += ", followed by a part of the write that failed";
             }
@@ -341,6 +327,8 @@ int run_read(int argc, char **argv) {
         case option_wav:
             options.wav = true;
             return {};
+        case option_gaps:
+            return parse_gaps(argument, options.gaps.emplace());
         default:
             options.progress = false;
             return {};
@@ -354,6 +342,9 @@ int run_read(int argc, char **argv) {
     }
     if ((options.raw || options.wav) && !options.track) {
         return usage_error(syntax, std::string(options.raw ? "--raw" : "--wav") + " needs --track");
+    }
+    if (options.gaps && !options.raw && !options.wav) {
+        return usage_error(syntax, "--gaps needs --raw or --wav");
     }
     if (options.raw && options.wav) {
         return usage_error(syntax, "--raw cannot be combined with --wav");
@@ -396,8 +387,11 @@ int run_read(int argc, char **argv) {
                           " is a " + std::string(track_type_name(track.type)) +
                           " track; --wav writes audio tracks only");
         }
-        options.offset = track.start_sector * sector_size;
-        options.size = track.number_of_sectors * sector_size;
+        // From INDEX 01 to the end of the track's own sectors: a data
+        // track's file system, whichever form the disc is stored in.
+        const uint64_t pregap = std::min(track.pregap, track.own_sectors);
+        options.offset = track.index_01_sector() * sector_size;
+        options.size = (track.own_sectors - pregap) * sector_size;
     }
     const uint64_t offset = options.offset.value_or(0);
     if (offset > layout.media_size) {
@@ -457,9 +451,9 @@ int run_read(int argc, char **argv) {
     };
     if (options.raw || options.wav) {
         const auto index = static_cast<int>(*options.track - 1);
-        TrackCopier copier(image, index, layout.tracks[static_cast<size_t>(index)],
-                           options.wav ? TrackForm::samples : TrackForm::stored, descriptor,
-                           options.output);
+        TrackCopier copier(image, layout, index,
+                           options.wav ? TrackForm::samples : TrackForm::stored,
+                           options.gaps.value_or(Gaps::own), descriptor, options.output);
         add_digests(copier);
         ProgressBar progress(copier.size(), options.progress && ProgressBar::terminal());
         const auto failure = copier.run(progress);

@@ -46,33 +46,38 @@ bool has_error_codes(uint8_t type) {
     }
 }
 
-void check_track_sectors(Image &image, int index, const Track &track,
-                         const std::function<void(uint64_t sector, std::string reason)> &failed,
-                         const std::function<void(uint64_t sectors)> &progress) {
+std::optional<std::string> sector_damage(uint8_t type, const unsigned char *sector) {
+    const uint32_t stored_size = stored_sector_size(type);
+    int check = KOVRA_SECTOR_CHECK_PASSED;
+    Error error;
+    const int result = kovra_sector_check(sector, stored_size, type, &check, error.out());
+    if (result == 0) return check_name(check);
+    if (result < 0) return cause_in_words(error);
+    return std::nullopt;
+}
+
+void check_track_sectors(
+    Image &image, int index, const Track &track, uint64_t first, uint64_t count,
+    const std::function<void(uint64_t sector, std::string reason, bool unreadable)> &failed,
+    const std::function<void(uint64_t sectors)> &progress) {
     const uint32_t stored_size = stored_sector_size(track.type);
     TrackWalker walker(image, stored_size);
     SectorAddressCheck addresses(track.type);
     walker.walk(
-        index, track.number_of_sectors, TrackForm::stored,
-        [&](uint64_t first, const unsigned char *data, uint64_t count) {
-            for (uint64_t sector = 0; sector < count; sector++) {
-                int check = KOVRA_SECTOR_CHECK_PASSED;
-                Error error;
-                const int result = kovra_sector_check(data + sector * stored_size, stored_size,
-                                                      track.type, &check, error.out());
-                if (result == 0) {
-                    failed(track.start_sector + first + sector, check_name(check));
-                } else if (result < 0) {
-                    failed(track.start_sector + first + sector, cause_in_words(error));
-                } else if (auto step =
-                               addresses.check(first + sector, data + sector * stored_size)) {
-                    failed(track.start_sector + first + sector, std::move(*step));
+        index, first, count, TrackForm::stored,
+        [&](uint64_t block_first, const unsigned char *data, uint64_t block_count) {
+            for (uint64_t sector = 0; sector < block_count; sector++) {
+                const unsigned char *stored = data + sector * stored_size;
+                auto damage = sector_damage(track.type, stored);
+                if (!damage) damage = addresses.check(block_first + sector, stored);
+                if (damage) {
+                    failed(track.first_sector + block_first + sector, std::move(*damage), false);
                 }
             }
             return true;
         },
         [&](uint64_t sector, const std::string &message) {
-            failed(track.start_sector + sector, message);
+            failed(track.first_sector + sector, message, true);
             return true;
         },
         progress);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "image.h"
@@ -16,11 +17,17 @@ namespace kovra_tool {
 // MODE1/2352, MODE2/2352, MODE2/2336 and the CD-i types.
 bool has_error_codes(uint8_t type);
 
-// Checks every stored sector of track index. failed is called with the disc
-// sector and the reason for each sector that fails a check or cannot be read;
-// progress with the number of the track's sectors done.
-void check_track_sectors(Image &image, int index, const Track &track,
-                         const std::function<void(uint64_t sector, std::string reason)> &failed,
-                         const std::function<void(uint64_t sectors)> &progress);
+// What is wrong with one stored sector of a track of a type with error codes
+// (has_error_codes), in words; nothing when it is sound.
+std::optional<std::string> sector_damage(uint8_t type, const unsigned char *sector);
+
+// Checks count stored sectors of the own extent of track index from sector
+// first of the extent on. failed is called with the disc sector, the reason
+// and whether the sector could not be read at all, for each sector that fails
+// a check or cannot be read; progress with the number of sectors done.
+void check_track_sectors(
+    Image &image, int index, const Track &track, uint64_t first, uint64_t count,
+    const std::function<void(uint64_t sector, std::string reason, bool unreadable)> &failed,
+    const std::function<void(uint64_t sectors)> &progress);
 
 } // namespace kovra_tool

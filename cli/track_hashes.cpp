@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Hashing the stored bytes of each track.
+// Hashing the stored bytes of each track's file: its own extent, from its
+// first index to the next track's, as dump databases cut tracks.
 #include "track_hashes.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ std::string hex32(uint32_t value) {
 TrackHashes hash_track(Image &image, int index, const Track &track, uint32_t stored_size,
                        ProgressBar &progress, uint64_t done_before) {
     TrackHashes hashes;
-    hashes.size = track.number_of_sectors * stored_size;
+    hashes.size = track.own_sectors * stored_size;
     Digest md5("MD5");
     Digest sha1("SHA1");
     if (!md5.valid() || !sha1.valid()) {
@@ -34,7 +35,7 @@ TrackHashes hash_track(Image &image, int index, const Track &track, uint32_t sto
     uLong crc = crc32(0L, Z_NULL, 0);
     TrackWalker walker(image, stored_size);
     walker.walk(
-        index, track.number_of_sectors, TrackForm::stored,
+        index, 0, track.own_sectors, TrackForm::stored,
         [&](uint64_t, const unsigned char *data, uint64_t count) {
             // zlib takes at most 4 GiB per call; a block is far smaller.
             const auto size = static_cast<size_t>(count * stored_size);
@@ -45,7 +46,8 @@ TrackHashes hash_track(Image &image, int index, const Track &track, uint32_t sto
         },
         [&](uint64_t sector, const std::string &message) {
             hashes.failure =
-                "sector " + std::to_string(sector) + " of the track cannot be read: " + message;
+                "sector " + std::to_string(sector) + " of the track's file (disc sector " +
+                std::to_string(track.first_sector + sector) + ") cannot be read: " + message;
             return false;
         },
         [&](uint64_t sectors) { progress.update(done_before + sectors * stored_size); });
@@ -66,7 +68,7 @@ TrackHashes hash_track(Image &image, int index, const Track &track, uint32_t sto
 std::vector<TrackHashes> hash_tracks(Image &image, const Layout &layout, bool show_progress) {
     uint64_t total = 0;
     for (const Track &track : layout.tracks) {
-        total += track.number_of_sectors * stored_sector_size(track.type);
+        total += track.own_sectors * stored_sector_size(track.type);
     }
     ProgressBar progress(total, show_progress && ProgressBar::terminal());
     std::vector<TrackHashes> hashes;
@@ -80,7 +82,7 @@ std::vector<TrackHashes> hash_tracks(Image &image, const Layout &layout, bool sh
         }
         hashes.push_back(
             hash_track(image, static_cast<int>(index), track, stored_size, progress, done));
-        done += track.number_of_sectors * stored_size;
+        done += track.own_sectors * stored_size;
     }
     progress.finish();
     return hashes;

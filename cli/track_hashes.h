@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Per-track hashes of the stored bytes, in the form that dump databases list:
-// size, CRC32 (zlib), MD5 and SHA-1 (libcrypto).
+// Per-track hashes of the stored bytes of each track's file (its own extent,
+// pregap included), in the form that dump databases list: size, CRC32
+// (zlib), MD5 and SHA-1 (libcrypto).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 namespace kovra_tool {
 
 struct TrackHashes {
-    uint64_t size = 0;   // stored bytes of the track
+    uint64_t size = 0;   // stored bytes of the track's file
     std::string crc32;   // eight lower-case hexadecimal digits
     std::string md5;     // lower-case hexadecimal, like md5sum
     std::string sha1;    // lower-case hexadecimal, like sha1sum
@@ -22,7 +23,7 @@ struct TrackHashes {
     bool ok() const { return failure.empty(); }
 };
 
-// Reads every track's stored sectors and hashes them, with a progress bar on
+// Reads every track's file and hashes it, with a progress bar on
 // standard error when show_progress is set.
 std::vector<TrackHashes> hash_tracks(Image &image, const Layout &layout, bool show_progress);
 

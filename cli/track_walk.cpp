@@ -18,21 +18,23 @@ int64_t TrackWalker::read(int index, TrackForm form, uint64_t sector, uint64_t c
                           Error &error) {
     const auto size = static_cast<size_t>(count * sector_size_);
     return form == TrackForm::samples
-               ? image_.read_track_samples(index, sector, buffer_.get(), size, error)
-               : image_.read_track_sectors(index, sector, buffer_.get(), size, error);
+               ? image_.read_extent_samples(index, sector, buffer_.get(), size, error)
+               : image_.read_extent_sectors(index, sector, buffer_.get(), size, error);
 }
 
-bool TrackWalker::walk(int index, uint64_t number_of_sectors, TrackForm form, const Block &on_block,
-                       const Failure &on_failure, const Progress &on_progress) {
-    for (uint64_t sector = 0; sector < number_of_sectors;) {
-        const uint64_t count = std::min(block_sectors_, number_of_sectors - sector);
+bool TrackWalker::walk(int index, uint64_t first, uint64_t number_of_sectors, TrackForm form,
+                       const Block &on_block, const Failure &on_failure,
+                       const Progress &on_progress) {
+    const uint64_t last = first + number_of_sectors;
+    for (uint64_t sector = first; sector < last;) {
+        const uint64_t count = std::min(block_sectors_, last - sector);
         Error error;
         if (read(index, form, sector, count, error) == static_cast<int64_t>(count * sector_size_)) {
             if (!on_block(sector, buffer_.get(), count)) {
                 return false;
             }
             sector += count;
-            on_progress(sector);
+            on_progress(sector - first);
             continue;
         }
         // The block failed: read it again sector by sector to find out which
@@ -46,7 +48,7 @@ bool TrackWalker::walk(int index, uint64_t number_of_sectors, TrackForm form, co
             } else if (!on_failure(sector, read_count < 0 ? cause_in_words(error) : "short read")) {
                 return false;
             }
-            on_progress(sector + 1);
+            on_progress(sector + 1 - first);
         }
     }
     return true;

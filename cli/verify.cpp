@@ -15,9 +15,11 @@
 #include "image.h"
 #include "json_writer.h"
 #include "progress.h"
+#include "sheet_reports.h"
 #include "table.h"
 #include "text.h"
 #include "track_check.h"
+#include "track_extent.h"
 #include "track_hashes.h"
 #include "write_failure.h"
 
@@ -51,8 +53,12 @@ constexpr std::string_view verify_notes =
     R"(Sector numbers count in the disc stream. Warnings on standard error name what
 the layout leaves out of the disc stream: a track of 0 sectors, a data file
 that no track covers or that the stream reads only in part, trailing bytes of
-the last data file that are not a whole stored sector. Pregap sectors (INDEX
-00 to INDEX 01) read as their own track's: audio as zeros, data unverified.
+the last data file that are not a whole stored sector. Each sector is
+reported under the track whose own sectors hold it, from its first index
+(INDEX 00 when it has one) to the next track's; the Start and Sectors
+columns give them. Pregap sectors (INDEX 00 to INDEX 01) of a data track
+that fail their checks are listed apart and leave the exit status alone:
+stored pregaps are often written without error codes.
 Exit status: 0 when every sector passes and the layout has no warning, 1
 when a sector fails, the layout has a warning or the image cannot be opened, 2
 on a usage error.
@@ -107,6 +113,9 @@ struct Findings {
             json.null();
         }
         json.key("failures");
+        write_failures(json);
+    }
+    void write_failures(JsonWriter &json) const {
         json.begin_array();
         for (const auto &[sector, message] : listed) {
             json.begin_object();
@@ -130,46 +139,48 @@ struct Findings {
 class Verifier {
   public:
     // With check_error_codes the raw data tracks are checked sector by sector
-    // with their error codes instead of through the disc stream.
+    // with their error codes instead of through the disc stream. Each sector
+    // is reported under the track whose own extent holds it.
     Verifier(Image &image, const Layout &layout, bool check_error_codes)
         : image_(image), layout_(layout), tracks_(layout.tracks.size()),
-          check_error_codes_(check_error_codes), buffer_(make_block_buffer()) {}
+          pregaps_(layout.tracks.size()), check_error_codes_(check_error_codes),
+          buffer_(make_block_buffer()) {}
 
     // Reads every sector; false when the stream could not be walked at all.
     bool run(ProgressBar &progress, Error &error) {
         const uint64_t total = layout_.media_size / sector_size;
-        size_t next_checked = next_checked_track(0);
-        for (uint64_t sector = 0; sector < total;) {
-            uint64_t count = std::min(sectors_per_block, total - sector);
-            if (next_checked < layout_.tracks.size()) {
-                const Track &checked = layout_.tracks[next_checked];
-                if (sector >= checked.start_sector) {
-                    sector = std::max(sector, check_track(next_checked, progress));
-                    next_checked = next_checked_track(next_checked + 1);
-                    continue;
-                }
-                count = std::min(count, checked.start_sector - sector);
-            }
-            if (!image_.seek(sector * sector_size, error)) {
+        uint64_t sector = 0;
+        for (size_t index = 0; index < layout_.tracks.size(); index++) {
+            const Track &track = layout_.tracks[index];
+            const uint64_t begin = std::min(total, std::max(sector, track.first_sector));
+            const uint64_t end =
+                std::min(total, std::max(begin, track.first_sector + track.own_sectors));
+            if (!walk_stream(sector, begin, outside_, progress, error)) {
                 return false;
             }
-            const auto size = static_cast<size_t>(count * sector_size);
-            if (image_.read(buffer_.get(), size, error) == static_cast<int64_t>(size)) {
-                for (uint64_t index = 0; index < count; index++) {
-                    findings_of(sector + index).sectors++;
-                }
-            } else {
-                check_each(sector, count);
+            if (checked(track)) {
+                check_extent(index, begin, end, progress);
+            } else if (!walk_stream(begin, end, tracks_[index], progress, error)) {
+                return false;
             }
-            sector += count;
-            progress.update(sector * sector_size);
+            sector = end;
         }
-        return true;
+        return walk_stream(sector, total, outside_, progress, error);
     }
 
     uint64_t failed_sectors() const {
         uint64_t failed = outside_.failed;
         for (const Findings &findings : tracks_) {
+            failed += findings.failed;
+        }
+        return failed;
+    }
+
+    // Pregap sectors that fail their checks: reported, but no failure of the
+    // image, since stored pregaps are often written without error codes.
+    uint64_t failed_pregap_sectors() const {
+        uint64_t failed = 0;
+        for (const Findings &findings : pregaps_) {
             failed += findings.failed;
         }
         return failed;
@@ -181,19 +192,28 @@ class Verifier {
                      {"Type", false},
                      {"Start", true},
                      {"Sectors", true},
+                     {"Pregap", true},
                      {"Result", false}});
         for (size_t index = 0; index < tracks_.size(); index++) {
             const Track &track = layout_.tracks[index];
+            std::string result = tracks_[index].result();
+            if (pregaps_[index].failed > 0) {
+                result += "; " + counted(pregaps_[index].failed, "pregap sector fails its checks",
+                                         "pregap sectors fail their checks");
+            }
             table.add({std::to_string(index + 1), std::string(track_type_name(track.type)),
-                       std::to_string(track.start_sector), std::to_string(tracks_[index].sectors),
-                       tracks_[index].result()});
+                       std::to_string(track.first_sector), std::to_string(tracks_[index].sectors),
+                       std::to_string(track.pregap), result});
         }
         if (outside_.sectors > 0) {
-            table.add(
-                {"-", "outside tracks", "", std::to_string(outside_.sectors), outside_.result()});
+            table.add({"-", "outside tracks", "", std::to_string(outside_.sectors), "",
+                       outside_.result()});
         }
         table.print(stream);
-        print_failed_sectors(stream);
+        print_failed_sectors(stream, tracks_, "failed sectors");
+        print_failed_sectors(stream, pregaps_,
+                             "pregap sectors that fail their checks (stored pregaps are often "
+                             "written without error codes; not a failure of the image)");
     }
 
     // The per-track report as members of a JSON object, with the tracks'
@@ -213,7 +233,12 @@ class Verifier {
             json.string(track_type_name(track.type));
             json.key("start_sector");
             json.number(track.start_sector);
+            write_extent_members(json, track);
             tracks_[index].write_json(json);
+            json.key("pregap_failed_sectors");
+            json.number(pregaps_[index].failed);
+            json.key("pregap_failures");
+            pregaps_[index].write_failures(json);
             if (index < hashes.size()) {
                 json.key("hashes");
                 write_track_hashes(json, hashes[index]);
@@ -235,50 +260,58 @@ class Verifier {
     }
 
   private:
-    // The first track from index on whose sectors are checked with their
-    // error codes; the number of tracks when there is none.
-    size_t next_checked_track(size_t index) const {
-        while (index < layout_.tracks.size() &&
-               !(check_error_codes_ && has_error_codes(layout_.tracks[index].type) &&
-                 layout_.tracks[index].number_of_sectors > 0)) {
-            index++;
-        }
-        return index;
+    // Whether the sectors of a track are checked with their error codes.
+    bool checked(const Track &track) const {
+        return check_error_codes_ && has_error_codes(track.type) && track.own_sectors > 0;
     }
 
-    // Checks the raw sectors of a track up to the pregap of the next track,
-    // which the disc stream reads as the next track's; returns the disc
-    // sector after them.
-    uint64_t check_track(size_t index, ProgressBar &progress) {
-        Track track = layout_.tracks[index];
-        if (index + 1 < layout_.tracks.size()) {
-            const Track &next = layout_.tracks[index + 1];
-            const uint64_t pregap = next.start_sector - next.pregap_sectors;
-            const uint64_t end = track.start_sector + track.number_of_sectors;
-            if (next.pregap_sectors != 0 && pregap < end &&
-                next.start_sector > track.start_sector) {
-                track.number_of_sectors = std::max(pregap, track.start_sector) - track.start_sector;
+    // Reads the disc sectors begin .. end - 1 through the disc stream, each
+    // counted in findings.
+    bool walk_stream(uint64_t begin, uint64_t end, Findings &findings, ProgressBar &progress,
+                     Error &error) {
+        for (uint64_t sector = begin; sector < end;) {
+            const uint64_t count = std::min(sectors_per_block, end - sector);
+            if (!image_.seek(sector * sector_size, error)) {
+                return false;
             }
+            const auto size = static_cast<size_t>(count * sector_size);
+            if (image_.read(buffer_.get(), size, error) == static_cast<int64_t>(size)) {
+                findings.sectors += count;
+            } else {
+                check_each(sector, count, findings);
+            }
+            sector += count;
+            progress.update(sector * sector_size);
         }
+        return true;
+    }
+
+    // Checks the raw sectors of the disc sectors begin .. end - 1 of the
+    // extent of track index: its pregap's failing checks are findings of
+    // their own; an unreadable sector is a failure of the track.
+    void check_extent(size_t index, uint64_t begin, uint64_t end, ProgressBar &progress) {
+        const Track &track = layout_.tracks[index];
+        const uint64_t pregap_end = track.first_sector + std::min(track.pregap, track.own_sectors);
         Findings &findings = tracks_[index];
-        findings.sectors += track.number_of_sectors;
+        findings.sectors += end - begin;
         check_track_sectors(
-            image_, static_cast<int>(index), track,
-            [&](uint64_t sector, std::string reason) { findings.fail(sector, std::move(reason)); },
-            [&](uint64_t sectors) {
-                progress.update((track.start_sector + sectors) * sector_size);
-            });
-        return track.start_sector + track.number_of_sectors;
+            image_, static_cast<int>(index), track, begin - track.first_sector, end - begin,
+            [&](uint64_t sector, std::string reason, bool unreadable) {
+                (sector < pregap_end && !unreadable ? pregaps_[index] : findings)
+                    .fail(sector, std::move(reason));
+            },
+            [&](uint64_t sectors) { progress.update((begin + sectors) * sector_size); });
     }
 
     // Below the table: the sectors of each track that fail, and why.
-    void print_failed_sectors(FILE *stream) const {
-        for (size_t index = 0; index < tracks_.size(); index++) {
-            const Findings &findings = tracks_[index];
+    static void print_failed_sectors(FILE *stream, const std::vector<Findings> &tracks,
+                                     const char *title) {
+        for (size_t index = 0; index < tracks.size(); index++) {
+            const Findings &findings = tracks[index];
             if (findings.failed == 0) {
                 continue;
             }
-            std::fprintf(stream, "\nTrack %zu, failed sectors:\n", index + 1);
+            std::fprintf(stream, "\nTrack %zu, %s:\n", index + 1, title);
             for (const auto &[sector, message] : findings.listed) {
                 std::fprintf(stream, "  %llu: %s\n", static_cast<unsigned long long>(sector),
                              printable(message).c_str());
@@ -292,10 +325,9 @@ class Verifier {
     }
 
     // A block failed: find out which of its sectors do.
-    void check_each(uint64_t first, uint64_t count) {
+    void check_each(uint64_t first, uint64_t count, Findings &findings) {
         for (uint64_t sector = first; sector < first + count; sector++) {
             Error error;
-            Findings &findings = findings_of(sector);
             findings.sectors++;
             if (!image_.seek(sector * sector_size, error)) {
                 findings.fail(sector, cause_in_words(error));
@@ -308,24 +340,10 @@ class Verifier {
         }
     }
 
-    Findings &findings_of(uint64_t sector) {
-        const auto &tracks = layout_.tracks;
-        // The last track that starts at or before the sector.
-        const auto after = std::upper_bound(
-            tracks.begin(), tracks.end(), sector,
-            [](uint64_t value, const Track &track) { return value < track.start_sector; });
-        if (after != tracks.begin()) {
-            const auto index = static_cast<size_t>(after - tracks.begin()) - 1;
-            if (sector < tracks[index].start_sector + tracks[index].number_of_sectors) {
-                return tracks_[index];
-            }
-        }
-        return outside_;
-    }
-
     Image &image_;
     const Layout &layout_;
     std::vector<Findings> tracks_;
+    std::vector<Findings> pregaps_; // pregap sectors that fail their checks
     Findings outside_;
     bool check_error_codes_;
     BlockBuffer buffer_;
@@ -333,9 +351,10 @@ class Verifier {
 
 // The whole report as one JSON object; the layout is empty when the image
 // could not be opened.
-void print_json(const std::string &cue_sheet, const Layout &layout, const Verifier *verifier,
-                const std::vector<TrackHashes> &hashes, const std::vector<std::string> &warnings,
-                const std::optional<Failure> &failure) {
+std::string json_report(const std::string &cue_sheet, const Layout &layout,
+                        const Verifier *verifier, const std::vector<TrackHashes> &hashes,
+                        const std::vector<std::string> &warnings,
+                        const std::optional<Failure> &failure) {
     JsonWriter json;
     json.begin_object();
     json.key("cue_sheet");
@@ -365,9 +384,16 @@ void print_json(const std::string &cue_sheet, const Layout &layout, const Verifi
                  failed_hashes(hashes) == 0);
     write_failure_members(json, failure);
     json.end_object();
-    const std::string text = json.text();
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    return json.text();
 }
+
+} // namespace
+
+namespace {
+
+// The report of one cue sheet: printed as text, or as JSON in json_text.
+int verify_one(const std::string &cue_sheet, bool json, bool show_progress, bool check_error_codes,
+               bool hashes, std::string &json_text);
 
 } // namespace
 
@@ -378,7 +404,7 @@ int run_verify(int argc, char **argv) {
     bool json = false;
     bool check_error_codes = true;
     bool hashes = false;
-    std::string cue_sheet;
+    std::vector<std::string> cue_sheets;
     const auto handle = [&](int id, const char *) {
         json = json || id == option_json;
         show_progress = show_progress && id != option_no_progress;
@@ -386,16 +412,26 @@ int run_verify(int argc, char **argv) {
         hashes = hashes || id == option_hashes;
         return std::string();
     };
-    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheet)) {
+    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheets)) {
         return *status;
     }
+    return report_each_sheet(
+        cue_sheets, json, [&](const std::string &cue_sheet, std::string &json_text) {
+            return verify_one(cue_sheet, json, show_progress, check_error_codes, hashes, json_text);
+        });
+}
+
+namespace {
+
+int verify_one(const std::string &cue_sheet, bool json, bool show_progress, bool check_error_codes,
+               bool hashes, std::string &json_text) {
 
     Image image;
     Layout layout;
     Failure open_failure;
     if (const auto status = open_for_reading(cue_sheet, image, layout, nullptr, &open_failure)) {
         if (json) {
-            print_json(cue_sheet, Layout{}, nullptr, {}, {}, open_failure);
+            json_text = json_report(cue_sheet, Layout{}, nullptr, {}, {}, open_failure);
         }
         return *status;
     }
@@ -407,7 +443,7 @@ int run_verify(int argc, char **argv) {
             progress.finish();
             const Failure failure = describe("cannot walk the disc stream of " + cue_sheet, error);
             if (json) {
-                print_json(cue_sheet, layout, nullptr, {}, {}, failure);
+                json_text = json_report(cue_sheet, layout, nullptr, {}, {}, failure);
             }
             return report(failure);
         }
@@ -424,7 +460,7 @@ int run_verify(int argc, char **argv) {
     const uint64_t total = layout.media_size / sector_size;
     const uint64_t failed = verifier.failed_sectors();
     if (json) {
-        print_json(cue_sheet, layout, &verifier, track_hashes, warnings, std::nullopt);
+        json_text = json_report(cue_sheet, layout, &verifier, track_hashes, warnings, std::nullopt);
     } else {
         std::printf("Verified %s: %s\n", printable(cue_sheet).c_str(),
                     counted(total, "sector", "sectors").c_str());
@@ -465,5 +501,7 @@ int run_verify(int argc, char **argv) {
     }
     return exit_failure;
 }
+
+} // namespace
 
 } // namespace kovra_tool

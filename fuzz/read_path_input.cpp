@@ -150,6 +150,17 @@ class exerciser {
         kovra_handle_read_track_samples(handle_, track, sector_index, buffer_.data(),
                                         buffer_.size(), &error);
         consume(error);
+        // The track's own extent, and its stored sectors and samples.
+        uint64_t first = 0;
+        uint64_t own = 0;
+        kovra_handle_get_track_extent(handle_, track, &first, &own, &pregap, &error);
+        consume(error);
+        kovra_handle_read_track_extent_sectors(handle_, track, sector_index % (own + 2),
+                                               buffer_.data(), buffer_.size(), &error);
+        consume(error);
+        kovra_handle_read_track_extent_samples(handle_, track, sector_index % (own + 2),
+                                               buffer_.data(), buffer_.size(), &error);
+        consume(error);
     }
 
     // Every track, lead-out, session and data file area, then the stream
@@ -471,6 +482,11 @@ class exerciser {
             refused(kovra_handle_read_track_samples(handle_, track, 0, buffer_.data(),
                                                     buffer_.size(), &error),
                     error);
+            refused(kovra_handle_get_track_extent(handle_, track, &value, &value, &value, &error),
+                    error);
+            refused(kovra_handle_read_track_extent_sectors(handle_, track, 0, buffer_.data(),
+                                                           buffer_.size(), &error),
+                    error);
         }
         if (tracks > 0) {
             // A buffer too small for a sector; an empty track reads nothing.
@@ -479,6 +495,11 @@ class exerciser {
             refused(kovra_handle_read_track_sectors(handle_, 0, 0, nullptr, buffer_.size(), &error),
                     error);
             refused(kovra_handle_get_track_pregap(handle_, 0, nullptr, &error), error);
+            refused(kovra_handle_get_track_extent(handle_, 0, &value, nullptr, &value, &error),
+                    error);
+            refused(kovra_handle_read_track_extent_sectors(handle_, 0, 0, nullptr, buffer_.size(),
+                                                           &error),
+                    error);
         }
         for (const int32_t data_file : {-1, data_files}) {
             refused(kovra_handle_get_data_file_area(handle_, data_file, &value, &value, &error),

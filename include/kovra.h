@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 /* kovra: read access to optical disc images kept as a cue sheet plus RAW data
  * files, presented as one stream of 2048-byte sectors, and beside it the
- * tracks' pregaps, stored sectors, audio samples and the check of raw
- * sectors.
+ * tracks' pregaps and own extents, stored sectors, audio samples and the
+ * check of raw sectors.
  *
  * Every function takes an error out-parameter last (may be null) and returns
  * 1 on success, 0 where a query finds nothing and -1 on error, unless its
@@ -31,5 +31,6 @@
 #include <kovra/raw.h>
 #include <kovra/reading.h>
 #include <kovra/support.h>
+#include <kovra/track_extent.h>
 
 #endif

@@ -69,15 +69,10 @@ int sample_order(kovra_handle *handle, const kovra_track_value *track, bool *swa
 
 } // namespace
 
-int64_t kovra_handle_read_track_samples(kovra_handle_t *handle, int32_t track_index,
-                                        uint64_t sector_index, void *buffer, uint64_t buffer_size,
-                                        kovra_error_t **error_out) {
-    static constexpr char function[] = "kovra_handle_read_track_samples";
-    tesk_error **error = tesk_error_unwrap(error_out);
-    kovra_track_value *track = nullptr;
-    if (kovra_handle_check_track_read(handle, track_index, &track, function, error) != 1) {
-        return -1;
-    }
+int64_t kovra_handle_read_stored_track_samples(kovra_handle *handle, const kovra_track_value *track,
+                                               uint64_t sector_index, void *buffer,
+                                               uint64_t buffer_size, const char *function,
+                                               tesk_error **error) {
     if (track->type != KOVRA_TRACK_TYPE_AUDIO) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
                                 TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
@@ -97,4 +92,17 @@ int64_t kovra_handle_read_track_samples(kovra_handle_t *handle, int32_t track_in
         }
     }
     return count;
+}
+
+int64_t kovra_handle_read_track_samples(kovra_handle_t *handle, int32_t track_index,
+                                        uint64_t sector_index, void *buffer, uint64_t buffer_size,
+                                        kovra_error_t **error_out) {
+    static constexpr char function[] = "kovra_handle_read_track_samples";
+    tesk_error **error = tesk_error_unwrap(error_out);
+    kovra_track_value *track = nullptr;
+    if (kovra_handle_check_track_read(handle, track_index, &track, function, error) != 1) {
+        return -1;
+    }
+    return kovra_handle_read_stored_track_samples(handle, track, sector_index, buffer, buffer_size,
+                                                  function, error);
 }

@@ -390,14 +390,15 @@ int kovra_handle_append_track(kovra_handle_t *handle, uint64_t start_sector,
                               uint64_t number_of_sectors, uint8_t type, int32_t data_file_index,
                               uint64_t data_file_start_sector, kovra_error_t **error) {
     return kovra_handle_append_track_with_pregap(handle, start_sector, number_of_sectors, type,
-                                                 data_file_index, data_file_start_sector, 0,
+                                                 data_file_index, data_file_start_sector, 0, 0,
                                                  tesk_error_unwrap(error));
 }
 
 int kovra_handle_append_track_with_pregap(kovra_handle *handle, uint64_t start_sector,
                                           uint64_t number_of_sectors, uint8_t type,
                                           int32_t data_file_index, uint64_t data_file_start_sector,
-                                          uint64_t pregap_sectors, tesk_error **error) {
+                                          uint64_t pregap_sectors, uint64_t index_01_offset,
+                                          tesk_error **error) {
     // One operation under two names: its messages are those of the export.
     static constexpr char function[] = "kovra_handle_append_track";
     if (check_handle(handle, function, error) != 1) return -1;
@@ -419,6 +420,7 @@ int kovra_handle_append_track_with_pregap(kovra_handle *handle, uint64_t start_s
                                 "%s: pregap value out of bounds.", function);
     }
     track->pregap_sectors = pregap_sectors;
+    track->index_01_offset = index_01_offset;
     int32_t index = 0;
     if (mossel_array_append_entry(handle->tracks_array, &index, track.get(), error) != 1) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_APPEND_FAILED,

@@ -56,8 +56,10 @@ struct kovra_handle {
 
 // As kovra_handle_append_track, and the track reads the pregap_sectors before
 // its start as its own; they must be stored in its data file, so at most
-// data_file_start_sector.
+// data_file_start_sector. Its INDEX 01 lies index_01_offset sectors after its
+// start (a first track that begins before its INDEX 01; 0 for the others).
 int kovra_handle_append_track_with_pregap(kovra_handle *handle, uint64_t start_sector,
                                           uint64_t number_of_sectors, uint8_t type,
                                           int32_t data_file_index, uint64_t data_file_start_sector,
-                                          uint64_t pregap_sectors, tesk_error **error);
+                                          uint64_t pregap_sectors, uint64_t index_01_offset,
+                                          tesk_error **error);

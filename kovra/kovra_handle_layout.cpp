@@ -18,8 +18,9 @@
 // - A sheet read leniently may give a session gap before a data file, sectors
 //   that no data file stores: its data files are then laid out per data
 //   file only, each gap between the data file before and its own.
-// - The whole stored sectors of a data file are counted in the stored sector
-//   size of the last track placed in it; a data file without a track, or
+// - The whole stored sectors of a data file are counted from the bytes that
+//   hold its sectors (a WAVE file's data chunk) in the stored sector size of
+//   the last track placed in it; a data file without a track, or
 //   whose last track has no stored sector size, leaves the layout as parsed.
 #include "kovra/kovra_handle_layout.h"
 
@@ -30,6 +31,7 @@
 
 #include "kovra/cue/cue_parser.h"
 #include "kovra/cue/cue_parser_state.h"
+#include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_track_value.h"
@@ -62,10 +64,13 @@ int count_stored_sectors(kovra_handle *handle, int32_t number_of_data_files,
     }
     for (int32_t file = 0; file < number_of_data_files; file++) {
         if (sector_sizes[file] == 0) return 0;
+        // Counted from the bytes that hold sectors, as the stream counts them:
+        // a WAVE file's header is not a sector.
+        uint64_t offset = 0;
         uint64_t size = 0;
-        if (vorrel_pool_get_size(handle->data_file_io_pool, file, &size, error) != 1) {
-            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
-                                    "%s: unable to retrieve data file: %d size.", function, file);
+        if (kovra_handle_get_data_file_area_bytes(handle, file, &offset, &size, function, error) !=
+            1) {
+            return -1;
         }
         stored_sectors[file] = size / sector_sizes[file];
     }

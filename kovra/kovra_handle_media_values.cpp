@@ -14,6 +14,7 @@
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_handle_layout.h"
+#include "kovra/kovra_handle_track_extent.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
 #include "mossel/mossel_array.h"
@@ -103,6 +104,10 @@ int kovra_handle_set_media_values(kovra_handle *handle, tesk_error **error) {
             return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
                                     "%s: unable to set last track value.", function);
         }
+    }
+    if (kovra_handle_set_track_extents(handle, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
+                                "%s: unable to set track extents.", function);
     }
     int32_t number_of_sessions = 0;
     if (mossel_array_get_number_of_entries(handle->sessions_array, &number_of_sessions, error) !=

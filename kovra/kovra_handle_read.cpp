@@ -32,7 +32,8 @@
 // A track's pregap, the sectors just before its start, lies in the track
 // before it or in the gap before it, but is read as the pregap's own track:
 // zeros for audio, otherwise the stored sectors before the track's start in
-// its data file, delivered without verification as gap sectors are.
+// its data file, delivered without verification: the user data comes from
+// where the track's type keeps it, its framing and sub-header unread.
 #include <kovra/access.h>
 
 #include <algorithm>
@@ -60,7 +61,18 @@ struct stored_request {
     uint32_t stored_size;   // bytes per stored sector
     uint8_t track_type;     // layout of the stored sectors
     uint32_t sector_offset; // first byte of the first sector's user data to deliver
+    bool unverified;        // converted without its checks, as a data track's pregap is
 };
+
+// Reduces stored sectors of a request to user data.
+int64_t convert_sectors(kovra_handle *handle, const stored_request &request, const uint8_t *bytes,
+                        uint64_t size, uint8_t *buffer, uint64_t buffer_size,
+                        uint32_t sector_offset, tesk_error **error) {
+    const auto convert = request.unverified ? kovra_io_handle_copy_unverified_sector_data_to_buffer
+                                            : kovra_io_handle_copy_sector_data_to_buffer;
+    return convert(handle->io_handle, bytes, size, request.stored_size, request.track_type, buffer,
+                   buffer_size, sector_offset, error);
+}
 
 // Stored sectors that need converting are read and converted a slice at a
 // time, through the handle's scratch buffer, so that memory stays bounded
@@ -202,9 +214,8 @@ int64_t deliver_from_window(kovra_handle *handle, const stored_request &request,
         std::memcpy(buffer, bytes, static_cast<size_t>(range.read_size));
         return static_cast<int64_t>(range.read_size);
     }
-    const int64_t count = kovra_io_handle_copy_sector_data_to_buffer(
-        handle->io_handle, bytes, range.read_size, request.stored_size, request.track_type, buffer,
-        buffer_size, request.sector_offset, error);
+    const int64_t count = convert_sectors(handle, request, bytes, range.read_size, buffer,
+                                          buffer_size, request.sector_offset, error);
     if (count < 0) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_COPY_FAILED,
                                 "%s: unable to copy sector data to buffer.", function);
@@ -261,10 +272,9 @@ int64_t read_stored_range(kovra_handle *handle, const stored_request &request,
         uint8_t *slice = scratch_for(scratch, position + reads.done);
         if (reads.next(slice, size, function, error) != 1) return -1;
         tesk_error *conversion_error = nullptr;
-        const int64_t count = kovra_io_handle_copy_sector_data_to_buffer(
-            handle->io_handle, slice, size, request.stored_size, request.track_type,
-            buffer + delivered, buffer_size - delivered, sector_offset,
-            error != nullptr ? &conversion_error : nullptr);
+        const int64_t count = convert_sectors(handle, request, slice, size, buffer + delivered,
+                                              buffer_size - delivered, sector_offset,
+                                              error != nullptr ? &conversion_error : nullptr);
         if (count < 0) {
             // A failure to read the rest of the request comes first, as if the
             // whole request had been read before any of it was converted.
@@ -455,8 +465,9 @@ int64_t read_pregap(kovra_handle *handle, const kovra_track_value *track, uint64
         track->data_file_offset - before_start * track->bytes_per_sector,
         sector_count,
         track->bytes_per_sector,
-        KOVRA_TRACK_TYPE_UNDEFINED,
+        track->type,
         sector_offset,
+        true,
     };
     return read_stored_sectors(handle, request, buffer, buffer_size, function, error);
 }
@@ -521,6 +532,7 @@ int64_t read_from_track(kovra_handle *handle, const kovra_track_value *track, ui
         track->bytes_per_sector,
         track->type,
         sector_offset,
+        false,
     };
     return read_stored_sectors(handle, request, buffer, buffer_size, function, error);
 }
@@ -584,6 +596,7 @@ int64_t kovra_handle_read_buffer_from_lead_out(kovra_handle *handle, uint8_t *bu
         track->bytes_per_sector,
         KOVRA_TRACK_TYPE_UNDEFINED,
         sector_offset,
+        false,
     };
     return read_stored_sectors(handle, request, buffer, buffer_size, function, error);
 }
@@ -629,6 +642,7 @@ int64_t kovra_handle_read_buffer_from_unspecified_sector(kovra_handle *handle, u
         track->bytes_per_sector,
         KOVRA_TRACK_TYPE_UNDEFINED,
         sector_offset,
+        false,
     };
     return read_stored_sectors(handle, request, buffer, buffer_size, function, error);
 }

@@ -60,6 +60,16 @@ constexpr stored_sector_layout layout_of(uint8_t track_type, uint32_t track_byte
     }
 }
 
+// The layout of a sector delivered without verification: the sync field,
+// header and sub-header of its type are stepped over unread, so that its user
+// data comes from where that type keeps it.
+constexpr stored_sector_layout unverified_layout_of(uint8_t track_type,
+                                                    uint32_t track_bytes_per_sector) {
+    const stored_sector_layout layout = layout_of(track_type, track_bytes_per_sector);
+    return {layout.header_size + (layout.has_sub_header ? sub_header_size : 0), false, false,
+            layout.trailer_size};
+}
+
 void reset(kovra_io_handle *io_handle) {
     io_handle->bytes_per_sector = default_bytes_per_sector;
     io_handle->ascii_codepage = default_ascii_codepage;
@@ -90,11 +100,14 @@ int kovra_io_handle_clear(kovra_io_handle *io_handle, tesk_error **error) {
     return 1;
 }
 
-int64_t kovra_io_handle_copy_sector_data_to_buffer(
-    kovra_io_handle *io_handle, const uint8_t *sector_data, uint64_t sector_data_size,
-    uint32_t track_bytes_per_sector, uint8_t track_type, uint8_t *buffer, uint64_t buffer_size,
-    uint32_t sector_offset, tesk_error **error) {
-    static constexpr char function[] = "kovra_io_handle_copy_sector_data_to_buffer";
+namespace {
+
+// The conversion with the layout of the stored sectors given; its checks
+// report under function.
+int64_t copy_sector_data(kovra_io_handle *io_handle, const uint8_t *sector_data,
+                         uint64_t sector_data_size, const stored_sector_layout &layout,
+                         bool deliver_zeros, uint8_t *buffer, uint64_t buffer_size,
+                         uint32_t sector_offset, const char *function, tesk_error **error) {
     if (io_handle == nullptr) {
         return tesk_error_invalid_argument(error, "%s: invalid IO handle.", function);
     }
@@ -120,8 +133,6 @@ int64_t kovra_io_handle_copy_sector_data_to_buffer(
                                 TESK_RUNTIME_ERROR_VALUE_OUT_OF_BOUNDS,
                                 "%s: invalid sector offset value out of bounds.", function);
     }
-    const stored_sector_layout layout = layout_of(track_type, track_bytes_per_sector);
-    const bool deliver_zeros = track_type == KOVRA_TRACK_TYPE_AUDIO;
 
     // p walks sector_data, w counts the bytes written. p may step past the end
     // of the data over a header or trailer; nothing is read there.
@@ -179,4 +190,27 @@ int64_t kovra_io_handle_copy_sector_data_to_buffer(
         p += layout.trailer_size;
         if (p >= sector_data_size) return static_cast<int64_t>(w);
     }
+}
+
+} // namespace
+
+int64_t kovra_io_handle_copy_sector_data_to_buffer(
+    kovra_io_handle *io_handle, const uint8_t *sector_data, uint64_t sector_data_size,
+    uint32_t track_bytes_per_sector, uint8_t track_type, uint8_t *buffer, uint64_t buffer_size,
+    uint32_t sector_offset, tesk_error **error) {
+    return copy_sector_data(io_handle, sector_data, sector_data_size,
+                            layout_of(track_type, track_bytes_per_sector),
+                            track_type == KOVRA_TRACK_TYPE_AUDIO, buffer, buffer_size,
+                            sector_offset, "kovra_io_handle_copy_sector_data_to_buffer", error);
+}
+
+int64_t kovra_io_handle_copy_unverified_sector_data_to_buffer(
+    kovra_io_handle *io_handle, const uint8_t *sector_data, uint64_t sector_data_size,
+    uint32_t track_bytes_per_sector, uint8_t track_type, uint8_t *buffer, uint64_t buffer_size,
+    uint32_t sector_offset, tesk_error **error) {
+    return copy_sector_data(io_handle, sector_data, sector_data_size,
+                            unverified_layout_of(track_type, track_bytes_per_sector),
+                            track_type == KOVRA_TRACK_TYPE_AUDIO, buffer, buffer_size,
+                            sector_offset, "kovra_io_handle_copy_unverified_sector_data_to_buffer",
+                            error);
 }

@@ -52,3 +52,13 @@ int64_t kovra_io_handle_copy_sector_data_to_buffer(
     kovra_io_handle *io_handle, const uint8_t *sector_data, uint64_t sector_data_size,
     uint32_t track_bytes_per_sector, uint8_t track_type, uint8_t *buffer, uint64_t buffer_size,
     uint32_t sector_offset, tesk_error **error);
+
+// As kovra_io_handle_copy_sector_data_to_buffer, with nothing verified: the
+// user data comes from where track_type keeps it (byte 24 of a MODE2/2352
+// sector, byte 8 of a MODE2/2336 one, byte 16 of the others), and its sync
+// field, header and sub-header are not read. For the pregap of a data track,
+// whose stored sectors are often written without valid framing.
+int64_t kovra_io_handle_copy_unverified_sector_data_to_buffer(
+    kovra_io_handle *io_handle, const uint8_t *sector_data, uint64_t sector_data_size,
+    uint32_t track_bytes_per_sector, uint8_t track_type, uint8_t *buffer, uint64_t buffer_size,
+    uint32_t sector_offset, tesk_error **error);

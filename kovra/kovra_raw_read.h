@@ -28,3 +28,11 @@ int64_t kovra_handle_read_stored_track_sectors(kovra_handle *handle, const kovra
                                                uint64_t sector_index, uint8_t *buffer,
                                                uint64_t buffer_size, const char *function,
                                                tesk_error **error);
+
+// As kovra_handle_read_stored_track_sectors for an AUDIO track, delivered as
+// little-endian PCM samples (kovra_handle_read_track_samples); checks the
+// track's type, its data file's type and the buffer first.
+int64_t kovra_handle_read_stored_track_samples(kovra_handle *handle, const kovra_track_value *track,
+                                               uint64_t sector_index, void *buffer,
+                                               uint64_t buffer_size, const char *function,
+                                               tesk_error **error);

@@ -12,16 +12,21 @@
 #include "tesk/tesk_error.h"
 
 struct kovra_track_value {
-    uint64_t start_sector;           // first sector of the track
-    uint64_t end_sector;             // first sector after the track
-    uint64_t number_of_sectors;      // 0 while the track is still open
-    uint32_t bytes_per_sector;       // stored sector size, follows from the type
-    uint8_t type;                    // KOVRA_TRACK_TYPE_*
-    int32_t data_file_index;         // index of the data file descriptor holding the track
-    uint64_t data_file_start_sector; // start inside the data file, in stored sectors
-    uint64_t data_file_offset;       // data_file_start_sector * bytes_per_sector
-    uint64_t pregap_sectors;         // sectors before start_sector read as this track's; at
-                                     // most data_file_start_sector
+    uint64_t start_sector;             // first sector of the track
+    uint64_t end_sector;               // first sector after the track
+    uint64_t number_of_sectors;        // 0 while the track is still open
+    uint32_t bytes_per_sector;         // stored sector size, follows from the type
+    uint8_t type;                      // KOVRA_TRACK_TYPE_*
+    int32_t data_file_index;           // index of the data file descriptor holding the track
+    uint64_t data_file_start_sector;   // start inside the data file, in stored sectors
+    uint64_t data_file_offset;         // data_file_start_sector * bytes_per_sector
+    uint64_t pregap_sectors;           // sectors before start_sector read as this track's; at
+                                       // most data_file_start_sector
+    uint64_t index_01_offset;          // sectors from start_sector to the track's INDEX 01: the
+                                       // pregap of a first track that begins before it, else 0
+    uint64_t extent_first_sector;      // the track's own extent, set when the data files are
+    uint64_t extent_number_of_sectors; // opened: its first index to the next track's first
+    uint64_t extent_pregap_sectors;    // index, and the part of it before its INDEX 01
 };
 
 // The stored sector size that a track type implies; 0 for

@@ -217,13 +217,24 @@ int append_lead_out(cue_parser_state *state, uint64_t number_of_sectors) {
 
 int append_track(cue_parser_state *state, uint64_t start_sector, uint64_t number_of_sectors,
                  uint8_t type, int32_t data_file_index, uint64_t data_file_start_sector) {
+    // The first track starts at sector 0 and keeps where its INDEX 01 lies.
+    uint64_t index_01_offset = 0;
+    if (state->has_appended_track == 0 && state->has_first_index_01 != 0 &&
+        state->first_index_01_sector > start_sector) {
+        index_01_offset = state->first_index_01_sector - start_sector;
+        if (number_of_sectors != 0 && index_01_offset > number_of_sectors) {
+            index_01_offset = number_of_sectors;
+        }
+    }
     if (kovra_handle_append_track_with_pregap(state->handle, start_sector, number_of_sectors, type,
                                               data_file_index, data_file_start_sector,
-                                              state->track_pregap_sectors, state->error) != 1) {
+                                              state->track_pregap_sectors, index_01_offset,
+                                              state->error) != 1) {
         return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_RUNTIME,
                                 TESK_RUNTIME_ERROR_APPEND_FAILED, "%s: unable to append track.",
                                 function);
     }
+    state->has_appended_track = 1;
     return 1;
 }
 
@@ -400,6 +411,10 @@ int cue_parser_state_apply_index(cue_parser_state *state, const cue_token_value 
         state->index_00_sector = sector;
     }
     if (index_number != 1) return 1;
+    if (state->has_first_index_01 == 0) {
+        state->has_first_index_01 = 1;
+        state->first_index_01_sector = sector;
+    }
 
     // The first track always starts at sector 0 and runs on past its own
     // INDEX 01; each later INDEX 01 completes the track before it, which ends

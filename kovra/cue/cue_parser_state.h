@@ -51,13 +51,16 @@ struct cue_parser_state {
     int32_t previous_index_number;        // index number before the latest index statement
     int32_t current_index_number;         // number of the latest index statement
     void *scanner;                        // the scanner object of this parse
-    int32_t suppress_error;        // not 0 while an unknown remark is skipped: no error lines
-    uint8_t line_open;             // 1 when the latest token began or continued a statement
-    uint8_t end_of_text;           // 1 once the scanner has reached the end of the text
-    uint8_t has_index_00;          // 1 when the latest track has an INDEX 00
-    uint64_t index_00_sector;      // position of that INDEX 00
-    uint64_t track_pregap_sectors; // pregap of the track not yet appended
-    int32_t track_data_file_index; // the FILE statement of the latest track; -1 before one
+    int32_t suppress_error;         // not 0 while an unknown remark is skipped: no error lines
+    uint8_t line_open;              // 1 when the latest token began or continued a statement
+    uint8_t end_of_text;            // 1 once the scanner has reached the end of the text
+    uint8_t has_index_00;           // 1 when the latest track has an INDEX 00
+    uint64_t index_00_sector;       // position of that INDEX 00
+    uint64_t track_pregap_sectors;  // pregap of the track not yet appended
+    uint64_t first_index_01_sector; // position of the first INDEX 01
+    uint8_t has_first_index_01;     // 1 once an INDEX 01 has been read
+    uint8_t has_appended_track;     // 1 once the first track is appended
+    int32_t track_data_file_index;  // the FILE statement of the latest track; -1 before one
     const cue_data_file_placement *placement; // null when positions are absolute
     uint8_t misfit; // 1 when a position does not fit the placement of its data file
 };

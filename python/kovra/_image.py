@@ -423,6 +423,16 @@ def _read_tracks(library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str) 
             action=action,
         )
         track_type = TrackType(kind.value)
+        # The own extent is known once the data files are open.
+        first, own, pregap = ctypes.c_uint64(), ctypes.c_uint64(), ctypes.c_uint64()
+        extent: tuple[Optional[int], ...] = (None, None, None)
+        if (
+            library.kovra_handle_get_track_extent(
+                handle, index, ctypes.byref(first), ctypes.byref(own), ctypes.byref(pregap), None
+            )
+            == 1
+        ):
+            extent = (first.value, own.value, pregap.value)
         tracks.append(
             Track(
                 index + 1,
@@ -433,6 +443,7 @@ def _read_tracks(library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str) 
                 msf(start.value),
                 file_index.value,
                 file_start.value,
+                *extent,
             )
         )
     return tuple(tracks)

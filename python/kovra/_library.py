@@ -94,6 +94,10 @@ PROTOTYPES: dict[str, tuple[Optional[type], list[type]]] = {
     "kovra_handle_read_track_samples": (_c_int64, [_pointer, _c_int32, _c_uint64, _pointer, _c_uint64, _error]),
     "kovra_handle_set_reading": (_c_int, [_pointer, _c_int, _error]),
     "kovra_handle_get_number_of_reading_warnings": (_c_int, [_pointer, ctypes.POINTER(_c_int32), _error]),
+    "kovra_handle_get_track_extent": (
+        _c_int,
+        [_pointer, _c_int32, ctypes.POINTER(_c_uint64), ctypes.POINTER(_c_uint64), ctypes.POINTER(_c_uint64), _error],
+    ),
 }
 
 

@@ -105,6 +105,14 @@ class Track(NamedTuple):
     """The index of the data file that holds the track."""
     data_file_start_sector: int
     """The stored sector of the data file where the track starts."""
+    first_sector: Optional[int] = None
+    """The disc sector of the track's first index (INDEX 00 when it has one;
+    0 for the first track): where its own sectors, the track's file as dump
+    databases cut it, begin. None while the data files are not open."""
+    own_sectors: Optional[int] = None
+    """The number of the track's own sectors, to the next track's first index."""
+    pregap: Optional[int] = None
+    """How many of its own sectors lie before its INDEX 01."""
 
 
 def msf(sector: int) -> str:

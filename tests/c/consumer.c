@@ -64,6 +64,12 @@ int main(void) {
             check(kovra_handle_get_track_pregap(handle, 0, &pregap, NULL) == 1 && pregap == 0,
                   "no pregap");
         }
+        {
+            /* <kovra/track_extent.h>: set when the data files are opened. */
+            uint64_t first = 0, own = 0, pregap = 0;
+            check(kovra_handle_get_track_extent(handle, 0, &first, &own, &pregap, NULL) == -1,
+                  "no extent before the data files are open");
+        }
         check(kovra_handle_append_data_file(handle, "a.bin", 5, KOVRA_FILE_TYPE_BINARY, NULL) == 1,
               "data file appended");
         check(kovra_handle_get_data_file(handle, 0, &data_file, NULL) == 1, "data file object");

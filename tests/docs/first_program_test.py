@@ -25,8 +25,15 @@ SAMPLE_OUTPUT = (
 
 def run_both(*arguments):
     commands = {"C": [PROGRAM], "Python": [sys.executable, os.path.join(ROOT, "examples", "first_program.py")]}
+    # A sanitizer's runtime that the library needs is preloaded into the
+    # Python interpreter only; the C program links it itself.
+    environments = {"C": None, "Python": None}
+    if os.environ.get("KOVRA_PYTHON_PRELOAD"):
+        environments["Python"] = dict(os.environ, LD_PRELOAD=os.environ["KOVRA_PYTHON_PRELOAD"])
     return {
-        name: subprocess.run([*command, *arguments], capture_output=True, text=True, timeout=120, check=False)
+        name: subprocess.run(
+            [*command, *arguments], capture_output=True, text=True, timeout=120, check=False, env=environments[name]
+        )
         for name, command in commands.items()
     }
 

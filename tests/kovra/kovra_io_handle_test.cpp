@@ -150,6 +150,48 @@ TEST(SectorDataConversion, DeliversTheUserDataOfEachStoredLayout) {
     }
 }
 
+TEST(SectorDataConversion, UnverifiedSectorsDeliverTheUserDataOfTheirType) {
+    // Pregap sectors: damaged framing, still delivered from where the type
+    // keeps its user data.
+    bytes m2 = mode2_2352_sector(20);
+    m2[3] = 0x00;
+    m2[16] = 0x7f;
+    bytes m2336 = mode2_2336_sector(21);
+    m2336[1] = 0x40;
+    bytes m1 = mode1_sector(22);
+    m1[0] = 0x42;
+    const bytes second = mode2_2352_sector(23);
+    const struct {
+        std::string name;
+        bytes data;
+        uint32_t bytes_per_sector;
+        uint8_t type;
+        uint32_t sector_offset;
+        bytes expected;
+    } cases[] = {
+        {"MODE2/2352 from byte 24", join({m2, second}), 2352, KOVRA_TRACK_TYPE_MODE2_2352, 0,
+         join({slice(m2, 24, 2072), slice(second, 24, 2072)})},
+        {"MODE2/2352 from an offset", m2, 2352, KOVRA_TRACK_TYPE_MODE2_2352, 48,
+         slice(m2, 72, 2072)},
+        {"MODE2/2336 from byte 8", m2336, 2336, KOVRA_TRACK_TYPE_MODE2_2336, 0,
+         slice(m2336, 8, 2056)},
+        {"MODE1/2352 from byte 16", m1, 2352, KOVRA_TRACK_TYPE_MODE1_2352, 0, slice(m1, 16, 2064)},
+        {"AUDIO as zeros", m1, 2352, KOVRA_TRACK_TYPE_AUDIO, 0, bytes(2048, 0)},
+    };
+    for (const auto &test : cases) {
+        io_handle_owner owner;
+        bytes buffer(8192, 0xee);
+        scoped_error error;
+        const int64_t result = kovra_io_handle_copy_unverified_sector_data_to_buffer(
+            owner.io_handle, test.data.data(), test.data.size(), test.bytes_per_sector, test.type,
+            buffer.data(), buffer.size(), test.sector_offset, &error);
+        ASSERT_EQ(result, static_cast<int64_t>(test.expected.size()))
+            << test.name << "\n"
+            << error_backtrace(error.get());
+        EXPECT_TRUE(slice(buffer, 0, test.expected.size()) == test.expected) << test.name;
+    }
+}
+
 TEST(SectorDataConversion, FramingFaults) {
     bytes damaged_sync = mode1_sector(1);
     damaged_sync[5] = 0xfe;

@@ -293,7 +293,7 @@ class InfoTest(ToolTest):
         self.assertEqual(result.returncode, 0, result.stderr)
         text = result.stdout.decode()
         self.assertIn("\nPositions: absolute, from the start of the first data file\n", text)
-        self.assertRegex(text, r"\n +3 +MODE1/2352 +40 +8 +00:00:40 +0 +40\n")
+        self.assertRegex(text, r"\n +3 +MODE1/2352 +40 +8 +00:00:40 +0 +40 +0 +8\n")
         self.assertIn("Disc stream: 48 sectors of 2048 bytes, 98304 bytes", text)
 
     def test_positions_name_the_reading(self):
@@ -702,7 +702,7 @@ class VerifyTest(ToolTest):
         cue, _ = self.split_image()
         result = run("verify", cue)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +30 +ok\n +2 +AUDIO +30 +20 +ok\n")
+        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +30 +0 +ok\n +2 +AUDIO +30 +20 +0 +ok\n")
 
         with open(self.path("data.bin"), "r+b") as data:
             for sector in (5, 6, 20):
@@ -712,7 +712,7 @@ class VerifyTest(ToolTest):
         self.assertEqual(result.returncode, 1)
         self.assertRegex(
             result.stdout.decode(),
-            r"\n +1 +MODE1/2352 +0 +30 +3 sectors failed, first 5: .*synchronisation.*\n +2 +AUDIO +30 +20 +ok\n",
+            r"\n +1 +MODE1/2352 +0 +30 +0 +3 sectors failed, first 5: .*synchronisation.*\n +2 +AUDIO +30 +20 +0 +ok\n",
         )
         self.assertIn(b"3 sectors of", result.stderr)
 
@@ -760,8 +760,8 @@ class VerifyTest(ToolTest):
         cue, _ = self.merged_image()
         result = run("verify", cue)
         self.assertEqual(result.returncode, 0, result.stderr)
-        # Each track keeps the pregap of the next in its sectors.
-        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +180 +ok\n +2 +AUDIO +180 +170 +ok\n")
+        # Each track's own sectors run from its first index to the next one's.
+        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +30 +0 +ok\n +2 +AUDIO +30 +170 +150 +ok\n")
         self.assertIn("Every sector reads and converts", result.stdout.decode())
 
         with open(self.path("merged.bin"), "r+b") as data:
@@ -769,7 +769,7 @@ class VerifyTest(ToolTest):
             data.write(b"\x00")
         result = run("verify", cue)
         self.assertEqual(result.returncode, 1)
-        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +180 +1 sector failed, first 12: ")
+        self.assertRegex(result.stdout.decode(), r"\n +1 +MODE1/2352 +0 +30 +0 +1 sector failed, first 12: ")
 
 
 class ErrorCodeTest(ToolTest):
@@ -799,7 +799,7 @@ class ErrorCodeTest(ToolTest):
                 text = result.stdout.decode()
                 self.assertRegex(
                     text,
-                    r"\n +1 +MODE1/2352 +0 +30 +1 sector failed, first %d: %s\n +2 +AUDIO +30 +20 +ok\n"
+                    r"\n +1 +MODE1/2352 +0 +30 +0 +1 sector failed, first %d: %s\n +2 +AUDIO +30 +20 +0 +ok\n"
                     % (sector, re.escape(reason)),
                 )
                 self.assertIn("\nTrack 1, failed sectors:\n  %d: %s\n" % (sector, reason), text)
@@ -879,7 +879,7 @@ class HashesTest(ToolTest):
         self.assertEqual(info.returncode, 1)
         tracks = json.loads(info.stdout)["tracks"]
         self.assertIsNone(tracks[0]["hashes"]["md5"])
-        self.assertIn("sector 10 of the track cannot be read", tracks[0]["hashes"]["error"])
+        self.assertIn("sector 10 of the track's file (disc sector 10) cannot be read", tracks[0]["hashes"]["error"])
         self.assertEqual(tracks[1]["hashes"]["md5"], hashlib.md5(image.audio_sectors(20)).hexdigest())
         self.assertIn(b"cannot be read for their hashes", info.stderr)
         self.assertEqual(run("info", "--hashes", "--no-data-files", cue).returncode, 2)
@@ -1318,7 +1318,7 @@ class CommandLineTest(ToolTest):
             (["read", "-h"], 0, "stdout", "--sha256"),
             (["verify", "--help"], 0, "stdout", "Usage: kovra verify"),
             (["info"], 2, "stderr", "missing cue sheet operand"),
-            (["info", cue, cue], 2, "stderr", "extra operand"),
+            (["read", cue, cue], 2, "stderr", "extra operand"),
             (["read", "--bogus", cue], 2, "stderr", "unrecognized option '--bogus'"),
             (["read", cue, "-x"], 2, "stderr", "invalid option -- 'x'"),
             (["read", cue, "--offset"], 2, "stderr", "option '--offset' requires an argument"),
@@ -1350,6 +1350,286 @@ class CommandLineTest(ToolTest):
                     result = run(*arguments, stdout=full)
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(b"kovra: cannot write to standard output", result.stderr)
+
+
+PREGAP = 150  # the 2-second INDEX 00 pregaps of the audio tracks
+
+
+def crlf(lines):
+    return "".join(line + "\r\n" for line in lines)
+
+
+class TrackFilesTest(ToolTest):
+    """A disc gives the same per-track results whether it is stored as one
+    BIN or as one BIN per track cut at INDEX 00, and split, merge and extract
+    write its track files."""
+
+    def iso_track(self):
+        """A MODE1/2352 track holding a small ISO 9660 file system."""
+        blocks = image.iso9660_blocks("KOVRA_TABLE", [("README.TXT", b"a mixed-mode disc\n" * 40)],
+                                      minimum_blocks=32)
+        return b"".join(image.mode1_sector(s, block) for s, block in enumerate(blocks)), b"".join(blocks)
+
+    def discs(self):
+        """The two discs of the table: (label, data track type, raw data
+        track, its user data, audio track lengths after their pregaps)."""
+        raw, iso = self.iso_track()
+        mode2 = b"".join(mode2_sector(s, 1) for s in range(24))
+        return [
+            ("MODE1 and three audio tracks", "MODE1/2352", raw, iso, [40, 30, 20]),
+            ("MODE2 form 1 and two audio tracks", "MODE2/2352", mode2,
+             b"".join(user_data(s) for s in range(24)), [25, 35]),
+        ]
+
+    def track_files(self, data, lengths):
+        """The track files as dump databases cut them: the data track, then
+        each audio track from its INDEX 00."""
+        files = [data]
+        for number, length in enumerate(lengths):
+            # Distinct samples per track, so that a misplaced sector shows.
+            files.append(image.audio_sectors(PREGAP + length, frequency=300.0 + 100 * number))
+        return files
+
+    def write_forms(self, kind, files):
+        """The disc as one BIN and as one BIN per track; returns both sheets."""
+        self.write("single.bin", b"".join(files))
+        single = ['FILE "single.bin" BINARY', "  TRACK 01 %s" % kind, "    INDEX 01 00:00:00"]
+        split = ['FILE "split (Track 1).bin" BINARY', "  TRACK 01 %s" % kind, "    INDEX 01 00:00:00"]
+        self.write("split (Track 1).bin", files[0])
+        start = len(files[0]) // image.RAW_SECTOR_SIZE
+        for number, contents in enumerate(files[1:], 2):
+            self.write("split (Track %d).bin" % number, contents)
+            single += ["  TRACK %02d AUDIO" % number, "    INDEX 00 %s" % image.msf(start),
+                       "    INDEX 01 %s" % image.msf(start + PREGAP)]
+            split += ['FILE "split (Track %d).bin" BINARY' % number, "  TRACK %02d AUDIO" % number,
+                      "    INDEX 00 00:00:00", "    INDEX 01 00:02:00"]
+            start += len(contents) // image.RAW_SECTOR_SIZE
+        return self.write("single.cue", crlf(single)), self.write("split.cue", crlf(split))
+
+    def read(self, cue, *options):
+        output = self.path("out.bin")
+        result = run("read", cue, *options, "-o", output)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(output, "rb") as produced:
+            return produced.read()
+
+    def wav(self, cue, *options):
+        output = self.path("out.wav")
+        self.assertEqual(run("read", cue, *options, "-o", output).returncode, 0)
+        with wave.open(output, "rb") as sound:
+            return sound.readframes(sound.getnframes())
+
+    def test_both_forms_give_the_track_files(self):
+        for label, kind, data, user, lengths in self.discs():
+            with self.subTest(label):
+                files = self.track_files(data, lengths)
+                extents, first = [], 0
+                for number, contents in enumerate(files):
+                    sectors = len(contents) // image.RAW_SECTOR_SIZE
+                    extents.append([first, sectors, PREGAP if number else 0])
+                    first += sectors
+                for cue in self.write_forms(kind, files):
+                    info = json.loads(run("info", "--json", cue).stdout)
+                    self.assertEqual([[t["first_sector"], t["own_sectors"], t["pregap"]] for t in info["tracks"]],
+                                     extents, cue)
+                    self.assertEqual(self.read(cue, "--track", "1"), user)
+                    for number, contents in enumerate(files, 1):
+                        pregap = PREGAP * image.RAW_SECTOR_SIZE if number > 1 else 0
+                        following = files[number][: PREGAP * image.RAW_SECTOR_SIZE] if number < len(files) else b""
+                        gaps = {"own": contents, "none": contents[pregap:],
+                                "previous": contents[pregap:] + following}
+                        for where, expected in gaps.items():
+                            self.assertEqual(self.read(cue, "--track", str(number), "--raw", "--gaps", where),
+                                             expected, (cue, number, where))
+                            if number > 1:
+                                self.assertEqual(self.wav(cue, "--track", str(number), "--wav", "--gaps", where),
+                                                 expected, (cue, number, where))
+                    report = json.loads(run("verify", "--json", "--hashes", cue).stdout)
+                    self.assertTrue(report["ok"], report)
+                    self.assertIsNone(report["outside_tracks"])
+                    self.assertEqual(
+                        [[t["hashes"][key] for key in ("size", "crc32", "md5", "sha1")] for t in report["tracks"]],
+                        [[len(f), "%08x" % zlib.crc32(f), hashlib.md5(f).hexdigest(), hashlib.sha1(f).hexdigest()]
+                         for f in files])
+
+    def test_split_and_merge_round_trips(self):
+        for disc, (label, kind, data, _, lengths) in enumerate(self.discs()):
+            with self.subTest(label):
+                files = self.track_files(data, lengths)
+                single, split = self.write_forms(kind, files)
+                for cue in (single, split):
+                    directory = self.path("out-%d-%s" % (disc, os.path.basename(cue)))
+                    os.mkdir(directory)
+                    result = run("split", cue, "-d", directory)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    stem = os.path.basename(cue)[:-4]
+                    for number, contents in enumerate(files, 1):
+                        with open(os.path.join(directory, "%s (Track %d).bin" % (stem, number)), "rb") as f:
+                            self.assertEqual(f.read(), contents, (cue, number))
+                    sheet = os.path.join(directory, stem + ".cue")
+                    with open(sheet, "rb") as f:
+                        text = f.read().decode()
+                    self.assertIn('FILE "%s (Track 2).bin" BINARY\r\n  TRACK 02 AUDIO\r\n'
+                                  "    INDEX 00 00:00:00\r\n    INDEX 01 00:02:00\r\n" % stem, text)
+                    self.assertEqual(json.loads(run("info", "--json", sheet).stdout)["tracks"][1]["own_sectors"],
+                                     PREGAP + lengths[0])
+                    self.assertEqual(self.read(sheet), self.read(cue))
+
+                    merged = os.path.join(directory, "merged.cue")
+                    result = run("merge", sheet, "-o", merged)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    with open(os.path.join(directory, "merged.bin"), "rb") as f:
+                        self.assertEqual(f.read(), b"".join(files))
+                    self.assertEqual(self.read(merged), self.read(single))
+                    again = os.path.join(directory, "again")
+                    os.mkdir(again)
+                    self.assertEqual(run("split", merged, "-d", again).returncode, 0)
+                    for number, contents in enumerate(files, 1):
+                        with open(os.path.join(again, "merged (Track %d).bin" % number), "rb") as f:
+                            self.assertEqual(f.read(), contents)
+
+    def test_extract_writes_every_track(self):
+        label, kind, data, user, lengths = self.discs()[0]
+        files = self.track_files(data, lengths)
+        for cue in self.write_forms(kind, files):
+            for gaps in ("own", "none"):
+                directory = self.path("extract-%s-%s" % (gaps, os.path.basename(cue)))
+                os.mkdir(directory)
+                result = run("extract", cue, "-d", directory, "--gaps", gaps)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                stem = os.path.basename(cue)[:-4]
+                with open(os.path.join(directory, "%s (Track 1).iso" % stem), "rb") as f:
+                    iso = f.read()
+                self.assertEqual(iso, user)
+                for number, contents in enumerate(files[1:], 2):
+                    with wave.open(os.path.join(directory, "%s (Track %d).wav" % (stem, number)), "rb") as sound:
+                        samples = sound.readframes(sound.getnframes())
+                    self.assertEqual(samples, contents[PREGAP * image.RAW_SECTOR_SIZE if gaps == "none" else 0:])
+                self.assertEqual(result.stdout.decode().splitlines()[0],
+                                 os.path.join(directory, "%s (Track 1).iso" % stem))
+        if shutil.which("isoinfo") is not None:
+            listing = subprocess.run(["isoinfo", "-l", "-i", os.path.join(directory, "split (Track 1).iso")],
+                                     capture_output=True, check=False)
+            self.assertEqual(listing.returncode, 0, listing.stderr)
+            self.assertIn(b"README.TXT;1", listing.stdout)
+
+    def test_damaged_sector_stops_the_copy_unless_keep_going(self):
+        label, kind, data, _, lengths = self.discs()[0]
+        files = self.track_files(data, lengths)
+        damaged = bytearray(files[0])
+        damaged[5 * image.RAW_SECTOR_SIZE + 100] ^= 0x10
+        files[0] = bytes(damaged)
+        single, _ = self.write_forms(kind, files)
+        directory = self.path("damaged")
+        os.mkdir(directory)
+        result = run("split", single, "-d", directory)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"sector 5 of track 1 (disc sector 5) is damaged: the EDC does not match", result.stderr)
+        self.assertEqual(os.listdir(directory), [])
+        result = run("split", single, "-d", directory, "--keep-going")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"is damaged: the EDC does not match; copied as stored", result.stderr)
+        with open(os.path.join(directory, "single (Track 1).bin"), "rb") as f:
+            self.assertEqual(f.read(), files[0])
+        self.assertTrue(os.path.exists(os.path.join(directory, "single.cue")))
+
+    def test_refusals(self):
+        label, kind, data, _, lengths = self.discs()[1]
+        single, split = self.write_forms(kind, self.track_files(data, lengths))
+        # Splitting a split image into its own directory would write over its files.
+        result = run("split", split, "-d", self.directory)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"is a file of the image itself; refusing to overwrite it", result.stderr)
+        result = run("merge", single, "-o", single)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"refusing to overwrite it", result.stderr)
+        self.assertEqual(run("merge", single).returncode, 2)
+        self.assertEqual(run("extract", single, "--gaps", "some").returncode, 2)
+        self.assertEqual(run("read", single, "--track", "1", "--gaps", "own").returncode, 2)
+
+    def test_several_sheets(self):
+        label, kind, data, _, lengths = self.discs()[1]
+        single, split = self.write_forms(kind, self.track_files(data, lengths))
+        missing = self.path("missing.cue")
+        for command in ("info", "verify"):
+            with self.subTest(command):
+                result = run(command, "--json", single, split)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                reports = json.loads(result.stdout)
+                self.assertEqual([r["cue_sheet"] for r in reports], [single, split])
+                result = run(command, "--json", single, missing)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(len(json.loads(result.stdout)), 2)
+                text = run(command, single, split).stdout.decode()
+                self.assertIn(single, text)
+                self.assertIn(split, text)
+        directory = self.path("both")
+        os.mkdir(directory)
+        result = run("extract", single, missing, split, "-d", directory)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(len(os.listdir(directory)), 6)
+
+
+    def test_split_keeps_the_sheets_lines_and_names_ten_tracks(self):
+        self.write("ten.bin", image.audio_sectors(10 * 4))
+        lines = ["REM GENRE Game", 'CATALOG 0000000000000', 'PERFORMER "Someone"', 'TITLE "Ten"',
+                 'FILE "ten.bin" BINARY']
+        for number in range(1, 11):
+            lines += ["  TRACK %02d AUDIO" % number, "    FLAGS DCP", '    TITLE "Song %d"' % number,
+                      "    INDEX 01 %s" % image.msf(4 * (number - 1))]
+        lines.insert(8, "    ISRC USABC1234567")
+        # A lone carriage return ends a line, as the library reads it; a line
+        # with another control character is left out.
+        cue = self.write("ten.cue", "\n".join(lines) + '\nREM COMMENT a\rTITLE "x"\nREM \x0bFILE "y.bin"\n')
+        directory = self.path("ten")
+        os.mkdir(directory)
+        result = run("split", cue, "-d", directory)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(os.listdir(directory)),
+                         sorted(["ten (Track %02d).bin" % number for number in range(1, 11)] + ["ten.cue"]))
+        with open(os.path.join(directory, "ten.cue"), "rb") as f:
+            text = f.read().decode()
+        self.assertTrue(text.startswith(crlf(lines[:4]) + 'FILE "ten (Track 01).bin" BINARY\r\n'
+                                        "  TRACK 01 AUDIO\r\n    FLAGS DCP\r\n"
+                                        '    TITLE "Song 1"\r\n    ISRC USABC1234567\r\n'
+                                        "    INDEX 01 00:00:00\r\n"), text)
+        self.assertTrue(text.endswith('FILE "ten (Track 10).bin" BINARY\r\n  TRACK 10 AUDIO\r\n'
+                                      '    FLAGS DCP\r\n    TITLE "Song 10"\r\n    REM COMMENT a\r\n'
+                                      '    TITLE "x"\r\n    INDEX 01 00:00:00\r\n'), text)
+        self.assertNotIn("y.bin", text)
+
+
+    def test_progress_bars_on_a_terminal(self):
+        label, kind, data, _, lengths = self.discs()[1]
+        single, _ = self.write_forms(kind, self.track_files(data, lengths))
+        for options, shown in (([], True), (["--no-progress"], False), (["--quiet"], False)):
+            with self.subTest(options=options):
+                directory = self.path("bars-%d" % len(os.listdir(self.directory)))
+                os.mkdir(directory)
+                status, seen = run_on_terminal("extract", single, "-d", directory, *options)
+                self.assertEqual(status, 0)
+                # One bar a file: the ISO image and two WAV files.
+                self.assertEqual(seen.count(b"100%"), 3 if shown else 0, seen)
+
+
+class VerifyPregapTest(ToolTest):
+    def test_a_data_pregap_without_error_codes_is_its_own_finding(self):
+        # A MODE1/2352 track after an audio track, its 2-sector pregap
+        # written without error codes, as pregaps often are.
+        raw, _ = mode1_track(8, 10)
+        pregap = b"".join(image.mode1_sector(s, user_data(s), error_codes=False) for s in (8, 9))
+        self.write("disc.bin", image.audio_sectors(8) + pregap + raw[2 * image.RAW_SECTOR_SIZE:])
+        cue = self.write("disc.cue", 'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
+                         "  TRACK 02 MODE1/2352\n    INDEX 00 00:00:08\n    INDEX 01 00:00:10\n")
+        result = run("verify", cue)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = result.stdout.decode()
+        self.assertRegex(text, r"\n +2 +MODE1/2352 +8 +10 +2 +ok; 2 pregap sectors fail their checks\n")
+        self.assertIn("Track 2, pregap sectors that fail their checks", text)
+        report = json.loads(run("verify", "--json", cue).stdout)
+        self.assertEqual(report["tracks"][1]["pregap_failed_sectors"], 2)
+        self.assertEqual(report["tracks"][1]["failed_sectors"], 0)
+        self.assertTrue(report["ok"])
 
 
 def long_options(command):
@@ -1445,7 +1725,7 @@ class LenientReadingTest(ToolTest):
 
 
 class DocumentationTest(unittest.TestCase):
-    COMMANDS = ("info", "read", "verify")
+    COMMANDS = ("info", "read", "verify", "split", "merge", "extract")
 
     def test_manual_page_shows_every_command_and_option(self):
         if MANUAL is None:
@@ -1461,7 +1741,7 @@ class DocumentationTest(unittest.TestCase):
         commands = page[page.index("\nCOMMANDS\n") : page.index("\nOPTIONS OF EVERY COMMAND\n")]
         for command in self.COMMANDS:
             with self.subTest(command):
-                self.assertRegex(commands, r"\n +%s \[OPTION\]\.\.\. SHEET\.cue\n" % command)
+                self.assertRegex(commands, r"\n +%s \[OPTION\]\.\.\. SHEET\.cue(\.\.\.| -o OUT\.cue)?\n" % command)
                 for option in long_options(command):
                     self.assertIn("--" + option, page, command)
 
@@ -1506,7 +1786,7 @@ class DocumentationTest(unittest.TestCase):
     def test_bash_completion(self):
         if shutil.which("bash") is None:
             self.skipTest("bash is not installed")
-        self.assertEqual(self.complete(""), {"info", "read", "verify", "--help", "--version"})
+        self.assertEqual(self.complete(""), {"info", "read", "verify", "split", "merge", "extract", "--help", "--version"})
         self.assertEqual(self.complete("ve"), {"verify"})
         for command in self.COMMANDS:
             with self.subTest(command):

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+// kovra extract: every track of a disc in one go, data tracks as ISO images
+// and audio tracks as WAV files, or every track file as stored.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <kovra.h>
+
+#include "command_line.h"
+#include "image_files.h"
+#include "open_image.h"
+#include "track_gaps.h"
+#include "track_job.h"
+
+namespace kovra_tool {
+
+namespace {
+
+constexpr std::string_view extract_usage = R"(Usage: kovra extract [OPTION]... SHEET.cue...
+Write every track of a disc image: data tracks as 'NAME (Track N).iso', their
+2048-byte user data from INDEX 01 to the end of their own sectors, audio
+tracks as 'NAME (Track N).wav' (16-bit stereo PCM at 44100 Hz); NAME is the
+cue sheet's name without .cue, N has two digits on a disc of 10 tracks or
+more.
+)";
+
+constexpr std::string_view extract_own_options =
+    R"(  -d, --directory=DIR  write the files into DIR (default: the current
+                       directory)
+      --raw            write every track's file as stored, 'NAME (Track N).bin'
+      --gaps=WHERE     for WAV and raw files: where pregaps go: own (the
+                       default: with their own track, as dump databases cut
+                       tracks), previous (at the end of the track before, as
+                       audio rippers do) or none (left out)
+      --keep-going     copy a damaged data sector as stored and report it,
+                       instead of stopping
+      --no-progress    do not show the progress bars
+)";
+
+constexpr std::string_view extract_notes =
+    R"(A data track whose sectors the disc stream cannot convert (CDG, MODE2/2324,
+CD-i) is written as stored. Every file is written under a temporary name
+beside it and takes its name when it is complete; no file of the image is
+written over. Every data sector with error codes is checked as it is copied
+(pregaps are copied as they are); a damaged one stops the extraction with
+its track and sector named, unless --keep-going. The paths written are
+listed on standard output. With several cue sheets each is extracted in
+turn; the exit status is the worst of them: 0 on success, 1 when an image
+cannot be opened, read or written or has a damaged sector, 2 on a usage
+error.
+)";
+
+enum : int { option_raw = 1100, option_gaps };
+
+constexpr option extract_options[] = {
+    {"directory", required_argument, nullptr, 'd'},
+    {"raw", no_argument, nullptr, option_raw},
+    {"gaps", required_argument, nullptr, option_gaps},
+    {"keep-going", no_argument, nullptr, option_keep_going},
+    {"no-progress", no_argument, nullptr, option_no_progress},
+};
+
+struct ExtractOptions {
+    JobOptions job;
+    bool raw = false;
+    Gaps gaps = Gaps::own;
+};
+
+// Whether the disc stream converts the sectors of a data track type.
+bool converts(uint8_t type) {
+    switch (type) {
+    case KOVRA_TRACK_TYPE_MODE1_2048:
+    case KOVRA_TRACK_TYPE_MODE1_2352:
+    case KOVRA_TRACK_TYPE_MODE2_2048:
+    case KOVRA_TRACK_TYPE_MODE2_2336:
+    case KOVRA_TRACK_TYPE_MODE2_2352:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The form of track in the output and its file's extension.
+TrackForm form_of(const Track &track, bool raw, std::string &extension) {
+    if (!raw && track.type == KOVRA_TRACK_TYPE_AUDIO) {
+        extension = "wav";
+        return TrackForm::samples;
+    }
+    if (!raw && converts(track.type)) {
+        extension = "iso";
+        return TrackForm::user_data;
+    }
+    extension = "bin";
+    return TrackForm::stored;
+}
+
+int extract_one(const std::string &cue_sheet, const ExtractOptions &options) {
+    Image image;
+    Layout layout;
+    if (const auto status = open_job_image(cue_sheet, image, layout, nullptr)) {
+        return *status;
+    }
+    const std::string stem = sheet_stem(cue_sheet);
+    std::vector<TrackForm> forms;
+    std::vector<std::string> paths;
+    for (size_t index = 0; index < layout.tracks.size(); index++) {
+        const Track &track = layout.tracks[index];
+        if (stored_sector_size(track.type) == 0) {
+            return report("track " + std::to_string(index + 1) + " of " + cue_sheet +
+                          " has no stored sector size; it cannot be extracted");
+        }
+        std::string extension;
+        forms.push_back(form_of(track, options.raw, extension));
+        paths.push_back(path_in(options.job.directory,
+                                track_file_name(stem, index + 1, layout.tracks.size(), extension)));
+    }
+    TrackJob job(image, layout, cue_sheet, options.job);
+    std::optional<Failure> failure = job.check_outputs(paths);
+    if (!failure) {
+        failure = job.write_track_files(paths, forms, options.gaps);
+    }
+    return finish_job(job, cue_sheet, failure);
+}
+
+} // namespace
+
+int run_extract(int argc, char **argv) {
+    static const CommandSyntax syntax{"extract",     extract_usage, extract_own_options,
+                                      extract_notes, "d:",          extract_options};
+    ExtractOptions options;
+    std::vector<std::string> cue_sheets;
+    const auto handle = [&](int id, const char *argument) -> std::string {
+        std::string problem;
+        if (apply_job_option(id, argument, options.job, problem)) {
+            return problem;
+        }
+        if (id == option_raw) {
+            options.raw = true;
+            return {};
+        }
+        return parse_gaps(argument, options.gaps);
+    };
+    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheets)) {
+        return *status;
+    }
+    return run_each_sheet(
+        cue_sheets, [&](const std::string &cue_sheet) { return extract_one(cue_sheet, options); });
+}
+
+} // namespace kovra_tool
