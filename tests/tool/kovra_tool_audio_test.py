@@ -113,3 +113,51 @@ def test_a_cut_flac_fails_naming_the_data_file(album, tmp_path):
     assert not os.path.exists(output)
     message = result.stderr.decode()
     assert "unable to decode FLAC data file: %s" % flac in message, message
+
+
+def wav_samples(path):
+    with wave.open(str(path), "rb") as sound:
+        assert (sound.getnchannels(), sound.getsampwidth(), sound.getframerate()) == (2, 2, 44100)
+        return sound.readframes(sound.getnframes())
+
+
+def test_extract_of_one_flac_equals_that_of_per_track_flac_files(album, tmp_path):
+    cue, samples = album
+    disc = padded(samples)
+    per_track = tmp_path / "tracks"
+    per_track.mkdir()
+    sheet = ""
+    for number, start, sectors in [(1, 0, 10), (2, 10, 15), (3, 25, 8), (4, 33, 8)]:
+        name = "%02d.flac" % number
+        # The last track's file ends with the samples, as a ripper cuts it.
+        end = min((start + sectors) * SECTOR, len(samples))
+        write_flac(per_track / name, samples[start * SECTOR : end])
+        sheet += 'FILE "%s" WAVE\n  TRACK %02d AUDIO\n    INDEX 01 00:00:00\n' % (name, number)
+    (per_track / "album.cue").write_text(sheet)
+    one, many = tmp_path / "one", tmp_path / "many"
+    for directory, sheet_path in [(one, cue), (many, str(per_track / "album.cue"))]:
+        directory.mkdir()
+        result = run("extract", "-q", "-d", str(directory), sheet_path)
+        assert result.returncode == 0, result.stderr
+    for number, start, sectors in [(1, 0, 10), (2, 10, 15), (3, 25, 8), (4, 33, 8)]:
+        name = "album (Track %d).wav" % number
+        assert wav_samples(one / name) == disc[start * SECTOR : (start + sectors) * SECTOR]
+        assert wav_samples(many / name) == wav_samples(one / name)
+
+
+def test_extract_flac_writes_the_samples_as_flac(album, tmp_path):
+    cue, samples = album
+    disc = padded(samples)
+    output = tmp_path / "flac"
+    output.mkdir()
+    result = run("extract", "-q", "--flac", "-d", str(output), cue)
+    assert result.returncode == 0, result.stderr
+    for number, start, sectors in [(1, 0, 10), (2, 10, 15), (3, 25, 8), (4, 33, 8)]:
+        flac = output / ("album (Track %d).flac" % number)
+        assert str(flac) in result.stdout.decode()
+        decoded = subprocess.run(
+            ["flac", "--silent", "-d", "-c", "--force-raw-format", "--endian=little", "--sign=signed", str(flac)],
+            capture_output=True, check=True,
+        ).stdout
+        assert decoded == disc[start * SECTOR : (start + sectors) * SECTOR]
+    assert run("extract", "--flac", "--raw", cue).returncode == 2
