@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Measures kovra on an audio CD image kept as one FLAC file: writing every
-# track as a WAV file with kovra, against Debian's flac decoding the same
+# Measures kovra on an audio CD image kept as one FLAC file: kovra extract
+# writing every track as a WAV file, against Debian's flac decoding the same
 # file plus the copy of each track's bytes into a file of its own; and the
 # cost of random sector reads inside the FLAC image through the library
 # (the Python package over libkovra), each one a seek of the decoder.
@@ -59,9 +59,9 @@ rm "$work/disc.raw"
 ls -l "$work/disc.flac"
 
 kovra_split() {
-  for ((track = 1; track <= tracks; track++)); do
-    "$kovra" read -q --track "$track" --wav -o "$work/kovra-$track.wav" "$work/disc.cue"
-  done
+  rm -rf "$work/kovra"
+  mkdir "$work/kovra"
+  "$kovra" extract -q -d "$work/kovra" "$work/disc.cue" >/dev/null
 }
 
 flac_split() {
@@ -93,11 +93,11 @@ cat "$work/disc.flac" >/dev/null
 kovra_time=$(best kovra_split)
 flac_time=$(best flac_split)
 for ((track = 1; track <= tracks; track++)); do
-  tail -c +45 "$work/kovra-$track.wav" | cmp -s - "$work/flac-$track.raw" ||
+  tail -c +45 "$work/kovra/disc (Track $(printf %02d "$track")).wav" | cmp -s - "$work/flac-$track.raw" ||
     { echo "track $track: kovra's samples differ from flac's" >&2; exit 1; }
 done
 ratio=$(python3 -c "print('%.2f' % ($kovra_time / $flac_time))")
-printf 'kovra read --wav of every track  %8.2f s\n' "$kovra_time"
+printf 'kovra extract                    %8.2f s\n' "$kovra_time"
 printf 'flac -d plus the copies          %8.2f s\n' "$flac_time"
 printf 'ratio                            %8s (target: at most 1.20)\n' "$ratio"
 
