@@ -1,11 +1,12 @@
 /* SPDX-License-Identifier: MIT */
 /* The ideal loop that `kovra read -o` is measured against: the least work
  * that turns a data file of one track into the ISO image of its user data.
- * It reads 512 stored sectors per pread(2), checks the sync pattern of raw
+ * It reads SECTORS stored sectors per pread(2) (512 unless given; the
+ * benchmarks take the best of a sweep from 16 to 512), checks the sync pattern of raw
  * sectors and the sub-header of MODE2 sectors as kovra does, copies the user
  * data into one output buffer and writes that buffer.
  *
- *     kovra_ideal_read LAYOUT DATA_FILE OUT
+ *     kovra_ideal_read LAYOUT DATA_FILE OUT [SECTORS]
  *
  * LAYOUT is mode1_2352, mode2_2352, mode2_2336 or mode1_2048. Exit status 1
  * on any failure, with a message on standard error. */
@@ -15,7 +16,7 @@
 #include <string.h>
 #include <unistd.h>
 
-enum { sectors_per_read = 512, user_data_size = 2048 };
+enum { default_sectors_per_read = 512, user_data_size = 2048 };
 
 static const unsigned char sync_pattern[12] = {0x00, 0xff, 0xff, 0xff, 0xff, 0xff,
                                                0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
@@ -51,8 +52,13 @@ static int write_all(int descriptor, const unsigned char *data, size_t size) {
 }
 
 int main(int argc, char **argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: %s LAYOUT DATA_FILE OUT\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        fprintf(stderr, "usage: %s LAYOUT DATA_FILE OUT [SECTORS]\n", argv[0]);
+        return 1;
+    }
+    const long sectors_per_read = argc == 5 ? strtol(argv[4], NULL, 10) : default_sectors_per_read;
+    if (sectors_per_read < 1 || sectors_per_read > 65536) {
+        fprintf(stderr, "%s: invalid number of sectors per read %s\n", argv[0], argv[4]);
         return 1;
     }
     const struct layout *layout = NULL;
@@ -68,14 +74,14 @@ int main(int argc, char **argv) {
     const int output = open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (output < 0) return fail(argv[3]);
     const int direct = layout->stored_size == user_data_size;
-    unsigned char *stored = malloc(sectors_per_read * layout->stored_size);
-    unsigned char *user_data = direct ? stored : malloc(sectors_per_read * user_data_size);
+    unsigned char *stored = malloc((size_t)sectors_per_read * layout->stored_size);
+    unsigned char *user_data = direct ? stored : malloc((size_t)sectors_per_read * user_data_size);
     if (stored == NULL || user_data == NULL) return fail("malloc");
 
     off_t position = 0;
     for (;;) {
         const ssize_t count =
-            pread(input, stored, sectors_per_read * layout->stored_size, position);
+            pread(input, stored, (size_t)sectors_per_read * layout->stored_size, position);
         if (count < 0) return fail(argv[2]);
         const size_t sectors = (size_t)count / layout->stored_size;
         if (sectors == 0) break;

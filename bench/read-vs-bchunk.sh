@@ -69,7 +69,12 @@ cat "$work/bench.bin" >/dev/null
 for run in 1 2 3; do
   rm -f "$work/kovra.iso" "$work/ideal.iso" "$work"/bchunk*.iso
   k=$(seconds "$kovra" read --no-progress -o "$work/kovra.iso" "$work/bench.cue")
-  i=$(seconds "$ideal" mode1_2352 "$work/bench.bin" "$work/ideal.iso")
+  # The ideal loop at its best: a sweep of the sectors it reads at a time.
+  i=""
+  for sectors in 16 32 64 128 256 512; do
+    t=$(seconds "$ideal" mode1_2352 "$work/bench.bin" "$work/ideal.iso" "$sectors")
+    if [ -z "$i" ] || [ "$t" -lt "$i" ]; then i=$t; fi
+  done
   b=$(cd "$work" && seconds bchunk bench.bin bench.cue bchunk)
   echo "run $run: kovra ${k} ms, ideal loop ${i} ms, bchunk ${b} ms"
   [ -z "$best_kovra" ] || [ "$k" -lt "$best_kovra" ] && best_kovra=$k

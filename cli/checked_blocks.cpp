@@ -70,9 +70,17 @@ void CheckedBlocks::Workers::work() {
 }
 
 CheckedBlocks::CheckedBlocks(uint8_t type, uint32_t stored_size)
-    : type_(type), stored_size_(stored_size),
-      slices_(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, maximum_threads)),
-      workers_(slices_) {}
+    : CheckedBlocks(type, stored_size,
+                    std::clamp<size_t>(std::thread::hardware_concurrency(), 1, maximum_threads)) {}
+
+CheckedBlocks::CheckedBlocks(uint8_t type, uint32_t stored_size, size_t threads)
+    : type_(type), stored_size_(stored_size), slices_(std::max<size_t>(threads, 1)),
+      workers_(shared_workers(slices_)) {}
+
+CheckedBlocks::Workers &CheckedBlocks::shared_workers(size_t count) {
+    static Workers workers(count);
+    return workers;
+}
 
 CheckedBlocks::~CheckedBlocks() {
     // Every slice underway ends before its block goes.
@@ -82,10 +90,15 @@ CheckedBlocks::~CheckedBlocks() {
 
 std::optional<CheckedBlocks::Block> CheckedBlocks::push(uint64_t first, const unsigned char *data,
                                                         uint64_t count) {
+    return push(first, std::vector<unsigned char>(data, data + count * stored_size_), count);
+}
+
+std::optional<CheckedBlocks::Block>
+CheckedBlocks::push(uint64_t first, std::vector<unsigned char> stored, uint64_t count) {
     Pending pending;
     pending.block.first = first;
     pending.block.count = count;
-    pending.block.bytes.assign(data, data + count * stored_size_);
+    pending.block.bytes = std::move(stored);
     const uint64_t slices =
         std::clamp<uint64_t>(count / minimum_slice, 1, static_cast<uint64_t>(slices_));
     const uint64_t per_slice = (count + slices - 1) / slices;

@@ -31,8 +31,11 @@ class CheckedBlocks {
         std::vector<std::pair<uint64_t, std::string>> damaged; // sector in the block, reason
     };
 
-    // Blocks of sectors of a track type with error codes, stored_size bytes each.
+    // Blocks of sectors of a track type with error codes, stored_size bytes
+    // each, checked on as many threads as the host has cores (at most 8), or
+    // on threads.
     CheckedBlocks(uint8_t type, uint32_t stored_size);
+    CheckedBlocks(uint8_t type, uint32_t stored_size, size_t threads);
     CheckedBlocks(const CheckedBlocks &) = delete;
     CheckedBlocks &operator=(const CheckedBlocks &) = delete;
     ~CheckedBlocks();
@@ -40,6 +43,8 @@ class CheckedBlocks {
     // Keeps a copy of count sectors from sector first and starts their
     // checks; returns the oldest block, checked, once enough are underway.
     std::optional<Block> push(uint64_t first, const unsigned char *data, uint64_t count);
+    // The same for count sectors already in stored, which the block takes.
+    std::optional<Block> push(uint64_t first, std::vector<unsigned char> stored, uint64_t count);
     // The oldest block still underway, checked; nothing when none is left.
     std::optional<Block> pop();
 
@@ -74,7 +79,12 @@ class CheckedBlocks {
     uint32_t stored_size_;
     size_t slices_; // per block at most
     std::deque<Pending> pending_;
-    Workers workers_; // last: its threads end before the blocks that they check go
+    // The threads of the process, started by the first set of blocks and
+    // kept for the next ones (a verify of many small images would otherwise
+    // spend its time starting threads); every slice ends before its block
+    // goes, as the destructor waits for them.
+    static Workers &shared_workers(size_t count);
+    Workers &workers_;
 };
 
 } // namespace kovra_tool

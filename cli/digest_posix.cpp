@@ -9,6 +9,8 @@
 
 #include <openssl/evp.h>
 
+#include "dynamic_symbol.h"
+
 namespace kovra_tool {
 
 namespace {
@@ -25,24 +27,19 @@ struct Crypto {
     std::string failure; // the loader's message; empty once every function is loaded
 };
 
-template <typename Function>
-bool load(void *library, const char *symbol, Function &function) {
-    function = reinterpret_cast<Function>(dlsym(library, symbol));
-    return function != nullptr;
-}
-
 // libcrypto, loaded once for the process and kept until it ends.
 const Crypto &crypto() {
     static const Crypto functions = [] {
         Crypto loaded;
         void *library = dlopen(KOVRA_TOOL_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr || !load(library, "EVP_MD_CTX_new", loaded.context_new) ||
-            !load(library, "EVP_MD_CTX_free", loaded.context_free) ||
-            !load(library, "EVP_md5", loaded.md5) || !load(library, "EVP_sha1", loaded.sha1) ||
-            !load(library, "EVP_sha256", loaded.sha256) ||
-            !load(library, "EVP_DigestInit_ex", loaded.init) ||
-            !load(library, "EVP_DigestUpdate", loaded.update) ||
-            !load(library, "EVP_DigestFinal_ex", loaded.final)) {
+        if (library == nullptr || !load_symbol(library, "EVP_MD_CTX_new", loaded.context_new) ||
+            !load_symbol(library, "EVP_MD_CTX_free", loaded.context_free) ||
+            !load_symbol(library, "EVP_md5", loaded.md5) ||
+            !load_symbol(library, "EVP_sha1", loaded.sha1) ||
+            !load_symbol(library, "EVP_sha256", loaded.sha256) ||
+            !load_symbol(library, "EVP_DigestInit_ex", loaded.init) ||
+            !load_symbol(library, "EVP_DigestUpdate", loaded.update) ||
+            !load_symbol(library, "EVP_DigestFinal_ex", loaded.final)) {
             const char *message = dlerror();
             loaded.failure =
                 message != nullptr ? message : "cannot load " KOVRA_TOOL_CRYPTO_LIBRARY;

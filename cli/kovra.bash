@@ -63,7 +63,7 @@ _kovra() {
     case ${COMP_WORDS[1]} in
     info) options="--json --hashes --no-progress --no-data-files $common" ;;
     read) options="--output= --offset= --size= --track= --raw --wav --gaps= --sha256 --md5 --no-progress $common" ;;
-    verify) options="--json --no-edc --hashes --no-progress $common" ;;
+    verify) options="--json --no-edc --hashes --dat= --recursive --jobs= --no-progress $common" ;;
     split) options="--directory= --keep-going --no-progress $common" ;;
     merge) options="--output= --keep-going --no-progress $common" ;;
     extract) options="--directory= --raw --flac --gaps= --keep-going --no-progress $common" ;;
@@ -93,7 +93,7 @@ _kovra() {
         return
         ;;
     # The options that take a file or a directory.
-    -o | --output)
+    -o | --output | --dat)
         _kovra_files any "$argument"
         return
         ;;
@@ -101,7 +101,7 @@ _kovra() {
         _kovra_files directory "$argument"
         return
         ;;
-    --offset | --size | --track | --max-open-files)
+    --offset | --size | --track | --max-open-files | -j | --jobs)
         return
         ;;
     esac

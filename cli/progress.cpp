@@ -93,6 +93,15 @@ void ProgressBar::draw() {
     drawn_length_ = length;
 }
 
+void ProgressBar::clear() {
+    if (!enabled_ || !drawn_) {
+        return;
+    }
+    std::fprintf(stderr, "\r%s\r", std::string(drawn_length_, ' ').c_str());
+    std::fflush(stderr);
+    drawn_ = false;
+}
+
 void ProgressBar::finish() {
     if (!enabled_) {
         return;

@@ -22,6 +22,9 @@ class ProgressBar {
     // Draws the last state and ends the line, so that messages that follow
     // start on a line of their own.
     void finish();
+    // Wipes the line, so that a message can take it; the next update draws
+    // the bar again.
+    void clear();
 
     // Whether standard error is a terminal.
     static bool terminal();

@@ -5,65 +5,47 @@
 
 #include <algorithm>
 
-#include <zlib.h>
-
-#include "digest.h"
 #include "progress.h"
 #include "table.h"
+#include "track_digests.h"
 #include "track_walk.h"
 
 namespace kovra_tool {
 
 namespace {
 
-std::string hex32(uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof(text), "%08x", value);
-    return text;
-}
-
 TrackHashes hash_track(Image &image, int index, const Track &track, uint32_t stored_size,
                        ProgressBar &progress, uint64_t done_before) {
-    TrackHashes hashes;
-    hashes.size = track.own_sectors * stored_size;
-    Digest md5("MD5");
-    Digest sha1("SHA1");
-    if (!md5.valid() || !sha1.valid()) {
-        hashes.failure = (md5.valid() ? sha1 : md5).setup_failure();
-        return hashes;
-    }
-    uLong crc = crc32(0L, Z_NULL, 0);
+    TrackDigests digests(false);
+    std::string unread;
     TrackWalker walker(image, stored_size);
     walker.walk(
         index, 0, track.own_sectors, TrackForm::stored,
         [&](uint64_t, const unsigned char *data, uint64_t count) {
-            // zlib takes at most 4 GiB per call; a block is far smaller.
-            const auto size = static_cast<size_t>(count * stored_size);
-            crc = crc32(crc, data, static_cast<uInt>(size));
-            md5.update(data, size);
-            sha1.update(data, size);
+            digests.update(data, static_cast<size_t>(count * stored_size));
             return true;
         },
         [&](uint64_t sector, const std::string &message) {
-            hashes.failure =
-                "sector " + std::to_string(sector) + " of the track's file (disc sector " +
-                std::to_string(track.first_sector + sector) + ") cannot be read: " + message;
+            unread = unreadable_sector_of_file(track, sector, message);
             return false;
         },
         [&](uint64_t sectors) { progress.update(done_before + sectors * stored_size); });
-    if (!hashes.ok()) {
-        return hashes;
-    }
-    hashes.crc32 = hex32(static_cast<uint32_t>(crc));
-    hashes.md5 = md5.hex();
-    hashes.sha1 = sha1.hex();
-    if (hashes.md5.empty() || hashes.sha1.empty()) {
-        hashes.failure = "cannot compute the MD5 and SHA-1 digests";
+    TrackHashes hashes = digests.finish(track.own_sectors * stored_size);
+    if (!unread.empty()) {
+        hashes = {};
+        hashes.size = track.own_sectors * stored_size;
+        hashes.failure = unread;
     }
     return hashes;
 }
 
 } // namespace
+
+std::string unreadable_sector_of_file(const Track &track, uint64_t sector,
+                                      const std::string &message) {
+    return "sector " + std::to_string(sector) + " of the track's file (disc sector " +
+           std::to_string(track.first_sector + sector) + ") cannot be read: " + message;
+}
 
 std::vector<TrackHashes> hash_tracks(Image &image, const Layout &layout, bool show_progress) {
     uint64_t total = 0;
@@ -77,7 +59,7 @@ std::vector<TrackHashes> hash_tracks(Image &image, const Layout &layout, bool sh
         const Track &track = layout.tracks[index];
         const uint32_t stored_size = stored_sector_size(track.type);
         if (stored_size == 0) {
-            hashes.push_back({0, "", "", "", "the track's stored sector size is unknown"});
+            hashes.push_back({0, "", "", "", "", "the track's stored sector size is unknown"});
             continue;
         }
         hashes.push_back(
@@ -111,8 +93,10 @@ void write_track_hashes(JsonWriter &json, const TrackHashes &hashes) {
     json.begin_object();
     json.key("size");
     json.number(hashes.size);
-    for (const auto &[name, value] :
-         {std::pair{"crc32", &hashes.crc32}, {"md5", &hashes.md5}, {"sha1", &hashes.sha1}}) {
+    for (const auto &[name, value] : {std::pair{"crc32", &hashes.crc32},
+                                      {"md5", &hashes.md5},
+                                      {"sha1", &hashes.sha1},
+                                      {"sha256", &hashes.sha256}}) {
         json.key(name);
         if (hashes.ok()) {
             json.string(*value);

@@ -4,30 +4,40 @@
 // data sector match.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "block.h"
 #include "command_line.h"
+#include "datafile.h"
+#include "datafile_match.h"
+#include "datafile_report.h"
 #include "diagnosis.h"
+#include "extent_pass.h"
 #include "image.h"
 #include "json_writer.h"
 #include "progress.h"
+#include "sheet_collection.h"
 #include "sheet_reports.h"
 #include "table.h"
 #include "text.h"
 #include "track_check.h"
+#include "track_digests.h"
 #include "track_extent.h"
 #include "track_hashes.h"
+#include "verify_summary.h"
 #include "write_failure.h"
 
 namespace kovra_tool {
 
 namespace {
 
-constexpr std::string_view verify_usage = R"(Usage: kovra verify [OPTION]... SHEET.cue
+constexpr std::string_view verify_usage = R"(Usage: kovra verify [OPTION]... SHEET.cue...
+  or:  kovra verify -r [OPTION]... FOLDER...
 Read the whole disc image without writing it anywhere and report, per track,
 whether every sector reads from its data file and converts to its 2048 bytes
 of user data, and whether every raw data sector (MODE1/2352, MODE2/2352,
@@ -36,7 +46,8 @@ EDC, and in mode 1 the P and Q parity of its ECC; and that the header
 addresses of a 2352-byte data track run in step with their positions (a
 duplicated, missing or moved sector is out of step). A failing track names how
 many sectors fail, the first of them and what is wrong with it, and the
-sectors that fail are listed below the table.
+sectors that fail are listed below the table. With --dat each disc's track
+files are looked up in a dump database's datafile.
 )";
 
 constexpr std::string_view verify_own_options =
@@ -46,6 +57,13 @@ constexpr std::string_view verify_own_options =
                        faster
       --hashes         also print the size, CRC32, MD5 and SHA-1 of each
                        track's stored bytes
+      --dat FILE       find each disc's game in the datafile FILE (Logiqx
+                       XML, plain or in a .zip) by its track files' sizes and
+                       SHA-1 (or CRC32), and report each track as ok or
+                       mismatch and the game's missing roms
+  -r, --recursive      verify every cue sheet below the FOLDERs
+  -j, --jobs N         check and hash on N threads (default: one per core);
+                       the output is the same whatever N
       --no-progress    do not show the progress bar
 )";
 
@@ -58,20 +76,31 @@ reported under the track whose own sectors hold it, from its first index
 (INDEX 00 when it has one) to the next track's; the Start and Sectors
 columns give them. Pregap sectors (INDEX 00 to INDEX 01) of a data track
 that fail their checks are listed apart and leave the exit status alone:
-stored pregaps are often written without error codes.
-Exit status: 0 when every sector passes and the layout has no warning, 1
-when a sector fails, the layout has a warning or the image cannot be opened, 2
-on a usage error.
+stored pregaps are often written without error codes. The sector checks and
+the digests of each track's file share one read. Several sheets end with a
+summary: how many were verified, mismatched, unknown to the datafile or
+failed to read.
+Exit status: 0 when every sector passes, the layout has no warning and, with
+--dat, every track of every sheet matches its game; 1 when a sector fails,
+the layout has a warning, a disc does not match or is unknown, or an image
+or the datafile cannot be read; 2 on a usage error.
 )";
 
-enum : int { option_json = 1000, option_no_progress, option_no_edc, option_hashes };
+enum : int { option_json = 1000, option_no_progress, option_no_edc, option_hashes, option_dat };
 
 constexpr option verify_options[] = {
     {"json", no_argument, nullptr, option_json},
     {"no-edc", no_argument, nullptr, option_no_edc},
     {"hashes", no_argument, nullptr, option_hashes},
+    {"dat", required_argument, nullptr, option_dat},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"no-progress", no_argument, nullptr, option_no_progress},
 };
+
+// Where a sheet's walk reports its progress: the bytes of the disc stream
+// done so far.
+using Progress = std::function<void(uint64_t done)>;
 
 constexpr uint64_t sectors_per_block = block_size / sector_size;
 
@@ -139,15 +168,21 @@ struct Findings {
 class Verifier {
   public:
     // With check_error_codes the raw data tracks are checked sector by sector
-    // with their error codes instead of through the disc stream. Each sector
-    // is reported under the track whose own extent holds it.
-    Verifier(Image &image, const Layout &layout, bool check_error_codes)
+    // with their error codes instead of through the disc stream; with
+    // hashing every track's file is hashed in the same read. Each sector is
+    // reported under the track whose own extent holds it.
+    Verifier(Image &image, const Layout &layout, bool check_error_codes, bool hashing,
+             unsigned threads)
         : image_(image), layout_(layout), tracks_(layout.tracks.size()),
-          pregaps_(layout.tracks.size()), check_error_codes_(check_error_codes),
+          pregaps_(layout.tracks.size()), check_error_codes_(check_error_codes), hashing_(hashing),
+          threads_(threads), hashes_(hashing ? layout.tracks.size() : 0),
           buffer_(make_block_buffer()) {}
 
+    // The hashes of the track files when hashing, after run.
+    const std::vector<TrackHashes> &hashes() const { return hashes_; }
+
     // Reads every sector; false when the stream could not be walked at all.
-    bool run(ProgressBar &progress, Error &error) {
+    bool run(const Progress &progress, Error &error) {
         const uint64_t total = layout_.media_size / sector_size;
         uint64_t sector = 0;
         for (size_t index = 0; index < layout_.tracks.size(); index++) {
@@ -158,10 +193,14 @@ class Verifier {
             if (!walk_stream(sector, begin, outside_, progress, error)) {
                 return false;
             }
-            if (checked(track)) {
-                check_extent(index, begin, end, progress);
+            const bool whole = begin == track.first_sector && end == begin + track.own_sectors;
+            if (checked(track) || (hashing_ && whole)) {
+                pass_extent(index, begin, end, whole, progress);
             } else if (!walk_stream(begin, end, tracks_[index], progress, error)) {
                 return false;
+            }
+            if (hashing_ && !whole) {
+                hash_track_file(index);
             }
             sector = end;
         }
@@ -267,7 +306,7 @@ class Verifier {
 
     // Reads the disc sectors begin .. end - 1 through the disc stream, each
     // counted in findings.
-    bool walk_stream(uint64_t begin, uint64_t end, Findings &findings, ProgressBar &progress,
+    bool walk_stream(uint64_t begin, uint64_t end, Findings &findings, const Progress &progress,
                      Error &error) {
         for (uint64_t sector = begin; sector < end;) {
             const uint64_t count = std::min(sectors_per_block, end - sector);
@@ -281,26 +320,72 @@ class Verifier {
                 check_each(sector, count, findings);
             }
             sector += count;
-            progress.update(sector * sector_size);
+            progress(sector * sector_size);
         }
         return true;
     }
 
-    // Checks the raw sectors of the disc sectors begin .. end - 1 of the
-    // extent of track index: its pregap's failing checks are findings of
-    // their own; an unreadable sector is a failure of the track.
-    void check_extent(size_t index, uint64_t begin, uint64_t end, ProgressBar &progress) {
+    // Reads the stored sectors of the disc sectors begin .. end - 1 of the
+    // extent of track index once, checking them when the track is checked
+    // and hashing them when they are the whole track file (whole): its
+    // pregap's failing checks are findings of their own; an unreadable
+    // sector is a failure of the track.
+    void pass_extent(size_t index, uint64_t begin, uint64_t end, bool whole,
+                     const Progress &progress) {
         const Track &track = layout_.tracks[index];
         const uint64_t pregap_end = track.first_sector + std::min(track.pregap, track.own_sectors);
         Findings &findings = tracks_[index];
         findings.sectors += end - begin;
-        check_track_sectors(
-            image_, static_cast<int>(index), track, begin - track.first_sector, end - begin,
-            [&](uint64_t sector, std::string reason, bool unreadable) {
-                (sector < pregap_end && !unreadable ? pregaps_[index] : findings)
-                    .fail(sector, std::move(reason));
-            },
-            [&](uint64_t sectors) { progress.update((begin + sectors) * sector_size); });
+        std::optional<TrackDigests> digests;
+        if (hashing_ && whole) {
+            digests.emplace(threads_ > 1);
+        }
+        ExtentPass pass;
+        pass.threads = threads_;
+        pass.check = checked(track);
+        pass.digests = digests ? &*digests : nullptr;
+        pass.failed = [&](uint64_t sector, std::string reason, bool unreadable) {
+            (sector < pregap_end && !unreadable ? pregaps_[index] : findings)
+                .fail(sector, std::move(reason));
+        };
+        pass.progress = [&](uint64_t sectors) { progress((begin + sectors) * sector_size); };
+        std::string unread;
+        run_extent_pass(image_, static_cast<int>(index), track, begin - track.first_sector,
+                        end - begin, pass, unread);
+        if (digests) {
+            store_hashes(index, *digests, unread);
+        }
+    }
+
+    // Hashes the file of track index, which the walk of the disc stream did
+    // not read whole.
+    void hash_track_file(size_t index) {
+        const Track &track = layout_.tracks[index];
+        TrackDigests digests(threads_ > 1);
+        ExtentPass pass;
+        pass.digests = &digests;
+        pass.failed = [](uint64_t, std::string, bool) {};
+        pass.progress = [](uint64_t) {};
+        std::string unread;
+        if (stored_sector_size(track.type) != 0) {
+            run_extent_pass(image_, static_cast<int>(index), track, 0, track.own_sectors, pass,
+                            unread);
+        }
+        store_hashes(index, digests, unread);
+    }
+
+    void store_hashes(size_t index, TrackDigests &digests, const std::string &unread) {
+        const Track &track = layout_.tracks[index];
+        const uint32_t stored_size = stored_sector_size(track.type);
+        hashes_[index] = digests.finish(track.own_sectors * stored_size);
+        if (stored_size == 0) {
+            hashes_[index] = {};
+            hashes_[index].failure = "the track's stored sector size is unknown";
+        } else if (!unread.empty()) {
+            hashes_[index] = {};
+            hashes_[index].size = track.own_sectors * stored_size;
+            hashes_[index].failure = unread;
+        }
     }
 
     // Below the table: the sectors of each track that fail, and why.
@@ -346,6 +431,9 @@ class Verifier {
     std::vector<Findings> pregaps_; // pregap sectors that fail their checks
     Findings outside_;
     bool check_error_codes_;
+    bool hashing_;
+    unsigned threads_;
+    std::vector<TrackHashes> hashes_; // one per track when hashing
     BlockBuffer buffer_;
 };
 
@@ -354,7 +442,7 @@ class Verifier {
 std::string json_report(const std::string &cue_sheet, const Layout &layout,
                         const Verifier *verifier, const std::vector<TrackHashes> &hashes,
                         const std::vector<std::string> &warnings,
-                        const std::optional<Failure> &failure) {
+                        const std::optional<Failure> &failure, const GameMatch *match = nullptr) {
     JsonWriter json;
     json.begin_object();
     json.key("cue_sheet");
@@ -379,9 +467,13 @@ std::string json_report(const std::string &cue_sheet, const Layout &layout,
         json.string(warning);
     }
     json.end_array();
+    if (match != nullptr) {
+        json.key("datafile");
+        write_game_match(json, *match, hashes);
+    }
     json.key("ok");
     json.boolean(verifier != nullptr && !failure && failed == 0 && warnings.empty() &&
-                 failed_hashes(hashes) == 0);
+                 failed_hashes(hashes) == 0 && (match == nullptr || match->ok()));
     write_failure_members(json, failure);
     json.end_object();
     return json.text();
@@ -391,101 +483,140 @@ std::string json_report(const std::string &cue_sheet, const Layout &layout,
 
 namespace {
 
-// The report of one cue sheet: printed as text, or as JSON in json_text.
-int verify_one(const std::string &cue_sheet, bool json, bool show_progress, bool check_error_codes,
-               bool hashes, std::string &json_text);
+// What every sheet of one verify is checked for.
+struct VerifyRun {
+    bool json = false;
+    bool show_progress = true;
+    bool check_error_codes = true;
+    bool hashes = false;
+    unsigned threads = 1;
+    const DatafileIndex *datafile = nullptr; // with --dat
+    ProgressBar *bar = nullptr;              // of the whole run, over several sheets
+    uint64_t done_before = 0;                // what bar counted for the sheets before
+};
+
+// The report of one cue sheet: printed as text, or as JSON in json_text;
+// outcome says how it ended.
+int verify_one(const std::string &cue_sheet, VerifyRun &run, std::string &json_text,
+               SheetOutcome &outcome);
+
+// The bytes of the disc streams of the sheets that open, for the progress bar
+// of the whole run; opened again when they are verified.
+uint64_t run_size(const std::vector<std::string> &cue_sheets) {
+    uint64_t total = 0;
+    for (const std::string &cue_sheet : cue_sheets) {
+        Image image;
+        Layout layout;
+        if (open_image(cue_sheet, true, image, layout).data_files_open) {
+            total += layout.media_size;
+        }
+    }
+    return total;
+}
+
+// The threads of -j N: 1 to 256.
+std::string parse_threads(const char *argument, unsigned &threads) {
+    const std::optional<uint64_t> value = parse_byte_count(argument);
+    if (!value || *value < 1 || *value > 256) {
+        return std::string("invalid number of threads '") + argument + "': 1 to 256";
+    }
+    threads = static_cast<unsigned>(*value);
+    return "";
+}
 
 } // namespace
 
 int run_verify(int argc, char **argv) {
     static const CommandSyntax syntax{"verify",     verify_usage, verify_own_options,
-                                      verify_notes, "",           verify_options};
-    bool show_progress = true;
-    bool json = false;
-    bool check_error_codes = true;
-    bool hashes = false;
-    std::vector<std::string> cue_sheets;
-    const auto handle = [&](int id, const char *) {
-        json = json || id == option_json;
-        show_progress = show_progress && id != option_no_progress;
-        check_error_codes = check_error_codes && id != option_no_edc;
-        hashes = hashes || id == option_hashes;
-        return std::string();
+                                      verify_notes, "rj:",        verify_options};
+    VerifyRun run;
+    run.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 256u);
+    bool recursive = false;
+    std::string datafile_path;
+    std::vector<std::string> operands;
+    const auto handle = [&](int id, const char *argument) {
+        run.json = run.json || id == option_json;
+        run.show_progress = run.show_progress && id != option_no_progress;
+        run.check_error_codes = run.check_error_codes && id != option_no_edc;
+        run.hashes = run.hashes || id == option_hashes;
+        recursive = recursive || id == 'r';
+        if (id == option_dat) datafile_path = argument;
+        return id == 'j' ? parse_threads(argument, run.threads) : std::string();
     };
-    if (const auto status = parse_command_line(syntax, argc, argv, handle, cue_sheets)) {
+    if (const auto status = parse_command_line(syntax, argc, argv, handle, operands)) {
         return *status;
     }
-    return report_each_sheet(
-        cue_sheets, json, [&](const std::string &cue_sheet, std::string &json_text) {
-            return verify_one(cue_sheet, json, show_progress, check_error_codes, hashes, json_text);
-        });
+    // The datafile is read before any image: a datafile that cannot be used
+    // stops the command before it writes anything.
+    Datafile datafile;
+    std::optional<DatafileIndex> index;
+    if (!datafile_path.empty()) {
+#if KOVRA_TOOL_DATAFILES
+        std::string problem;
+        if (!read_datafile(datafile_path, datafile, problem)) {
+            return report(problem);
+        }
+        index.emplace(datafile);
+        run.datafile = &*index;
+#else
+        return report("this build of kovra reads no datafiles (--dat): it was built without "
+                      "expat and libarchive");
+#endif
+    }
+    std::vector<std::string> cue_sheets = operands;
+    int status = exit_success;
+    if (recursive) {
+        std::vector<std::string> problems;
+        cue_sheets = find_cue_sheets(operands, problems);
+        for (const std::string &problem : problems) {
+            status = report(problem);
+        }
+        if (cue_sheets.empty()) {
+            return report("no cue sheet below " +
+                          (operands.size() == 1 ? operands.front() : std::string("the folders")));
+        }
+    }
+    const bool several = recursive || cue_sheets.size() > 1;
+    std::optional<ProgressBar> bar;
+    if (several) {
+        bar.emplace(run_size(cue_sheets), run.show_progress && ProgressBar::terminal());
+        run.bar = &*bar;
+    }
+    VerifySummary summary;
+    status = std::max(status,
+                      report_each_sheet(cue_sheets, run.json,
+                                        [&](const std::string &cue_sheet, std::string &json_text) {
+                                            SheetOutcome outcome{};
+                                            const int one =
+                                                verify_one(cue_sheet, run, json_text, outcome);
+                                            summary.add(cue_sheet, outcome);
+                                            return one;
+                                        }));
+    if (bar) {
+        bar->finish();
+    }
+    if (several && !run.json) {
+        summary.print(stdout);
+        flush_standard_output();
+    }
+    return status;
 }
 
 namespace {
 
-int verify_one(const std::string &cue_sheet, bool json, bool show_progress, bool check_error_codes,
-               bool hashes, std::string &json_text) {
-
-    Image image;
-    Layout layout;
-    Failure open_failure;
-    if (const auto status = open_for_reading(cue_sheet, image, layout, nullptr, &open_failure)) {
-        if (json) {
-            json_text = json_report(cue_sheet, Layout{}, nullptr, {}, {}, open_failure);
-        }
-        return *status;
-    }
-    Error error;
-    Verifier verifier(image, layout, check_error_codes);
-    {
-        ProgressBar progress(layout.media_size, show_progress && ProgressBar::terminal());
-        if (!verifier.run(progress, error)) {
-            progress.finish();
-            const Failure failure = describe("cannot walk the disc stream of " + cue_sheet, error);
-            if (json) {
-                json_text = json_report(cue_sheet, layout, nullptr, {}, {}, failure);
-            }
-            return report(failure);
-        }
-    }
-    // A warning about the layout is a finding as well; the warnings came
-    // before the walk.
-    const std::vector<std::string> warnings = layout_warnings(layout);
-    std::vector<TrackHashes> track_hashes;
-    if (hashes) {
-        flush_standard_output();
-        track_hashes = hash_tracks(image, layout, show_progress);
-    }
-    const size_t unhashed = failed_hashes(track_hashes);
-    const uint64_t total = layout.media_size / sector_size;
-    const uint64_t failed = verifier.failed_sectors();
-    if (json) {
-        json_text = json_report(cue_sheet, layout, &verifier, track_hashes, warnings, std::nullopt);
-    } else {
-        std::printf("Verified %s: %s\n", printable(cue_sheet).c_str(),
-                    counted(total, "sector", "sectors").c_str());
-        verifier.print(stdout);
-        if (failed == 0) {
-            std::printf(check_error_codes
-                            ? "Every sector reads and converts, and every raw data sector is "
-                              "sound.\n"
-                            : "Every sector reads and converts.\n");
-        } else {
-            std::printf("%llu of %s failed.\n", static_cast<unsigned long long>(failed),
-                        counted(total, "sector", "sectors").c_str());
-        }
-        if (hashes) {
-            print_track_hashes(stdout, layout, track_hashes);
-        }
-    }
-    if (failed == 0 && warnings.empty() && unhashed == 0) {
+// The sheet's failure lines on standard error and its exit status, after
+// its report.
+int finish_one(const std::string &cue_sheet, const VerifyRun &run, uint64_t failed, size_t unhashed,
+               const std::vector<std::string> &warnings, const GameMatch *match) {
+    const std::string mismatch = match != nullptr ? game_match_failure(*match, cue_sheet) : "";
+    if (failed == 0 && warnings.empty() && unhashed == 0 && mismatch.empty()) {
         return exit_success;
     }
     flush_standard_output();
     if (failed > 0) {
         std::string line = counted(failed, "sector", "sectors") + " of " + cue_sheet +
                            " cannot be read or converted";
-        if (check_error_codes) {
+        if (run.check_error_codes) {
             line += failed == 1 ? " or fails its checks" : " or fail their checks";
         }
         report(line);
@@ -494,12 +625,104 @@ int verify_one(const std::string &cue_sheet, bool json, bool show_progress, bool
         report("the stored bytes of " + counted(unhashed, "track", "tracks") + " of " + cue_sheet +
                " cannot be read for their hashes");
     }
+    if (!mismatch.empty()) {
+        report(mismatch);
+    }
     if (!warnings.empty()) {
         report("the layout of " + cue_sheet + " has " +
                counted(warnings.size(), "warning", "warnings") +
                (settings().quiet ? "" : ", see above"));
     }
     return exit_failure;
+}
+
+int verify_one(const std::string &cue_sheet, VerifyRun &run, std::string &json_text,
+               SheetOutcome &outcome) {
+    outcome = SheetOutcome::failed_to_read;
+    // The run's progress line gives way to this sheet's warnings and failures.
+    if (run.bar != nullptr) {
+        run.bar->clear();
+    }
+    Image image;
+    Layout layout;
+    Failure open_failure;
+    if (const auto status = open_for_reading(cue_sheet, image, layout, nullptr, &open_failure)) {
+        if (run.json) {
+            json_text = json_report(cue_sheet, Layout{}, nullptr, {}, {}, open_failure);
+        }
+        return *status;
+    }
+    const bool hashing = run.hashes || run.datafile != nullptr;
+    Error error;
+    Verifier verifier(image, layout, run.check_error_codes, hashing, run.threads);
+    {
+        std::optional<ProgressBar> own_bar;
+        if (run.bar == nullptr) {
+            own_bar.emplace(layout.media_size, run.show_progress && ProgressBar::terminal());
+        }
+        ProgressBar &bar = run.bar != nullptr ? *run.bar : *own_bar;
+        const uint64_t before = run.done_before;
+        if (!verifier.run([&](uint64_t done) { bar.update(before + done); }, error)) {
+            if (own_bar) {
+                own_bar->finish();
+            } else {
+                bar.clear();
+            }
+            const Failure failure = describe("cannot walk the disc stream of " + cue_sheet, error);
+            if (run.json) {
+                json_text = json_report(cue_sheet, layout, nullptr, {}, {}, failure);
+            }
+            return report(failure);
+        }
+        if (run.bar != nullptr) {
+            run.done_before += layout.media_size;
+            run.bar->clear();
+        }
+    }
+    // A warning about the layout is a finding as well; the warnings came
+    // before the walk.
+    const std::vector<std::string> warnings = layout_warnings(layout);
+    const std::vector<TrackHashes> &track_hashes = verifier.hashes();
+    const size_t unhashed = failed_hashes(track_hashes);
+    const uint64_t total = layout.media_size / sector_size;
+    const uint64_t failed = verifier.failed_sectors();
+    std::optional<GameMatch> match;
+    if (run.datafile != nullptr) {
+        match = run.datafile->match(track_hashes);
+    }
+    if (run.json) {
+        json_text = json_report(cue_sheet, layout, &verifier, track_hashes, warnings, std::nullopt,
+                                match ? &*match : nullptr);
+    } else {
+        std::printf("Verified %s: %s\n", printable(cue_sheet).c_str(),
+                    counted(total, "sector", "sectors").c_str());
+        verifier.print(stdout);
+        if (failed == 0) {
+            std::printf(run.check_error_codes
+                            ? "Every sector reads and converts, and every raw data sector is "
+                              "sound.\n"
+                            : "Every sector reads and converts.\n");
+        } else {
+            std::printf("%llu of %s failed.\n", static_cast<unsigned long long>(failed),
+                        counted(total, "sector", "sectors").c_str());
+        }
+        if (run.hashes) {
+            print_track_hashes(stdout, layout, track_hashes);
+        }
+        if (match) {
+            print_game_match(stdout, *match, track_hashes);
+        }
+    }
+    if (unhashed > 0) {
+        outcome = SheetOutcome::failed_to_read;
+    } else if (match && match->game == nullptr) {
+        outcome = SheetOutcome::unknown;
+    } else if (failed > 0 || !warnings.empty() || (match && !match->ok())) {
+        outcome = SheetOutcome::mismatched;
+    } else {
+        outcome = SheetOutcome::verified;
+    }
+    return finish_one(cue_sheet, run, failed, unhashed, warnings, match ? &*match : nullptr);
 }
 
 } // namespace

@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kovra/kovra_sector_codes.h"
+#include "kovra/kovra_sector_check_path.h"
 #include "tesk/tesk_error.h"
 
 namespace {
@@ -70,36 +70,31 @@ int check_framing(const uint8_t *sector, uint8_t mode, bool *empty) {
 }
 
 int check_mode_1(const uint8_t *sector) {
+    const kovra_sector_check_path *path = kovra_sector_check_active_path();
     bool empty = false;
     if (const int failed = check_framing(sector, 1, &empty); failed != KOVRA_SECTOR_CHECK_PASSED) {
         return failed;
     }
     if (empty) return KOVRA_SECTOR_CHECK_PASSED;
-    if (kovra_sector_edc(sector, 2064) != stored_edc(sector + 2064)) return KOVRA_SECTOR_CHECK_EDC;
-    uint8_t parity[kovra_sector_ecc_p_size];
-    kovra_sector_ecc_p(sector, parity);
-    if (std::memcmp(parity, sector + kovra_sector_ecc_p_offset, kovra_sector_ecc_p_size) != 0) {
-        return KOVRA_SECTOR_CHECK_ECC_P;
-    }
-    kovra_sector_ecc_q(sector, parity);
-    if (std::memcmp(parity, sector + kovra_sector_ecc_q_offset, kovra_sector_ecc_q_size) != 0) {
-        return KOVRA_SECTOR_CHECK_ECC_Q;
-    }
+    if (path->edc(sector, 2064) != stored_edc(sector + 2064)) return KOVRA_SECTOR_CHECK_EDC;
+    if (!path->p_parity_matches(sector)) return KOVRA_SECTOR_CHECK_ECC_P;
+    if (!path->q_parity_matches(sector)) return KOVRA_SECTOR_CHECK_ECC_Q;
     return KOVRA_SECTOR_CHECK_PASSED;
 }
 
 // A mode 2 sector from its sub-header on (2336 bytes).
 int check_mode_2_body(const uint8_t *body) {
+    const auto edc = kovra_sector_check_active_path()->edc;
     if (std::memcmp(body, body + 4, 4) != 0 || body[1] >= 32) {
         return KOVRA_SECTOR_CHECK_SUB_HEADER;
     }
     if ((body[2] & submode_form_2) != 0) {
         const uint32_t stored = stored_edc(body + 2332);
-        return stored == 0 || kovra_sector_edc(body, 2332) == stored ? KOVRA_SECTOR_CHECK_PASSED
-                                                                     : KOVRA_SECTOR_CHECK_EDC;
+        return stored == 0 || edc(body, 2332) == stored ? KOVRA_SECTOR_CHECK_PASSED
+                                                        : KOVRA_SECTOR_CHECK_EDC;
     }
-    return kovra_sector_edc(body, 2056) == stored_edc(body + 2056) ? KOVRA_SECTOR_CHECK_PASSED
-                                                                   : KOVRA_SECTOR_CHECK_EDC;
+    return edc(body, 2056) == stored_edc(body + 2056) ? KOVRA_SECTOR_CHECK_PASSED
+                                                      : KOVRA_SECTOR_CHECK_EDC;
 }
 
 int check_mode_2(const uint8_t *sector) {

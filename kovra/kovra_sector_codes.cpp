@@ -2,38 +2,14 @@
 // The EDC and the P and Q parity of a raw CD-ROM sector, with every table
 // computed at compile time.
 #include "kovra/kovra_sector_codes.h"
+#include "kovra/kovra_sector_edc_tables.h"
 
 #include <array>
 
 namespace {
 
-// The reflected form of 0x8001801B: bit i of the polynomial is bit 31 - i.
-constexpr uint32_t edc_polynomial = 0xD8018001;
-
-using crc_table = std::array<uint32_t, 256>;
-
-// Eight tables let the EDC take eight bytes per step: table k maps a byte to
-// its contribution after k more bytes have passed through the register.
-constexpr std::array<crc_table, 8> make_edc_tables() {
-    std::array<crc_table, 8> tables{};
-    for (uint32_t value = 0; value < 256; value++) {
-        uint32_t register_value = value;
-        for (int bit = 0; bit < 8; bit++) {
-            register_value =
-                (register_value >> 1) ^ ((register_value & 1) != 0 ? edc_polynomial : 0);
-        }
-        tables[0][value] = register_value;
-    }
-    for (size_t k = 1; k < tables.size(); k++) {
-        for (uint32_t value = 0; value < 256; value++) {
-            const uint32_t previous = tables[k - 1][value];
-            tables[k][value] = (previous >> 8) ^ tables[0][previous & 0xFF];
-        }
-    }
-    return tables;
-}
-
-constexpr std::array<crc_table, 8> edc_tables = make_edc_tables();
+// Eight tables let the EDC take eight bytes per step.
+constexpr auto edc_tables = kovra_make_edc_tables<8>();
 
 uint32_t load_little_endian(const uint8_t *bytes) {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |

@@ -91,13 +91,21 @@ assert _library.load()._name.startswith(sys.argv[1]), "not the library of this i
 # The installed package finds the installed library by itself.
 env -u KOVRA_LIBRARY PYTHONPATH="$site" "$python" -c "$read_sample" "$prefix/"
 # pip builds in the source tree: it gets a copy. Offline, as the README says:
-# with the interpreter's own setuptools (--no-build-isolation) and no index.
+# with the interpreter's own setuptools and wheel (--no-build-isolation) and
+# no index. An interpreter without them (one built by hand, say) leaves the
+# step to the system's, which has them from python3-setuptools and
+# python3-wheel.
+pip_python=$python
+if ! "$pip_python" -c 'import setuptools, wheel' 2>/dev/null; then
+  pip_python=/usr/bin/python3
+  echo "$python has no setuptools and wheel: pip installs with $pip_python"
+fi
 cp -r python "$work/python-source"
-"$python" -m pip install --quiet --root-user-action=ignore --no-build-isolation --no-deps \
+"$pip_python" -m pip install --quiet --root-user-action=ignore --no-build-isolation --no-deps \
   --no-index --target "$work/pip" "$work/python-source"
 [ ! -e "$work/pip/kovra/_installed.py" ] || { echo "pip installed the CMake location module"; exit 1; }
 # Found by the loader's search: the one in LD_LIBRARY_PATH.
-env -u KOVRA_LIBRARY PYTHONPATH="$work/pip" LD_LIBRARY_PATH="$libdir" "$python" -c "$read_sample" ""
+env -u KOVRA_LIBRARY PYTHONPATH="$work/pip" LD_LIBRARY_PATH="$libdir" "$pip_python" -c "$read_sample" ""
 
 if [ -f "$build/docs/html/index.html" ]; then
   [ -f "$prefix/share/doc/kovra/html/index.html" ] || { echo "the API reference is not installed"; exit 1; }

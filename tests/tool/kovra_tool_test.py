@@ -885,6 +885,200 @@ class HashesTest(ToolTest):
         self.assertEqual(run("info", "--hashes", "--no-data-files", cue).returncode, 2)
 
 
+class DatafileTest(ToolTest):
+    """verify --dat against a datafile made here from the track files of two
+    small discs, each in both storage forms (one BIN per track and one BIN
+    for the disc)."""
+
+    def make_disc(self, name, tracks):
+        """tracks: (cue type, stored bytes of the track's file, pregap
+        sectors). Writes NAME-split.cue with one BIN per track and
+        NAME-merged.cue with one BIN; returns the two sheets and the track
+        files' bytes."""
+        split_lines, merged_lines, start = [], ['FILE "%s.bin" BINARY\n' % name], 0
+        for number, (kind, data, pregap) in enumerate(tracks, 1):
+            file_name = "%s (Track %d).bin" % (name, number)
+            self.write(file_name, data)
+            split_lines.append('FILE "%s" BINARY\n  TRACK %02d %s\n' % (file_name, number, kind))
+            merged_lines.append("  TRACK %02d %s\n" % (number, kind))
+            if pregap:
+                split_lines.append("    INDEX 00 00:00:00\n")
+                merged_lines.append("    INDEX 00 %s\n" % image.msf(start))
+            split_lines.append("    INDEX 01 %s\n" % image.msf(pregap))
+            merged_lines.append("    INDEX 01 %s\n" % image.msf(start + pregap))
+            start += len(data) // image.RAW_SECTOR_SIZE
+        self.write("%s.bin" % name, b"".join(data for _, data, _ in tracks))
+        split = self.write("%s-split.cue" % name, "".join(split_lines))
+        merged = self.write("%s-merged.cue" % name, "".join(merged_lines))
+        return split, merged, [data for _, data, _ in tracks]
+
+    def setUp(self):
+        super().setUp()
+        raw, _ = mode1_track(0, 30)
+        self.first = self.make_disc("First Disc", [("MODE1/2352", raw, 0),
+                                                   ("AUDIO", image.audio_sectors(20), 0)])
+        mode2 = b"".join(mode2_sector(s, 1) for s in range(25))
+        self.second = self.make_disc("Second Disc", [("MODE2/2352", mode2, 0),
+                                                     ("AUDIO", image.audio_sectors(160), 150)])
+        self.datafile = self.write("discs.dat", self.datafile_text([("First Disc", self.first[2]),
+                                                                   ("Second Disc", self.second[2])]))
+
+    @staticmethod
+    def rom(name, data):
+        return '    <rom name="%s" size="%d" crc="%08x" md5="%s" sha1="%s"/>\n' % (
+            name, len(data), zlib.crc32(data), hashlib.md5(data).hexdigest(), hashlib.sha1(data).hexdigest())
+
+    def datafile_text(self, games):
+        text = ('<?xml version="1.0"?>\n<!DOCTYPE datafile PUBLIC "-//Logiqx//DTD ROM Management Datafile//EN" '
+                '"http://www.logiqx.com/Dats/datafile.dtd">\n<datafile>\n  <header>\n    <name>Test discs</name>\n'
+                '  </header>\n')
+        for name, files in games:
+            text += '  <game name="%s">\n    <description>%s</description>\n' % (name, name)
+            text += '    <rom name="%s.cue" size="10" crc="00000000"/>\n' % name
+            for number, data in enumerate(files, 1):
+                text += self.rom("%s (Track %d).bin" % (name, number), data)
+            text += "  </game>\n"
+        return text + "</datafile>\n"
+
+    def sheets(self):
+        return [self.first[0], self.first[1], self.second[0], self.second[1]]
+
+    def test_every_disc_is_found_and_matches(self):
+        result = run("verify", "--dat", self.datafile, *self.sheets())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = result.stdout.decode()
+        self.assertEqual(text.count("Game: First Disc\n"), 2, text)
+        self.assertEqual(text.count("Game: Second Disc\n"), 2, text)
+        self.assertIn("  Track 2: ok, Second Disc (Track 2).bin\n", text)
+        self.assertIn("4 verified, 0 mismatched, 0 unknown, 0 failed to read", text)
+        report = json.loads(run("verify", "--json", "--dat", self.datafile, *self.sheets()).stdout)
+        self.assertEqual([sheet["datafile"]["game"] for sheet in report],
+                         ["First Disc", "First Disc", "Second Disc", "Second Disc"])
+        self.assertEqual({track["status"] for sheet in report for track in sheet["datafile"]["tracks"]}, {"ok"})
+        self.assertTrue(all(sheet["ok"] for sheet in report))
+
+    def test_a_flipped_byte_is_a_mismatch_of_its_track(self):
+        path = self.path("Second Disc (Track 2).bin")
+        with open(path, "r+b") as data:
+            data.seek(1000)
+            byte = data.read(1)
+            data.seek(1000)
+            data.write(bytes([byte[0] ^ 0x40]))
+        result = run("verify", "--dat", self.datafile, self.second[0])
+        self.assertEqual(result.returncode, 1)
+        text = result.stdout.decode()
+        self.assertIn("Game: Second Disc\n  Track 1: ok, Second Disc (Track 1).bin\n", text)
+        with open(path, "rb") as data:
+            damaged = data.read()
+        expected = self.second[2][1]
+        self.assertIn("  Track 2: mismatch, Second Disc (Track 2).bin: the datafile has size %d, CRC32 %08x, "
+                      "SHA-1 %s; the track file has size %d, CRC32 %08x, SHA-1 %s\n"
+                      % (len(expected), zlib.crc32(expected), hashlib.sha1(expected).hexdigest(),
+                         len(damaged), zlib.crc32(damaged), hashlib.sha1(damaged).hexdigest()), text)
+        self.assertIn(b'do not match the datafile\'s "Second Disc": 1 track differs', result.stderr)
+        report = json.loads(run("verify", "--json", "--dat", self.datafile, self.second[0]).stdout)
+        track = report["datafile"]["tracks"][1]
+        self.assertEqual((track["status"], track["rom"]), ("mismatch", "Second Disc (Track 2).bin"))
+        self.assertEqual(track["datafile"]["sha1"], hashlib.sha1(expected).hexdigest())
+        self.assertEqual(track["image"]["sha1"], hashlib.sha1(damaged).hexdigest())
+        self.assertFalse(report["ok"])
+
+    def test_missing_track_file_and_unknown_disc(self):
+        # A sheet of the first disc without its second track.
+        only_first = self.write("only-first.cue", 'FILE "First Disc (Track 1).bin" BINARY\n'
+                                                  "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n")
+        raw, _ = mode1_track(500, 12)
+        self.write("other.bin", raw)
+        other = self.write("other.cue", 'FILE "other.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
+        os.remove(self.path("First Disc.bin"))
+        result = run("verify", "--dat", self.datafile, only_first, other, self.first[1], self.second[1])
+        self.assertEqual(result.returncode, 1)
+        text = result.stdout.decode()
+        self.assertIn("Game: First Disc\n  Track 1: ok, First Disc (Track 1).bin\n"
+                      "  Missing: First Disc (Track 2).bin\n", text)
+        self.assertIn("Game: unknown, no game of the datafile matches the track files\n", text)
+        self.assertIn("1 verified, 1 mismatched, 1 unknown, 1 failed to read", text)
+        self.assertIn("  unknown: %s\n" % other, text)
+        self.assertIn("  failed to read: %s\n" % self.first[1], text)
+        report = json.loads(run("verify", "--json", "--dat", self.datafile, only_first, other).stdout)
+        self.assertEqual(report[0]["datafile"]["missing"], ["First Disc (Track 2).bin"])
+        self.assertEqual((report[1]["datafile"]["game"], report[1]["datafile"]["status"]), (None, "unknown"))
+
+    def test_zipped_datafile(self):
+        import zipfile
+        archive = self.path("discs.zip")
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as output:
+            output.write(self.datafile, "Test discs (20261231).dat")
+        result = run("verify", "--dat", archive, *self.sheets())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().count("Game: First Disc\n"), 2)
+
+    def test_datafiles_that_cannot_be_used(self):
+        good = self.datafile_text([("First Disc", self.first[2])])
+        cases = [
+            ("malformed", good.replace("</game>", "</gam>"), "malformed XML: mismatched tag"),
+            ("truncated", good[: len(good) // 2], "the datafile is truncated"),
+            ("clrmamepro", 'clrmamepro (\n\tname "Test discs"\n)\n\ngame (\n\tname "First Disc"\n)\n',
+             "clrmamepro's text form"),
+            ("no hashes", good.replace('crc="00000000"', ""), "has no hashes"),
+            ("duplicate", self.datafile_text([("First Disc", self.first[2]), ("First Disc", self.second[2])]),
+             'two games are named "First Disc"'),
+            ("another root", "<games><game name='x'/></games>", "not the <datafile>"),
+        ]
+        for label, text, message in cases:
+            with self.subTest(label):
+                datafile = self.write("bad.dat", text)
+                result = run("verify", "--dat", datafile, self.first[0])
+                self.assertEqual(result.returncode, 1, label)
+                self.assertEqual(result.stdout, b"", label)
+                self.assertIn(message, result.stderr.decode(), label)
+                self.assertTrue(result.stderr.decode().startswith("kovra: %s:" % datafile), result.stderr)
+        result = run("verify", "--dat", self.path("absent.dat"), self.first[0])
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        self.assertIn("No such file or directory", result.stderr.decode())
+
+    def test_collection_below_folders_in_one_run(self):
+        os.makedirs(self.path("collection/sub"))
+        for sheet in (self.first[0], self.second[1]):
+            folder = self.path("collection/sub" if sheet == self.second[1] else "collection")
+            with open(sheet, encoding="utf-8") as sheet_file:
+                lines = sheet_file.read().splitlines()
+            for line in lines:
+                if line.startswith("FILE"):
+                    name = line.split('"')[1]
+                    shutil.copy(self.path(name), os.path.join(folder, name))
+            shutil.copy(sheet, folder)
+        result = run("verify", "--dat", self.datafile, "-r", self.path("collection"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = result.stdout.decode()
+        self.assertIn("2 verified, 0 mismatched, 0 unknown, 0 failed to read", text)
+        self.assertLess(text.index("First Disc-split.cue"), text.index("Second Disc-merged.cue"))
+        plain = run("verify", "-r", self.path("collection"))
+        self.assertEqual(plain.returncode, 0, plain.stderr)
+        self.assertIn("2 verified", plain.stdout.decode())
+        # One progress line for the whole run, ended once.
+        status, seen = run_on_terminal("verify", "-r", self.path("collection"))
+        self.assertEqual(status, 0, seen)
+        self.assertIn(b"\r[", seen)
+        self.assertEqual(seen.count(b"\n"), 1, seen)
+        empty = run("verify", "-r", self.path("collection/none"))
+        self.assertEqual(empty.returncode, 1)
+
+    def test_output_is_the_same_whatever_the_number_of_threads(self):
+        with open(self.path("First Disc (Track 1).bin"), "r+b") as data:
+            for sector in (3, 17, 29):
+                data.seek(sector * image.RAW_SECTOR_SIZE + 700)
+                data.write(b"\xff")
+        outputs = set()
+        for jobs in ("1", "2", "3", "8"):
+            for form in ([], ["--json"]):
+                result = run("verify", "-j", jobs, *form, "--hashes", "--dat", self.datafile, *self.sheets())
+                self.assertEqual(result.returncode, 1)
+                outputs.add((tuple(form), result.stdout, result.stderr))
+        self.assertEqual(len(outputs), 2, outputs)
+        self.assertEqual(run("verify", "-j", "0", self.first[0]).returncode, 2)
+
+
 class TrackOutputTest(ToolTest):
     def wav_of(self, path):
         with wave.open(path, "rb") as sound:
