@@ -7,6 +7,7 @@
 
 #include "platform.h"
 #include "settings.h"
+#include "sheet_metadata.h"
 #include "text.h"
 
 namespace kovra_tool {
@@ -202,6 +203,10 @@ bool Image::read_layout(Layout &layout, Error &error) const {
            kovra_handle_get_number_of_sectors(handle_, &layout.number_of_sectors, error.out()) ==
                1 &&
            kovra_handle_get_media_size(handle_, &layout.media_size, error.out()) == 1;
+}
+
+bool Image::read_metadata(size_t number_of_tracks, SheetMetadata &metadata, Error &error) const {
+    return read_sheet_metadata(handle_, number_of_tracks, metadata, error.out());
 }
 
 bool Image::seek(uint64_t offset, Error &error) {

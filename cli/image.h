@@ -85,6 +85,8 @@ struct Layout {
     uint64_t media_size = 0;
 };
 
+struct SheetMetadata;
+
 // One cue sheet opened read-only through a kovra handle, freed with the object.
 class Image {
   public:
@@ -98,6 +100,8 @@ class Image {
     // Keeps at most settings().max_open_files of them open at once.
     bool open_data_files(Error &error);
     bool read_layout(Layout &layout, Error &error) const;
+    // What the cue sheet says beyond the layout, for its number_of_tracks tracks.
+    bool read_metadata(size_t number_of_tracks, SheetMetadata &metadata, Error &error) const;
     bool seek(uint64_t offset, Error &error);
     // The number of bytes read (0 at the end of the disc stream), or -1.
     int64_t read(void *buffer, size_t size, Error &error);

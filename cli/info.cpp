@@ -9,6 +9,7 @@
 #include "diagnosis.h"
 #include "image.h"
 #include "json_writer.h"
+#include "sheet_metadata.h"
 #include "sheet_reports.h"
 #include "table.h"
 #include "text.h"
@@ -22,7 +23,10 @@ namespace {
 
 constexpr std::string_view info_usage = R"(Usage: kovra info [OPTION]... SHEET.cue
 Show the layout of a disc image: its data files, sessions, tracks and
-lead-outs, and the size of its disc stream of 2048-byte sectors.
+lead-outs, and the size of its disc stream of 2048-byte sectors; and what the
+cue sheet says beyond the layout: the disc's title and performer, each track's
+ISRC, flags and title (in --json every CD-TEXT value, CATALOG, CDTEXTFILE,
+INDEX and remark).
 )";
 
 constexpr std::string_view info_own_options =
@@ -103,7 +107,8 @@ Positions positions_of(const std::string &cue_sheet, const Layout &opened) {
                : Positions::per_file;
 }
 
-std::string write_json(const std::string &cue_sheet, const Layout &layout, Positions positions,
+std::string write_json(const std::string &cue_sheet, const Layout &layout,
+                       const SheetMetadata &metadata, Positions positions,
                        const std::vector<std::string> &warnings,
                        const std::optional<Failure> &failure,
                        const std::vector<TrackHashes> &hashes) {
@@ -113,6 +118,10 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout, Posit
     json.string(cue_sheet);
     json.key("positions");
     json.string(positions == Positions::per_file ? "per-file" : "absolute");
+    json.key("disc");
+    json.begin_object();
+    write_disc_metadata(json, metadata);
+    json.end_object();
     json.key("data_files");
     json.begin_array();
     for (size_t index = 0; index < layout.data_files.size(); index++) {
@@ -172,6 +181,7 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout, Posit
         json.key("data_file_start_sector");
         json.number(track.data_file_start_sector);
         write_extent_members(json, track);
+        if (index < metadata.tracks.size()) write_track_metadata(json, metadata.tracks[index]);
         if (index < hashes.size()) {
             json.key("hashes");
             write_track_hashes(json, hashes[index]);
@@ -230,12 +240,37 @@ void print_decoded(const std::vector<DataFile> &data_files) {
     table.print(stdout);
 }
 
-void print_text(const std::string &cue_sheet, const Layout &layout, Positions positions,
-                bool data_files_open) {
-    std::printf("Cue sheet: %s\nPositions: %s\n\nData files:", printable(cue_sheet).c_str(),
+// The track table's columns of the sheet's metadata that some track has: its
+// ISRC, its FLAGS and its title.
+struct MetadataColumns {
+    bool isrc = false;
+    bool flags = false;
+    bool title = false;
+};
+
+MetadataColumns metadata_columns(const SheetMetadata &metadata) {
+    MetadataColumns columns;
+    for (const TrackMetadata &track : metadata.tracks) {
+        columns.isrc = columns.isrc || track.isrc.has_value();
+        columns.flags = columns.flags || !track.flags.empty();
+        columns.title = columns.title || track.texts[KOVRA_TEXT_TITLE].has_value();
+    }
+    return columns;
+}
+
+void print_text(const std::string &cue_sheet, const Layout &layout, const SheetMetadata &metadata,
+                Positions positions, bool data_files_open) {
+    std::printf("Cue sheet: %s\nPositions: %s\n", printable(cue_sheet).c_str(),
                 positions == Positions::per_file
                     ? "per data file, from the start of each FILE's data file"
                     : "absolute, from the start of the first data file");
+    for (const auto &[type, label] :
+         {std::pair{KOVRA_TEXT_TITLE, "Title"}, std::pair{KOVRA_TEXT_PERFORMER, "Performer"}}) {
+        if (const auto &text = metadata.texts[type]) {
+            std::printf("%s: %s\n", label, printable(*text).c_str());
+        }
+    }
+    std::printf("\nData files:");
     if (layout.data_files.empty()) {
         std::printf(" none\n");
     } else {
@@ -257,25 +292,36 @@ void print_text(const std::string &cue_sheet, const Layout &layout, Positions po
         std::printf(" none\n");
     } else {
         std::printf("\n");
-        Table table({{"Track", true},
-                     {"Type", false},
-                     {"Start", true},
-                     {"Sectors", true},
-                     {"MSF", false},
-                     {"Data file", true},
-                     {"File start", true},
-                     {"Pregap", true},
-                     {"Own sectors", true}});
+        std::vector<Table::Column> headings = {
+            {"Track", true},      {"Type", false},  {"Start", true},
+            {"Sectors", true},    {"MSF", false},   {"Data file", true},
+            {"File start", true}, {"Pregap", true}, {"Own sectors", true}};
+        const MetadataColumns columns = metadata_columns(metadata);
+        if (columns.isrc) headings.push_back({"ISRC", false});
+        if (columns.flags) headings.push_back({"Flags", false});
+        if (columns.title) headings.push_back({"Title", false});
+        Table table(std::move(headings));
         for (size_t index = 0; index < layout.tracks.size(); index++) {
             const Track &track = layout.tracks[index];
             const auto extent_value = [&](uint64_t value) {
                 return track.has_extent ? std::to_string(value) : std::string("-");
             };
-            table.add({std::to_string(index + 1), std::string(track_type_name(track.type)),
-                       std::to_string(track.start_sector), std::to_string(track.number_of_sectors),
-                       msf(track.start_sector), std::to_string(track.data_file_index),
-                       std::to_string(track.data_file_start_sector), extent_value(track.pregap),
-                       extent_value(track.own_sectors)});
+            std::vector<std::string> row = {std::to_string(index + 1),
+                                            std::string(track_type_name(track.type)),
+                                            std::to_string(track.start_sector),
+                                            std::to_string(track.number_of_sectors),
+                                            msf(track.start_sector),
+                                            std::to_string(track.data_file_index),
+                                            std::to_string(track.data_file_start_sector),
+                                            extent_value(track.pregap),
+                                            extent_value(track.own_sectors)};
+            const TrackMetadata none;
+            const TrackMetadata &sheet =
+                index < metadata.tracks.size() ? metadata.tracks[index] : none;
+            if (columns.isrc) row.push_back(sheet.isrc.value_or(""));
+            if (columns.flags) row.push_back(flags_text(sheet));
+            if (columns.title) row.push_back(sheet.texts[KOVRA_TEXT_TITLE].value_or(""));
+            table.add(std::move(row));
         }
         table.print(stdout);
     }
@@ -346,6 +392,13 @@ int info_one(const std::string &cue_sheet, bool json, bool open_data_files, bool
     }
     const Positions positions =
         opening.data_files_open ? positions_of(cue_sheet, layout) : Positions::absolute;
+    SheetMetadata metadata;
+    Error metadata_error;
+    if (opening.cue_sheet_open &&
+        !image.read_metadata(layout.tracks.size(), metadata, metadata_error)) {
+        warnings.push_back("the cue sheet's metadata cannot be read: " +
+                           metadata_error.innermost());
+    }
 
     std::vector<TrackHashes> track_hashes;
     if (hashes && !opening.failure) {
@@ -354,10 +407,10 @@ int info_one(const std::string &cue_sheet, bool json, bool open_data_files, bool
     const size_t unhashed = failed_hashes(track_hashes);
 
     if (json) {
-        json_text =
-            write_json(cue_sheet, layout, positions, warnings, opening.failure, track_hashes);
+        json_text = write_json(cue_sheet, layout, metadata, positions, warnings, opening.failure,
+                               track_hashes);
     } else if (opening.cue_sheet_open) {
-        print_text(cue_sheet, layout, positions, opening.data_files_open);
+        print_text(cue_sheet, layout, metadata, positions, opening.data_files_open);
         if (!track_hashes.empty()) {
             print_track_hashes(stdout, layout, track_hashes);
         }

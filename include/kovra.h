@@ -27,6 +27,7 @@
 #include <kovra/decoded.h>
 #include <kovra/error.h>
 #include <kovra/handle.h>
+#include <kovra/metadata.h>
 #include <kovra/pregap.h>
 #include <kovra/raw.h>
 #include <kovra/reading.h>

@@ -14,6 +14,7 @@
 #include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_record_owner.h"
 #include "kovra/kovra_sector_range.h"
+#include "kovra/kovra_sheet_metadata.h"
 #include "kovra/kovra_track_value.h"
 #include "tesk/tesk_memory.h"
 
@@ -189,6 +190,7 @@ int kovra_handle_free(kovra_handle_t **handle, kovra_error_t **error_out) {
             result = -1;
         }
     };
+    kovra_sheet_metadata_free(&record->sheet_metadata, nullptr);
     free_part(mossel_array_free(&record->data_file_descriptors_array,
                                 kovra_data_file_descriptor_free, error),
               "%s: unable to free files array.");

@@ -17,6 +17,7 @@
 #include "mossel/mossel_array.h"
 #include "tesk/tesk_error.h"
 
+struct kovra_sheet_metadata;
 struct vorrel_handle;
 struct vorrel_pool;
 
@@ -52,6 +53,8 @@ struct kovra_handle {
     kovra_read_window read_window;   // what sequential requests read ahead into sector_data
     uint8_t reading; // KOVRA_READING_EXACT or KOVRA_READING_LENIENT for the next open
     int32_t number_of_reading_warnings; // warnings of the latest open so far
+    kovra_sheet_metadata *sheet_metadata; // what the cue sheet says beyond the layout, kept
+                                          // from its open to the close; or null
 };
 
 // As kovra_handle_append_track, and the track reads the pregap_sectors before

@@ -10,6 +10,7 @@
 #include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_io_handle.h"
 #include "kovra/kovra_sector_range.h"
+#include "kovra/kovra_sheet_metadata.h"
 #include "kovra/kovra_track_value.h"
 #include "mossel/mossel_array.h"
 #include "tesk/tesk_memory.h"
@@ -82,6 +83,7 @@ int kovra_handle_close(kovra_handle_t *handle, kovra_error_t **error_out) {
         fail(TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_FINALIZE_FAILED,
              "%s: unable to empty tracks array.");
     }
+    kovra_sheet_metadata_free(&handle->sheet_metadata, nullptr);
     tesk_memory_free(handle->basename);
     handle->basename = nullptr;
     handle->basename_size = 0;

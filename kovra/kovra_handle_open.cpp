@@ -21,6 +21,7 @@
 #include "kovra/kovra_handle_reading.h"
 #include "kovra/kovra_io_handle.h"
 #include "kovra/kovra_sector_range.h"
+#include "kovra/kovra_sheet_metadata.h"
 #include "kovra/kovra_track_value.h"
 #include "tesk/tesk_memory.h"
 #include "trevan/trevan_path.h"
@@ -169,6 +170,7 @@ int empty_layout(kovra_handle *handle, const char *function, tesk_error **error)
                                 TESK_RUNTIME_ERROR_FINALIZE_FAILED,
                                 "%s: unable to empty tracks array.", function);
     }
+    kovra_sheet_metadata_free(&handle->sheet_metadata, nullptr);
     return 1;
 }
 

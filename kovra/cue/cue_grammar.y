@@ -25,6 +25,9 @@
  *   standard error and aborts the parse; the line
  *   shows the token with its control characters and the bytes that are not
  *   UTF-8 escaped as \xHH, so that a cue sheet cannot reach the terminal.
+ * - The statements that the layout does not need are kept beside it, in the
+ *   handle's sheet metadata; the remark skipped token by token is then read
+ *   from the text between its REM keyword and its line end.
  * - The parser is pure: its stacks, lookahead and error count live in one
  *   call, and the rest of its state in the cue_parser_state record of the
  *   parse, so cue sheets can be parsed on several threads at once.
@@ -57,6 +60,7 @@ void cue_parser_error(cue_parser_state *state, const char *message);
 }
 
 %code {
+#include "kovra/cue/cue_parser_metadata.h"
 #include "kovra/cue/cue_parser_state.h"
 #include "tesk/tesk_memory.h"
 
@@ -163,10 +167,16 @@ cue_remark
 
 cue_catalog
     : CUE_CATALOG CUE_CATALOG_NUMBER CUE_END_OF_LINE
+        {
+            if (cue_parser_state_keep_catalog(state, &$2) != 1) YYABORT;
+        }
     ;
 
 cue_cdtext
     : cue_cdtext_keyword CUE_STRING CUE_END_OF_LINE
+        {
+            if (cue_parser_state_keep_text(state, &$1, &$2) != 1) YYABORT;
+        }
     ;
 
 cue_cdtext_keyword
@@ -186,6 +196,9 @@ cue_cdtext_keyword
 
 cue_cdtext_file
     : CUE_CDTEXTFILE CUE_STRING CUE_END_OF_LINE
+        {
+            if (cue_parser_state_keep_cdtext_file(state, &$2) != 1) YYABORT;
+        }
     ;
 
 cue_file
@@ -201,26 +214,45 @@ cue_flags
 
 cue_flag_keywords
     : %empty
-    | cue_flag_keywords CUE_KEYWORD
+    | cue_flag_keywords cue_flag_keyword
+    ;
+
+cue_flag_keyword
+    : CUE_KEYWORD
+        {
+            if (cue_parser_state_keep_flag(state, &$1) != 1) YYABORT;
+        }
     ;
 
 cue_index
     : CUE_INDEX CUE_NUMBER CUE_MSF CUE_END_OF_LINE
         {
-            if (cue_parser_state_apply_index(state, &$2, &$3) != 1) YYABORT;
+            if (cue_parser_state_apply_index(state, &$2, &$3) != 1 ||
+                cue_parser_state_keep_index(state) != 1) {
+                YYABORT;
+            }
         }
     ;
 
 cue_isrc
     : CUE_ISRC CUE_ISRC_CODE CUE_END_OF_LINE
+        {
+            if (cue_parser_state_keep_isrc(state, &$2) != 1) YYABORT;
+        }
     ;
 
 cue_postgap
     : CUE_POSTGAP CUE_MSF CUE_END_OF_LINE
+        {
+            if (cue_parser_state_keep_postgap(state, &$2) != 1) YYABORT;
+        }
     ;
 
 cue_pregap
     : CUE_PREGAP CUE_MSF CUE_END_OF_LINE
+        {
+            if (cue_parser_state_keep_pregap(state, &$2) != 1) YYABORT;
+        }
     ;
 
 cue_lead_out
@@ -257,13 +289,17 @@ cue_other_remark
         {
             state->suppress_error = 0;
             yyerrok;
+            if (cue_parser_state_keep_remark(state, &$1) != 1) YYABORT;
         }
     ;
 
 cue_track
     : CUE_TRACK CUE_NUMBER CUE_KEYWORD CUE_END_OF_LINE
         {
-            if (cue_parser_state_apply_track(state, &$2, &$3) != 1) YYABORT;
+            if (cue_parser_state_apply_track(state, &$2, &$3) != 1 ||
+                cue_parser_state_keep_track(state) != 1) {
+                YYABORT;
+            }
         }
     ;
 

@@ -488,6 +488,11 @@ int cue_parser_state_apply_index(cue_parser_state *state, const cue_token_value 
     return 1;
 }
 
+int cue_parser_state_read_position(cue_parser_state *state, const cue_token_value *position,
+                                   uint64_t *sector) {
+    return read_position_value(state, position, sector);
+}
+
 int cue_parser_state_append_pending(cue_parser_state *state) {
     int result = 1;
     if (state->current_session_number > 0 && append_session(state, 0) != 1) result = -1;

@@ -82,6 +82,11 @@ int cue_parser_state_apply_run_out(cue_parser_state *state, const cue_token_valu
 int cue_parser_state_apply_index(cue_parser_state *state, const cue_token_value *number,
                                  const cue_token_value *position);
 
+// Reads a position mm:ss:ff (as of an INDEX) into *sector. Returns 1, or -1
+// with the error set.
+int cue_parser_state_read_position(cue_parser_state *state, const cue_token_value *position,
+                                   uint64_t *sector);
+
 // Appends the session, lead-out and track that the parse left pending, each
 // whatever became of the one before; their lengths follow only from the data
 // files. Returns 1, or -1 when an append failed.

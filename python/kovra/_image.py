@@ -13,7 +13,8 @@ from typing import Any, Callable, Optional, Union
 
 from kovra import _library
 from kovra._error import Error, call, raise_failure
-from kovra._records import DataFile, Decoded, FileType, SectorRange, Track, TrackType, msf
+from kovra._metadata import read_disc, read_track_fields
+from kovra._records import DataFile, Decoded, Disc, FileType, SectorRange, Track, TrackType, msf
 from kovra._stream import Stream
 from kovra._unshared import Unshared
 
@@ -87,6 +88,7 @@ class Image(Unshared):
         self._sessions = self._read_ranges("sessions", "session")
         self._lead_outs = self._read_ranges("lead_outs", "lead_out")
         self._tracks = _read_tracks(library, handle, cue_sheet)
+        self._disc = read_disc(library, handle, "cannot read the layout of %s" % cue_sheet)
         self._positions = _positions(self._data_files, parsed_tracks, self._tracks)
         self._number_of_sectors = self._get_value(library.kovra_handle_get_number_of_sectors, ctypes.c_uint64)
         self._media_size = self._get_value(library.kovra_handle_get_media_size, ctypes.c_uint64)
@@ -126,6 +128,13 @@ class Image(Unshared):
     def tracks(self) -> tuple[Track, ...]:
         """The tracks, in the order of the cue sheet."""
         return self._tracks
+
+    @property
+    def disc(self) -> Disc:
+        """What the cue sheet says about the disc beyond its layout: its
+        CD-TEXT values, CATALOG, CDTEXTFILE and remarks ("disc" in
+        `kovra info --json`)."""
+        return self._disc
 
     @property
     def positions(self) -> str:
@@ -425,7 +434,7 @@ def _read_tracks(library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str) 
         track_type = TrackType(kind.value)
         # The own extent is known once the data files are open.
         first, own, pregap = ctypes.c_uint64(), ctypes.c_uint64(), ctypes.c_uint64()
-        extent: tuple[Optional[int], ...] = (None, None, None)
+        extent: tuple[Optional[int], Optional[int], Optional[int]] = (None, None, None)
         if (
             library.kovra_handle_get_track_extent(
                 handle, index, ctypes.byref(first), ctypes.byref(own), ctypes.byref(pregap), None
@@ -444,6 +453,7 @@ def _read_tracks(library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str) 
                 file_index.value,
                 file_start.value,
                 *extent,
+                **read_track_fields(library, handle, index, action),
             )
         )
     return tuple(tracks)

@@ -98,6 +98,38 @@ PROTOTYPES: dict[str, tuple[Optional[type], list[type]]] = {
         _c_int,
         [_pointer, _c_int32, ctypes.POINTER(_c_uint64), ctypes.POINTER(_c_uint64), ctypes.POINTER(_c_uint64), _error],
     ),
+    # <kovra/metadata.h>
+    "kovra_handle_get_disc_text_size_wide": (_c_int, [_pointer, _c_int, ctypes.POINTER(_c_size), _error]),
+    "kovra_handle_get_disc_text_wide": (_c_int, [_pointer, _c_int, _pointer, _c_size, _error]),
+    "kovra_handle_get_track_text_size_wide": (_c_int, [_pointer, _c_int32, _c_int, ctypes.POINTER(_c_size), _error]),
+    "kovra_handle_get_track_text_wide": (_c_int, [_pointer, _c_int32, _c_int, _pointer, _c_size, _error]),
+    "kovra_handle_get_catalog_size": (_c_int, [_pointer, ctypes.POINTER(_c_size), _error]),
+    "kovra_handle_get_catalog": (_c_int, [_pointer, _pointer, _c_size, _error]),
+    "kovra_handle_get_cdtext_file_size_wide": (_c_int, [_pointer, ctypes.POINTER(_c_size), _error]),
+    "kovra_handle_get_cdtext_file_wide": (_c_int, [_pointer, _pointer, _c_size, _error]),
+    "kovra_handle_get_track_isrc_size": (_c_int, [_pointer, _c_int32, ctypes.POINTER(_c_size), _error]),
+    "kovra_handle_get_track_isrc": (_c_int, [_pointer, _c_int32, _pointer, _c_size, _error]),
+    "kovra_handle_get_track_flags": (_c_int, [_pointer, _c_int32, ctypes.POINTER(_c_uint32), _error]),
+    "kovra_handle_get_track_other_flags_size": (_c_int, [_pointer, _c_int32, ctypes.POINTER(_c_size), _error]),
+    "kovra_handle_get_track_other_flags": (_c_int, [_pointer, _c_int32, _pointer, _c_size, _error]),
+    "kovra_handle_get_track_gaps": (
+        _c_int,
+        [_pointer, _c_int32, ctypes.POINTER(_c_uint64), ctypes.POINTER(_c_uint64), _error],
+    ),
+    "kovra_handle_get_number_of_indexes": (_c_int, [_pointer, _c_int32, ctypes.POINTER(_c_int32), _error]),
+    "kovra_handle_get_index": (
+        _c_int,
+        [_pointer, _c_int32, _c_int32, ctypes.POINTER(_c_int32), ctypes.POINTER(_c_uint64), _error],
+    ),
+    "kovra_handle_get_number_of_remarks": (_c_int, [_pointer, _c_int32, ctypes.POINTER(_c_int32), _error]),
+    "kovra_handle_get_remark_size_wide": (
+        _c_int,
+        [_pointer, _c_int32, _c_int32, ctypes.POINTER(_c_size), ctypes.POINTER(_c_size), _error],
+    ),
+    "kovra_handle_get_remark_wide": (
+        _c_int,
+        [_pointer, _c_int32, _c_int32, _pointer, _c_size, _pointer, _c_size, _error],
+    ),
 }
 
 

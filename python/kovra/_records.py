@@ -1,9 +1,12 @@
 # SPDX-License-Identifier: MIT
-"""The records of a disc layout: data files, sessions and lead-outs, tracks.
+"""The records of a disc layout: data files, sessions and lead-outs, tracks,
+and what the cue sheet says beyond the layout: the disc's and the tracks'
+CD-TEXT values, indexes and remarks.
 
 They are plain read-only named tuples with the field names that
 `kovra info --json` uses, so that `record._asdict()` gives the same object as
-the tool prints.
+the tool prints (the tool's lists are tuples here, and its objects in them
+records).
 """
 
 from __future__ import annotations
@@ -88,6 +91,50 @@ class SectorRange(NamedTuple):
     number_of_sectors: int
 
 
+class Index(NamedTuple):
+    """An INDEX statement of a track."""
+
+    number: int
+    """0 to 99."""
+    sector: int
+    """The position mm:ss:ff as the sector (mm * 60 + ss) * 75 + ff, as the
+    sheet writes it."""
+
+
+class Remark(NamedTuple):
+    """A remark of the cue sheet, "REM NAME VALUE"."""
+
+    name: str
+    """A word of capital letters, digits, "_" and "-"; empty for a remark
+    without one, whose whole text is then its value."""
+    value: str
+    """Without the quotes of a quoted value."""
+
+
+class Disc(NamedTuple):
+    """What the cue sheet says about the disc beyond its layout; None for a
+    value that it does not give."""
+
+    title: Optional[str] = None
+    performer: Optional[str] = None
+    songwriter: Optional[str] = None
+    composer: Optional[str] = None
+    arranger: Optional[str] = None
+    message: Optional[str] = None
+    disc_id: Optional[str] = None
+    genre: Optional[str] = None
+    toc_info1: Optional[str] = None
+    toc_info2: Optional[str] = None
+    size_info: Optional[str] = None
+    upc_ean: Optional[str] = None
+    catalog: Optional[str] = None
+    """The CATALOG number."""
+    cdtextfile: Optional[str] = None
+    """The name that CDTEXTFILE gives."""
+    remarks: tuple[Remark, ...] = ()
+    """The remarks before the first TRACK statement."""
+
+
 class Track(NamedTuple):
     """A track: where it lies on the disc and in its data file."""
 
@@ -113,6 +160,30 @@ class Track(NamedTuple):
     """The number of the track's own sectors, to the next track's first index."""
     pregap: Optional[int] = None
     """How many of its own sectors lie before its INDEX 01."""
+    # What the cue sheet says about the track beyond the layout; None for a
+    # CD-TEXT value or ISRC that it does not give.
+    title: Optional[str] = None
+    performer: Optional[str] = None
+    songwriter: Optional[str] = None
+    composer: Optional[str] = None
+    arranger: Optional[str] = None
+    message: Optional[str] = None
+    disc_id: Optional[str] = None
+    genre: Optional[str] = None
+    toc_info1: Optional[str] = None
+    toc_info2: Optional[str] = None
+    size_info: Optional[str] = None
+    upc_ean: Optional[str] = None
+    isrc: Optional[str] = None
+    flags: tuple[str, ...] = ()
+    """The words of its FLAGS statements: DCP, 4CH, PRE (pre-emphasis) and
+    SCMS first, then the others in the order of the sheet."""
+    sheet_pregap: int = 0
+    """The sectors of its PREGAP statement, which no data file holds."""
+    sheet_postgap: int = 0
+    """The sectors of its POSTGAP statement."""
+    indexes: tuple[Index, ...] = ()
+    remarks: tuple[Remark, ...] = ()
 
 
 def msf(sector: int) -> str:

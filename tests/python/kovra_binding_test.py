@@ -18,6 +18,7 @@ import pycdlib
 import pytest
 
 import kovra
+from records_as_json import plain
 import make_sample_image as image
 from kovra import _library
 
@@ -139,7 +140,8 @@ def test_layout_equals_the_tools_json(tmp_path, tool, make_image):
         ] == info["data_files"]
         assert [session._asdict() for session in disc.sessions] == info["sessions"]
         assert [lead_out._asdict() for lead_out in disc.lead_outs] == info["lead_outs"]
-        assert [track._asdict() for track in disc.tracks] == info["tracks"]
+        assert [plain(track) for track in disc.tracks] == info["tracks"]
+        assert plain(disc.disc) == info["disc"]
         assert disc.positions == info["positions"]
         assert (disc.bytes_per_sector, disc.number_of_sectors, disc.media_size) == (
             info["bytes_per_sector"],
