@@ -121,6 +121,17 @@ uint64_t track_sectors(kovra_handle_t *handle, int track) {
     return sectors;
 }
 
+// Data file 0's decoding: the result of the getter, its codec and number of
+// samples.
+void expect_decoding(kovra_handle_t *handle, int result, int codec, uint64_t count) {
+    int found_codec = -1;
+    uint64_t found_samples = 1;
+    EXPECT_EQ(kovra_handle_get_data_file_decoding(handle, 0, &found_codec, &found_samples, nullptr),
+              result);
+    EXPECT_EQ(found_codec, codec);
+    EXPECT_EQ(found_samples, count);
+}
+
 // The samples of a whole track, read in one call.
 std::vector<uint8_t> read_track(kovra_handle_t *handle, int track, scoped_error &error) {
     std::vector<uint8_t> bytes(track_sectors(handle, track) * sector_size);
@@ -182,11 +193,7 @@ TEST(AudioDecoder, OneFlacWithFourTracksNamedAsWave) {
                   static_cast<int64_t>(raw.size()));
         EXPECT_EQ(raw, bytes) << track;
     }
-    int codec = 0;
-    uint64_t decoded = 0;
-    EXPECT_EQ(kovra_handle_get_data_file_decoding(owner.handle, 0, &codec, &decoded, nullptr), 1);
-    EXPECT_EQ(codec, KOVRA_DECODED_CODEC_FLAC);
-    EXPECT_EQ(decoded, count);
+    expect_decoding(owner.handle, 1, KOVRA_DECODED_CODEC_FLAC, count);
     // The disc stream gives audio as zeros, to its end.
     std::vector<uint8_t> stream(sectors * 2048 + 1, 1);
     EXPECT_EQ(kovra_handle_read_buffer(owner.handle, stream.data(), stream.size(), nullptr),
@@ -254,12 +261,7 @@ TEST(AudioDecoder, LosslessFormatsWhateverTheKeyword) {
                   1)
             << error_backtrace(error.get());
         EXPECT_EQ(read_track(owner.handle, 0, error), disc_bytes(data, 0, count));
-        int codec = 0;
-        uint64_t decoded = 0;
-        EXPECT_EQ(kovra_handle_get_data_file_decoding(owner.handle, 0, &codec, &decoded, nullptr),
-                  1);
-        EXPECT_EQ(codec, entry.codec);
-        EXPECT_EQ(decoded, count);
+        expect_decoding(owner.handle, 1, entry.codec, count);
     }
 }
 
@@ -311,12 +313,7 @@ TEST(AudioDecoder, LossyFormatsKeepTheLengthAndCloseSamples) {
             << error_backtrace(error.get());
         EXPECT_EQ(track_sectors(owner.handle, 0), 75u);
         EXPECT_EQ(track_sectors(owner.handle, 1), 76u);
-        int codec = 0;
-        uint64_t decoded = 0;
-        EXPECT_EQ(kovra_handle_get_data_file_decoding(owner.handle, 0, &codec, &decoded, nullptr),
-                  1);
-        EXPECT_EQ(codec, entry.codec);
-        EXPECT_EQ(decoded, count);
+        expect_decoding(owner.handle, 1, entry.codec, count);
         std::vector<uint8_t> whole = read_track(owner.handle, 0, error);
         const std::vector<uint8_t> second = read_track(owner.handle, 1, error);
         whole.insert(whole.end(), second.begin(), second.end());
@@ -340,11 +337,7 @@ TEST(AudioDecoder, BareMpegFramesUnderBinaryAreReadAsStored) {
               1)
         << error_backtrace(error.get());
     EXPECT_EQ(track_sectors(owner.handle, 0), std::filesystem::file_size(path) / sector_size);
-    int codec = 1;
-    uint64_t decoded = 1;
-    EXPECT_EQ(kovra_handle_get_data_file_decoding(owner.handle, 0, &codec, &decoded, nullptr), 0);
-    EXPECT_EQ(codec, 0);
-    EXPECT_EQ(decoded, 0u);
+    expect_decoding(owner.handle, 0, 0, 0);
 }
 
 struct refused_case {
