@@ -198,6 +198,10 @@ bool read_data_files(kovra_handle_t *handle, std::vector<DataFile> &data_files, 
             1) {
             entry.sector_bytes = area_size;
         }
+        if (kovra_handle_get_data_file_decoding(handle, index, &entry.decoded_codec,
+                                                &entry.decoded_samples, nullptr) != 1) {
+            entry.decoded_codec = 0;
+        }
         entry.size = file_size(entry.path);
         data_files.push_back(std::move(entry));
     }
@@ -319,6 +323,14 @@ std::string_view file_type_name(uint8_t type) {
     static constexpr std::array<std::string_view, 6> names = {"UNDEFINED", "BINARY", "MOTOROLA",
                                                               "AIFF",      "WAVE",   "MP3"};
     return type < names.size() ? names[type] : "UNKNOWN";
+}
+
+std::string_view decoded_codec_name(int codec) {
+    static constexpr std::array<std::string_view, 7> names = {
+        "none", "FLAC", "Ogg Vorbis", "Ogg Opus", "MP3", "AIFF", "WAVE"};
+    return codec >= 0 && static_cast<size_t>(codec) < names.size()
+               ? names[static_cast<size_t>(codec)]
+               : "unknown";
 }
 
 std::string msf(uint64_t sector) {

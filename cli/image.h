@@ -53,6 +53,10 @@ struct DataFile {
     // The bytes that hold its sectors (a WAVE file's data chunk), when the
     // data files are open.
     std::optional<uint64_t> sector_bytes;
+    // How a data file of encoded audio is decoded (KOVRA_DECODED_CODEC_*, 0
+    // for one read as stored), when the data files are open.
+    int decoded_codec = 0;
+    uint64_t decoded_samples = 0;
 };
 
 struct SectorRange {
@@ -155,6 +159,9 @@ class Image {
 // The keyword that names a track type or a data file type in a cue sheet.
 std::string_view track_type_name(uint8_t type);
 std::string_view file_type_name(uint8_t type);
+
+// The name of a decoded data file's codec (KOVRA_DECODED_CODEC_*).
+std::string_view decoded_codec_name(int codec);
 // The bytes that a sector of a track type takes in its data file; 0 for a type
 // without a known size.
 uint32_t stored_sector_size(uint8_t type);

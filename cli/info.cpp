@@ -129,6 +129,17 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout,
         } else {
             json.null();
         }
+        json.key("decoded");
+        if (data_file.decoded_codec != 0) {
+            json.begin_object();
+            json.key("codec");
+            json.string(decoded_codec_name(data_file.decoded_codec));
+            json.key("samples");
+            json.number(data_file.decoded_samples);
+            json.end_object();
+        } else {
+            json.null();
+        }
         json.end_object();
     }
     json.end_array();
@@ -197,6 +208,24 @@ void print_ranges(std::string_view title, std::string_view heading,
     table.print(stdout);
 }
 
+// The data files of encoded audio: their codec and decoded length, in
+// samples and as the MSF of the sectors they fill.
+void print_decoded(const std::vector<DataFile> &data_files) {
+    Table table({{"Index", true}, {"Codec", false}, {"Samples", true}, {"Length", false}});
+    bool any = false;
+    for (size_t index = 0; index < data_files.size(); index++) {
+        const DataFile &data_file = data_files[index];
+        if (data_file.decoded_codec == 0) continue;
+        any = true;
+        table.add({std::to_string(index), std::string(decoded_codec_name(data_file.decoded_codec)),
+                   std::to_string(data_file.decoded_samples),
+                   msf((data_file.decoded_samples + 587) / 588)});
+    }
+    if (!any) return;
+    std::printf("\nDecoded data files (16-bit stereo at 44100 Hz, 588 samples a sector):\n");
+    table.print(stdout);
+}
+
 // The track table's columns of the sheet's metadata that some track has: its
 // ISRC, its FLAGS and its title.
 struct MetadataColumns {
@@ -241,6 +270,7 @@ void print_text(const std::string &cue_sheet, const Layout &layout, const SheetM
                        data_file.path});
         }
         table.print(stdout);
+        print_decoded(layout.data_files);
     }
     print_ranges("Sessions", "Session", layout.sessions);
     std::printf("\nTracks:");

@@ -24,6 +24,7 @@
 
 #include <kovra/access.h>
 #include <kovra/data_file.h>
+#include <kovra/decoded.h>
 #include <kovra/error.h>
 #include <kovra/error_code.h>
 #include <kovra/handle.h>

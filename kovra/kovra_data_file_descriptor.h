@@ -25,6 +25,9 @@ struct kovra_data_file_descriptor {
     uint64_t wave_data_offset; // first byte of the data chunk, where its sectors start
     uint64_t wave_data_size;   // bytes of the data chunk that the file holds
     uint8_t wave_cd_audio;     // 1 when its format is 16-bit stereo PCM at 44100 Hz
+    // Set for a data file of encoded audio, which is read decoded:
+    int32_t decoded_codec;    // KOVRA_DECODED_CODEC_*; 0 for a data file read as stored
+    uint64_t decoded_samples; // the number of samples it decodes to
 };
 
 // Creates a descriptor without a name in *data_file_descriptor, which must hold null.

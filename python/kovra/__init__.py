@@ -29,13 +29,14 @@ from typing import Optional
 
 from kovra._error import Error, FileNotFoundError, OSError, PermissionError, SectorError, SyntaxError
 from kovra._image import Image, PathLike, open_image
-from kovra._records import DataFile, Disc, FileType, Index, Remark, SectorRange, Track, TrackType
+from kovra._records import DataFile, Decoded, Disc, FileType, Index, Remark, SectorRange, Track, TrackType
 from kovra._stream import Stream
 
 __version__ = "1.0.0"
 
 __all__ = [
     "DataFile",
+    "Decoded",
     "Disc",
     "Error",
     "FileNotFoundError",

@@ -16,7 +16,7 @@ from typing import Any, Callable, Optional, Union
 from kovra import _library
 from kovra._error import Error, SectorError, SyntaxError, call, os_error, os_error_kind, raise_failure
 from kovra._metadata import read_disc, read_track_fields
-from kovra._records import DataFile, Disc, FileType, SectorRange, Track, TrackType, msf
+from kovra._records import DataFile, Decoded, Disc, FileType, SectorRange, Track, TrackType, msf
 from kovra._stream import Stream
 from kovra._unshared import Unshared
 
@@ -29,6 +29,8 @@ _READING_LENIENT = 1  # KOVRA_READING_LENIENT
 _UTF8 = 0
 _C_INT_RANGE = range(-(2**31), 2**31)
 _WIDE_ENCODING = "utf-16-le" if sys.byteorder == "little" else "utf-16-be"
+# The tool's names of the codecs (KOVRA_DECODED_CODEC_*).
+_CODEC_NAMES = {1: "FLAC", 2: "Ogg Vorbis", 3: "Ogg Opus", 4: "MP3", 5: "AIFF", 6: "WAVE"}
 
 # The library-wide codepage is process-wide: an open sets it for the names of
 # its cue sheet and sets the one before back, one open at a time.
@@ -404,7 +406,12 @@ class Image(Unshared):
             file_size: Optional[int] = os.stat(path).st_size
         except (OSError, ValueError):
             file_size = None
-        return DataFile(index, text, file_type, file_type.keyword, path, file_size)
+        codec = ctypes.c_int()
+        samples = ctypes.c_uint64()
+        decoded: Optional[Decoded] = None
+        if self._call(library.kovra_handle_get_data_file_decoding, index, ctypes.byref(codec), ctypes.byref(samples)) == 1:
+            decoded = Decoded(_CODEC_NAMES.get(codec.value, "unknown"), samples.value)
+        return DataFile(index, text, file_type, file_type.keyword, path, file_size, decoded)
 
     def _read_ranges(self, plural: str, singular: str) -> tuple[SectorRange, ...]:
         library = self._library

@@ -98,6 +98,10 @@ PROTOTYPES: dict[str, tuple[Optional[type], list[type]]] = {
         ],
     ),
     "kovra_handle_get_number_of_sectors": (_c_int, [_pointer, ctypes.POINTER(_c_uint64), _error]),
+    "kovra_handle_get_data_file_decoding": (
+        _c_int,
+        [_pointer, _c_int32, ctypes.POINTER(_c_int), ctypes.POINTER(_c_uint64), _error],
+    ),
     "kovra_handle_get_media_size": (_c_int, [_pointer, ctypes.POINTER(_c_uint64), _error]),
     "kovra_handle_get_bytes_per_sector": (_c_int, [_pointer, ctypes.POINTER(_c_uint32), _error]),
     "kovra_handle_read_buffer_at_offset": (_c_int64, [_pointer, _pointer, _c_uint64, _c_int64, _error]),

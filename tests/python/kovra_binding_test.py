@@ -135,7 +135,10 @@ def test_layout_equals_the_tools_json(tmp_path, tool, make_image):
     info = json.loads(result.stdout)
     with kovra.open(cue) as disc:
         assert disc.cue_sheet == info["cue_sheet"]
-        assert [data_file._asdict() for data_file in disc.data_files] == info["data_files"]
+        assert [
+            {**data_file._asdict(), "decoded": data_file.decoded and data_file.decoded._asdict()}
+            for data_file in disc.data_files
+        ] == info["data_files"]
         assert [session._asdict() for session in disc.sessions] == info["sessions"]
         assert [lead_out._asdict() for lead_out in disc.lead_outs] == info["lead_outs"]
         assert [plain(track) for track in disc.tracks] == info["tracks"]
