@@ -82,29 +82,15 @@ void write_range_list(JsonWriter &json, std::string_view name,
     json.end_array();
 }
 
-// How the library read the positions of the cue sheet: with several data
-// files, the layout as parsed (positions from the start of the first data
-// file) is laid out anew per data file when only that fits the data files.
+// How the library read the positions of the cue sheet, as it says: with
+// several data files, the layout as parsed (positions from the start of the
+// first data file) is laid out anew per data file when only that fits the
+// data files.
 enum class Positions { absolute, per_file };
 
-Positions positions_of(const std::string &cue_sheet, const Layout &opened) {
-    if (opened.data_files.size() < 2) {
-        return Positions::absolute;
-    }
-    Image image;
-    Layout parsed;
-    Error ignored;
-    if (!image.open(cue_sheet, ignored) || !image.read_layout(parsed, ignored)) {
-        return Positions::absolute;
-    }
-    const auto same = [](const Track &a, const Track &b) {
-        return a.start_sector == b.start_sector && a.data_file_index == b.data_file_index &&
-               a.data_file_start_sector == b.data_file_start_sector;
-    };
-    return std::equal(parsed.tracks.begin(), parsed.tracks.end(), opened.tracks.begin(),
-                      opened.tracks.end(), same)
-               ? Positions::absolute
-               : Positions::per_file;
+Positions positions_of(const Image &image) {
+    return image.positions_reading() == KOVRA_POSITIONS_PER_DATA_FILE ? Positions::per_file
+                                                                      : Positions::absolute;
 }
 
 std::string write_json(const std::string &cue_sheet, const Layout &layout,
@@ -390,8 +376,7 @@ int info_one(const std::string &cue_sheet, bool json, bool open_data_files, bool
         const std::vector<std::string> shown = layout_warnings(layout);
         warnings.insert(warnings.end(), shown.begin(), shown.end());
     }
-    const Positions positions =
-        opening.data_files_open ? positions_of(cue_sheet, layout) : Positions::absolute;
+    const Positions positions = opening.data_files_open ? positions_of(image) : Positions::absolute;
     SheetMetadata metadata;
     Error metadata_error;
     if (opening.cue_sheet_open &&

@@ -26,8 +26,10 @@
 #include <kovra/data_file.h>
 #include <kovra/decoded.h>
 #include <kovra/error.h>
+#include <kovra/error_code.h>
 #include <kovra/handle.h>
 #include <kovra/metadata.h>
+#include <kovra/opening.h>
 #include <kovra/pregap.h>
 #include <kovra/raw.h>
 #include <kovra/reading.h>

@@ -2,7 +2,8 @@
 // Opening the data files of an opened cue sheet, or adopting a caller's pool.
 //
 // Entry i of the data file IO pool is the IO handle of data file descriptor i.
-// kovra_handle_find_data_file says where each data file is found.
+// kovra_handle_find_data_file says where each data file is found; the
+// descriptor keeps that path.
 #include <kovra/access.h>
 
 #include "kovra/kovra_audio_decoder.h"
@@ -92,7 +93,9 @@ int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error_o
             return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                     "%s: unable to find data file: %d.", function, index);
         }
-        const kovra_wide_char_t *name = path.get();
+        // Kept, so that a caller asks where the data file was looked for.
+        kovra_data_file_descriptor_set_path(descriptor, std::move(path));
+        const kovra_wide_char_t *name = descriptor->path;
         if (kovra_handle_open_data_file_wide(handle, index, name, error) != 1) {
             return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
                                     "%s: unable to open data file: %ls.", function, name);

@@ -6,7 +6,7 @@
 # sources).
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libgtest-dev flex bison pkg-config python3 libssl-dev zlib1g-dev
-  libclang-rt-14-dev llvm-14 libbenchmark-dev scdoc bash-completion man-db git
+  libclang-rt-dev llvm strace libbenchmark-dev scdoc bash-completion man-db git
   python3-pytest python3-pycdlib mypy python3-pip python3-setuptools python3-wheel doxygen
   genisoimage libexpat1-dev libarchive-dev libsndfile1-dev lame flac)
 windows_packages=()

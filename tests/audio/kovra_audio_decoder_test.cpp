@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "support/error_text.h"
-#include "support/fault_injection.h"
-#include "support/handle_owner.h"
-#include "support/temporary_directory.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
+#include "helpers/handle_owner.h"
+#include "helpers/temporary_directory.h"
 
 #if KOVRA_TEST_WITH_SNDFILE
 #include <sndfile.h>
