@@ -2016,6 +2016,10 @@ class ExtractNamesTest(ToolTest):
                 self.assertEqual(chunks[-1][1], contents[number - 1])
                 default = dumped["names (Track %d).wav" % number]
                 self.assertEqual(default, titled[name])
+                read = self.path("read-%d.wav" % number)
+                self.assertEqual(run("read", cue, "--track", str(number), "--wav", "-o", read).returncode, 0)
+                with open(read, "rb") as f:
+                    self.assertEqual(f.read(), titled[name])
                 # Readers that know nothing of LIST chunks still find the samples.
                 with wave.open(os.path.join(self.path("titled"), name), "rb") as sound:
                     self.assertEqual(sound.readframes(sound.getnframes()), contents[number - 1])
