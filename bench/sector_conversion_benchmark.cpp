@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kovra/kovra_io_handle.h"
+#include "kovra/kovra_sector_conversion.h"
 
 namespace {
 

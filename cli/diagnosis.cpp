@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "settings.h"
+#include "syntax_error.h"
 
 namespace kovra_tool {
 
@@ -107,21 +108,10 @@ std::optional<std::string> track_type_keyword(const std::string &cue_sheet, size
     return std::nullopt;
 }
 
-// The library names a track without a stored sector size by its index:
-// "invalid track value: N - missing bytes per sector".
-std::optional<size_t> track_without_sector_size(const std::string &backtrace) {
-    static constexpr std::string_view before = "invalid track value: ";
-    static constexpr std::string_view after = " - missing bytes per sector";
-    for (size_t at = backtrace.find(before); at != std::string::npos;
-         at = backtrace.find(before, at + 1)) {
-        size_t end = at + before.size();
-        size_t index = 0;
-        const size_t digits = end;
-        while (end < backtrace.size() && std::isdigit(static_cast<unsigned char>(backtrace[end]))) {
-            index = index * 10 + static_cast<size_t>(backtrace[end] - '0');
-            end++;
-        }
-        if (end > digits && backtrace.compare(end, after.size(), after) == 0) {
+// The first track of the layout whose type has no stored sector size.
+std::optional<size_t> track_without_sector_size(const Layout &layout) {
+    for (size_t index = 0; index < layout.tracks.size(); index++) {
+        if (stored_sector_size(layout.tracks[index].type) == 0) {
             return index;
         }
     }
@@ -179,51 +169,57 @@ std::optional<ShortDataFile> find_short_data_file(const Layout &layout) {
     return std::nullopt;
 }
 
-Explanation explain_failure(const std::string &cue_sheet, const Error &error) {
+Explanation explain_failure(const std::string &cue_sheet, const Layout &layout,
+                            const Error &error) {
     Explanation explanation;
-    const std::string backtrace = error.backtrace();
-    if (backtrace.find("number of sectors value out of bounds") != std::string::npos) {
-        // The layout as the cue sheet alone gives it, with the sizes of the files.
-        Image image;
-        Layout layout;
-        Error ignored;
-        if (image.open(cue_sheet, ignored) && image.read_layout(layout, ignored)) {
-            explanation.short_data_file = find_short_data_file(layout);
-            if (explanation.short_data_file) {
-                explanation.hints.push_back(explanation.short_data_file->description);
-            }
+    // The disc stream cannot be sized when a data file ends before a track
+    // placed in it starts.
+    if (error.is(KOVRA_ERROR_DOMAIN_RUNTIME, KOVRA_RUNTIME_ERROR_VALUE_OUT_OF_BOUNDS)) {
+        explanation.short_data_file = find_short_data_file(layout);
+        if (explanation.short_data_file) {
+            explanation.hints.push_back(explanation.short_data_file->description);
         }
     }
-    if (const auto index = track_without_sector_size(backtrace)) {
-        const auto keyword = track_type_keyword(cue_sheet, *index);
-        explanation.hints.push_back(
-            track_name(*index) +
-            (keyword ? " has the type " + *keyword + ", which" : " has a type that") +
-            " kovra does not know, so the size of its sectors in the data file is unknown");
+    // A track of a type that the library does not know has no stored sector size.
+    if (error.is(KOVRA_ERROR_DOMAIN_RUNTIME, KOVRA_RUNTIME_ERROR_VALUE_MISSING)) {
+        if (const auto index = track_without_sector_size(layout)) {
+            const auto keyword = track_type_keyword(cue_sheet, *index);
+            explanation.hints.push_back(
+                track_name(*index) +
+                (keyword ? " has the type " + *keyword + ", which" : " has a type that") +
+                " kovra does not know, so the size of its sectors in the data file is unknown");
+        }
     }
     return explanation;
 }
 
-bool names_not_decoded(const Error &error) {
-    // The names of data files are decoded as their descriptors are made.
-    return error.backtrace().find("kovra_data_file_descriptor_set_name:") != std::string::npos;
+bool names_not_decoded(const Image &image, const Error &error) {
+    // The names of data files are decoded as the cue sheet is read: a byte
+    // sequence that the codepage does not have is an unsupported value to the
+    // decoder. The path itself reaches the library as UTF-16 whenever it is
+    // UTF-8, and the tool asks for no other unsupported value.
+    return image.opened_by_wide_path() && !image.syntax_error() &&
+           (error.is(KOVRA_ERROR_DOMAIN_ARGUMENTS, KOVRA_ARGUMENT_ERROR_UNSUPPORTED_VALUE) ||
+            error.domain() == KOVRA_ERROR_DOMAIN_CONVERSION);
 }
 
-std::optional<std::string> explain_cue_sheet_failure(const Error &error,
-                                                     const std::string &codepage_hint) {
-    if (names_not_decoded(error)) {
+CueSheetExplanation explain_cue_sheet_failure(const Image &image, const Error &error,
+                                              const std::string &codepage_hint) {
+    CueSheetExplanation explanation;
+    if (const auto place = image.syntax_error()) {
+        SyntaxErrorReport report = describe_syntax_error(image.cue_sheet(), *place);
+        explanation.line = std::move(report.line);
+        explanation.hints = std::move(report.hints);
+        return explanation;
+    }
+    if (names_not_decoded(image, error)) {
         const std::string &codepage = settings().codepage;
-        if (codepage.empty()) {
-            return "a name in it is not UTF-8 (" + cause_in_words(error) + "); " + codepage_hint;
-        }
-        return "a name in it is not text in codepage " + codepage + " (" + cause_in_words(error) +
-               ")";
+        explanation.cause = codepage.empty() ? "a name in it is not UTF-8 (" +
+                                                   cause_in_words(error) + "); " + codepage_hint
+                                             : "a name in it is not text in codepage " + codepage +
+                                                   " (" + cause_in_words(error) + ")";
     }
-    // The parser names the token on standard error itself.
-    if (error.innermost() == "kovra_handle_open_read: unable to parse file data.") {
-        return std::string("syntax error, at the token named above");
-    }
-    return std::nullopt;
+    return explanation;
 }
 
 std::vector<std::string> layout_warnings(const Layout &layout) {

@@ -31,21 +31,29 @@ struct Explanation {
     std::optional<ShortDataFile> short_data_file;
 };
 
-// What a failure of the library to open or read the data files of cue_sheet
-// means in plain words: a data file too short for its tracks, a track of a
-// type the library does not know. No hints when there is nothing to add.
-Explanation explain_failure(const std::string &cue_sheet, const Error &error);
+// What a failure of the library to open the data files of cue_sheet means
+// in plain words, told by the error's code and the layout that the handle
+// kept: a data file too short for its tracks, a track of a type the library
+// does not know. No hints when there is nothing to add.
+Explanation explain_failure(const std::string &cue_sheet, const Layout &layout, const Error &error);
 
-// What a failure of the library to open a cue sheet means in plain words: a
-// name that the codepage of the names cannot decode (with codepage_hint, of
-// --codepage), a syntax error. Nothing when there is nothing to add.
-std::optional<std::string> explain_cue_sheet_failure(
-    const Error &error,
+struct CueSheetExplanation {
+    std::optional<std::string> line;  // the whole failure line, for a syntax error
+    std::optional<std::string> cause; // the cause in words, after "cannot open SHEET: "
+    std::vector<std::string> hints;   // one sentence each
+};
+
+// What a failure of the library to open the cue sheet of image means in
+// plain words: a syntax error in one line with its place and hints, a name
+// that the codepage of the names cannot decode (with codepage_hint, of
+// --codepage). Nothing when there is nothing to add.
+CueSheetExplanation explain_cue_sheet_failure(
+    const Image &image, const Error &error,
     const std::string &codepage_hint = "for a cue sheet written on Windows try --codepage 1252");
 
-// True when the library could not decode a name of the cue sheet in the
-// codepage of the names.
-bool names_not_decoded(const Error &error);
+// True when the library could not decode a name of the cue sheet of image in
+// the codepage of the names, as its error's code says.
+bool names_not_decoded(const Image &image, const Error &error);
 
 // Warnings about a layout read with the data files open: tracks of 0 sectors,
 // data files that no track covers (as when the positions restart in each FILE

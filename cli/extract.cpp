@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // kovra extract: every track of a disc in one go, data tracks as ISO images
 // and audio tracks as WAV files, or every track file as stored.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <kovra.h>
 
 #include "command_line.h"
+#include "flac_encoder.h"
 #include "image_files.h"
 #include "open_image.h"
 #include "sheet_metadata.h"
@@ -34,13 +38,14 @@ constexpr std::string_view extract_own_options =
     R"(  -d, --directory=DIR  write the files into DIR (default: the current
                        directory)
       --raw            write every track's file as stored, 'NAME (Track N).bin'
+      --flac           write audio tracks as FLAC files, 'NAME (Track N).flac'
       --names=HOW      how the track files are named: dump (the default:
                        'NAME (Track N).EXT') or title ('NN - TITLE.EXT' after
                        the track's TITLE, the characters that file systems
-                       refuse replaced by '_', within 255 bytes, a repeated
+                       refuse replaced by '_', within 242 bytes, a repeated
                        title numbered 'NN - TITLE (2).EXT'; a track without
                        a title keeps the default name)
-      --gaps=WHERE     for WAV and raw files: where pregaps go: own (the
+      --gaps=WHERE     for WAV, FLAC and raw files: where pregaps go: own (the
                        default: with their own track, as dump databases cut
                        tracks), previous (at the end of the track before, as
                        audio rippers do) or none (left out)
@@ -62,11 +67,12 @@ cannot be opened, read or written or has a damaged sector, 2 on a usage
 error.
 )";
 
-enum : int { option_raw = 1100, option_gaps, option_names };
+enum : int { option_raw = 1100, option_gaps, option_flac, option_names };
 
 constexpr option extract_options[] = {
     {"directory", required_argument, nullptr, 'd'},
     {"raw", no_argument, nullptr, option_raw},
+    {"flac", no_argument, nullptr, option_flac},
     {"gaps", required_argument, nullptr, option_gaps},
     {"names", required_argument, nullptr, option_names},
     {"keep-going", no_argument, nullptr, option_keep_going},
@@ -76,6 +82,7 @@ constexpr option extract_options[] = {
 struct ExtractOptions {
     JobOptions job;
     bool raw = false;
+    bool flac = false;
     Gaps gaps = Gaps::own;
     bool title_names = false; // --names title
 };
@@ -95,9 +102,10 @@ bool converts(uint8_t type) {
 }
 
 // The form of track in the output and its file's extension.
-TrackForm form_of(const Track &track, bool raw, std::string &extension) {
+TrackForm form_of(const Track &track, const ExtractOptions &options, std::string &extension) {
+    const bool raw = options.raw;
     if (!raw && track.type == KOVRA_TRACK_TYPE_AUDIO) {
-        extension = "wav";
+        extension = options.flac ? "flac" : "wav";
         return TrackForm::samples;
     }
     if (!raw && converts(track.type)) {
@@ -108,7 +116,33 @@ TrackForm form_of(const Track &track, bool raw, std::string &extension) {
     return TrackForm::stored;
 }
 
+// An audio track as a FLAC file: its WAV file is written to an unnamed
+// temporary file (its extent, gaps and checks as for a WAV file), then
+// encoded into the output.
+std::optional<Failure> write_flac_track(TrackJob &job, int index, Gaps gaps,
+                                        const std::string &path) {
+    return job.write_file(path, [&](int descriptor, bool progress) -> std::optional<Failure> {
+        const std::unique_ptr<FILE, int (*)(FILE *)> wav(std::tmpfile(), &std::fclose);
+        if (!wav) {
+            return Failure{
+                "cannot create a temporary file for " + path + ": " + std::strerror(errno), {}};
+        }
+        if (auto failure = job.copy_track(index, TrackForm::samples, gaps, fileno(wav.get()), path,
+                                          progress)) {
+            return failure;
+        }
+        if (const auto problem = encode_flac(fileno(wav.get()), descriptor)) {
+            return Failure{"cannot write " + path + ": " + *problem, {}};
+        }
+        return std::nullopt;
+    });
+}
+
 int extract_one(const std::string &cue_sheet, const ExtractOptions &options) {
+    if (options.flac && !flac_encoder_available()) {
+        return report("extract --flac: this build of kovra writes no FLAC files (it was built "
+                      "without libsndfile)");
+    }
     Image image;
     Layout layout;
     if (const auto status = open_job_image(cue_sheet, image, layout, nullptr)) {
@@ -130,7 +164,7 @@ int extract_one(const std::string &cue_sheet, const ExtractOptions &options) {
                           " has no stored sector size; it cannot be extracted");
         }
         extensions.emplace_back();
-        forms.push_back(form_of(track, options.raw, extensions.back()));
+        forms.push_back(form_of(track, options, extensions.back()));
         wav_infos.push_back(forms.back() == TrackForm::samples ? wav_info_chunk(metadata, index)
                                                                : std::vector<unsigned char>());
     }
@@ -149,8 +183,16 @@ int extract_one(const std::string &cue_sheet, const ExtractOptions &options) {
     TrackJob job(image, layout, cue_sheet, options.job);
     job.set_wav_infos(std::move(wav_infos));
     std::optional<Failure> failure = job.check_outputs(paths);
-    if (!failure) {
+    if (!failure && !options.flac) {
         failure = job.write_track_files(paths, forms, options.gaps);
+    }
+    for (size_t index = 0; options.flac && !failure && index < paths.size(); index++) {
+        failure = forms[index] == TrackForm::samples
+                      ? write_flac_track(job, static_cast<int>(index), options.gaps, paths[index])
+                      : job.write_file(paths[index], [&](int descriptor, bool progress) {
+                            return job.copy_track(static_cast<int>(index), forms[index],
+                                                  options.gaps, descriptor, paths[index], progress);
+                        });
     }
     return finish_job(job, cue_sheet, failure);
 }
@@ -167,9 +209,10 @@ int run_extract(int argc, char **argv) {
         if (apply_job_option(id, argument, options.job, problem)) {
             return problem;
         }
-        if (id == option_raw) {
-            options.raw = true;
-            return {};
+        if (id == option_raw || id == option_flac) {
+            (id == option_raw ? options.raw : options.flac) = true;
+            return options.raw && options.flac ? "--raw and --flac cannot be given together"
+                                               : std::string();
         }
         if (id == option_names) {
             const std::string_view how = argument;

@@ -41,6 +41,24 @@ std::string Error::innermost() const {
     return text.substr(0, text.find('\n'));
 }
 
+bool Error::is(int32_t domain, int32_t code) const {
+    return kovra_error_matches(error_, domain, code) == 1;
+}
+
+int32_t Error::domain() const {
+    int32_t domain = 0;
+    int32_t code = 0;
+    return kovra_error_get_code(error_, &domain, &code) == 1 ? domain : 0;
+}
+
+std::optional<uint32_t> Error::system_error_code() const {
+    uint32_t code = 0;
+    if (kovra_error_get_system_error_code(error_, &code) != 1) {
+        return std::nullopt;
+    }
+    return code;
+}
+
 Image::~Image() {
     kovra_handle_free(&handle_, nullptr);
 }
@@ -50,7 +68,9 @@ bool Image::capture_warnings(const std::function<bool()> &step) {
     const std::string captured = capture_stream([&](FILE *stream) {
         kovra_notify_set_stream(stream, nullptr);
         result = step();
-        kovra_notify_set_stream(nullptr, nullptr);
+        // The library's later notices (of reads it recovered from) show
+        // under --verbose.
+        kovra_notify_set_stream(settings().verbose ? stderr : nullptr, nullptr);
     });
     // A warning about a line of the sheet names it as an editor does.
     constexpr std::string_view line_prefix = "line ";
@@ -87,12 +107,40 @@ bool Image::open(const std::string &cue_sheet, Error &error) {
     // for the names in the cue sheet, away from the path. A path that is not
     // UTF-8 is left to the narrow form to refuse.
     const auto wide = utf16_from_utf8(cue_sheet);
-    return capture_warnings([&] {
-        if (!wide) {
-            return kovra_handle_open(handle_, cue_sheet.c_str(), KOVRA_OPEN_READ, error.out()) == 1;
-        }
-        return kovra_handle_open_wide(handle_, wide->c_str(), KOVRA_OPEN_READ, error.out()) == 1;
+    opened_by_wide_path_ = wide.has_value();
+    bool result = false;
+    // The library reports a syntax error on standard error too; the tool
+    // says it in its own line and shows the library's under --verbose.
+    library_lines_ = capture_standard_error([&] {
+        result = capture_warnings([&] {
+            return (wide ? kovra_handle_open_wide(handle_, wide->c_str(), KOVRA_OPEN_READ,
+                                                  error.out())
+                         : kovra_handle_open(handle_, cue_sheet.c_str(), KOVRA_OPEN_READ,
+                                             error.out())) == 1;
+        });
     });
+    // Lines of the library that the tool does not put in its own words are
+    // passed on.
+    if (!syntax_error()) {
+        std::fputs(library_lines_.c_str(), stderr);
+        library_lines_.clear();
+    }
+    return result;
+}
+
+std::optional<SyntaxErrorPlace> Image::syntax_error() const {
+    SyntaxErrorPlace place;
+    if (kovra_handle_get_syntax_error(handle_, &place.line, &place.column, &place.offset,
+                                      &place.length, nullptr) != 1) {
+        return std::nullopt;
+    }
+    return place;
+}
+
+int Image::positions_reading() const {
+    int reading = KOVRA_POSITIONS_ABSOLUTE;
+    kovra_handle_get_positions_reading(handle_, &reading, nullptr);
+    return reading;
 }
 
 bool Image::open_data_files(Error &error) {
@@ -104,8 +152,24 @@ bool Image::open_data_files(Error &error) {
 
 namespace {
 
-bool read_data_files(kovra_handle_t *handle, const std::string &cue_sheet,
-                     std::vector<DataFile> &data_files, Error &error) {
+// A wide string of the library: its size, then the string into a buffer of
+// that size.
+template <typename SizeGetter, typename Getter>
+bool read_wide(kovra_data_file_t *data_file, SizeGetter get_size, Getter get, std::string &text,
+               Error &error) {
+    size_t size = 0;
+    if (get_size(data_file, &size, error.out()) != 1) {
+        return false;
+    }
+    WideString wide(size == 0 ? 1 : size, 0);
+    if (get(data_file, wide.data(), wide.size(), error.out()) != 1) {
+        return false;
+    }
+    text = utf8_from_utf16(WideStringView(wide.c_str()));
+    return true;
+}
+
+bool read_data_files(kovra_handle_t *handle, std::vector<DataFile> &data_files, Error &error) {
     int count = 0;
     if (kovra_handle_get_number_of_data_files(handle, &count, error.out()) != 1) {
         return false;
@@ -116,17 +180,13 @@ bool read_data_files(kovra_handle_t *handle, const std::string &cue_sheet,
             return false;
         }
         DataFile entry;
-        // Wide, as the library holds it: the narrow form would be in the
+        // Wide, as the library holds them: the narrow forms would be in the
         // codepage of the cue sheet.
-        size_t name_size = 0;
-        bool ok = kovra_data_file_get_filename_size_wide(data_file, &name_size, error.out()) == 1;
-        if (ok) {
-            WideString name(name_size == 0 ? 1 : name_size, 0);
-            ok = kovra_data_file_get_filename_wide(data_file, name.data(), name.size(),
-                                                   error.out()) == 1;
-            entry.name = utf8_from_utf16(WideStringView(name.c_str()));
-        }
-        ok = ok && kovra_data_file_get_type(data_file, &entry.type, error.out()) == 1;
+        const bool ok = read_wide(data_file, kovra_data_file_get_filename_size_wide,
+                                  kovra_data_file_get_filename_wide, entry.name, error) &&
+                        read_wide(data_file, kovra_data_file_get_path_size_wide,
+                                  kovra_data_file_get_path_wide, entry.path, error) &&
+                        kovra_data_file_get_type(data_file, &entry.type, error.out()) == 1;
         kovra_data_file_free(&data_file, nullptr);
         if (!ok) {
             return false;
@@ -138,7 +198,10 @@ bool read_data_files(kovra_handle_t *handle, const std::string &cue_sheet,
             1) {
             entry.sector_bytes = area_size;
         }
-        entry.path = data_file_path(cue_sheet, entry.name);
+        if (kovra_handle_get_data_file_decoding(handle, index, &entry.decoded_codec,
+                                                &entry.decoded_samples, nullptr) != 1) {
+            entry.decoded_codec = 0;
+        }
         entry.size = file_size(entry.path);
         data_files.push_back(std::move(entry));
     }
@@ -190,7 +253,7 @@ bool read_tracks(kovra_handle_t *handle, std::vector<Track> &tracks, Error &erro
 
 bool Image::read_layout(Layout &layout, Error &error) const {
     layout = Layout{};
-    return read_data_files(handle_, cue_sheet_, layout.data_files, error) &&
+    return read_data_files(handle_, layout.data_files, error) &&
            read_ranges(handle_, kovra_handle_get_number_of_sessions, kovra_handle_get_session,
                        layout.sessions, error) &&
            read_ranges(handle_, kovra_handle_get_number_of_lead_outs, kovra_handle_get_lead_out,
@@ -262,14 +325,12 @@ std::string_view file_type_name(uint8_t type) {
     return type < names.size() ? names[type] : "UNKNOWN";
 }
 
-std::string data_file_path(std::string_view cue_sheet, std::string_view name) {
-    const size_t cut = name.find_last_of(data_file_name_separators);
-    const std::string_view component = cut == std::string_view::npos ? name : name.substr(cut + 1);
-    const size_t slash = cue_sheet.find_last_of(cue_sheet_separators);
-    std::string path(slash == std::string_view::npos ? std::string_view{}
-                                                     : cue_sheet.substr(0, slash + 1));
-    path += component;
-    return path;
+std::string_view decoded_codec_name(int codec) {
+    static constexpr std::array<std::string_view, 7> names = {
+        "none", "FLAC", "Ogg Vorbis", "Ogg Opus", "MP3", "AIFF", "WAVE"};
+    return codec >= 0 && static_cast<size_t>(codec) < names.size()
+               ? names[static_cast<size_t>(codec)]
+               : "unknown";
 }
 
 std::string msf(uint64_t sector) {

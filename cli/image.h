@@ -33,6 +33,13 @@ class Error {
     std::string backtrace() const;
     // The innermost message: the failure itself, without the callers' frames.
     std::string innermost() const;
+    // Whether the innermost failure has this domain and code
+    // (KOVRA_ERROR_DOMAIN_*, and a code of that domain).
+    bool is(int32_t domain, int32_t code) const;
+    // The domain of the innermost failure, 0 without an error.
+    int32_t domain() const;
+    // The system's error number of the failure, when a system call's it was.
+    std::optional<uint32_t> system_error_code() const;
 
   private:
     kovra_error_t *error_ = nullptr;
@@ -41,11 +48,15 @@ class Error {
 struct DataFile {
     std::string name; // as the cue sheet gives it, UTF-8
     uint8_t type = 0;
-    std::string path;             // where the library looks for it
+    std::string path;             // where the library looks for it, as it says
     std::optional<uint64_t> size; // of the file at path, when it exists
     // The bytes that hold its sectors (a WAVE file's data chunk), when the
     // data files are open.
     std::optional<uint64_t> sector_bytes;
+    // How a data file of encoded audio is decoded (KOVRA_DECODED_CODEC_*, 0
+    // for one read as stored), when the data files are open.
+    int decoded_codec = 0;
+    uint64_t decoded_samples = 0;
 };
 
 struct SectorRange {
@@ -83,6 +94,14 @@ struct Layout {
 
 struct SheetMetadata;
 
+// Where a cue sheet stops making sense: its token's place in the file.
+struct SyntaxErrorPlace {
+    uint64_t line = 0;   // from 1
+    uint64_t column = 0; // from 1, in characters
+    uint64_t offset = 0; // of the token's first byte
+    uint64_t length = 0; // bytes of the token, 0 at the end of the text
+};
+
 // One cue sheet opened read-only through a kovra handle, freed with the object.
 class Image {
   public:
@@ -92,6 +111,8 @@ class Image {
     ~Image();
 
     // Each returns false with the library's backtrace in error.
+    // The library's own lines on standard error (a syntax error's) are kept
+    // in library_lines(), not shown.
     bool open(const std::string &cue_sheet, Error &error);
     // Keeps at most settings().max_open_files of them open at once.
     bool open_data_files(Error &error);
@@ -110,6 +131,13 @@ class Image {
     int64_t read_extent_samples(int track, uint64_t sector, void *buffer, size_t size,
                                 Error &error);
     const std::string &cue_sheet() const { return cue_sheet_; }
+    const std::string &library_lines() const { return library_lines_; }
+    // Whether the last open gave the library the path as UTF-16.
+    bool opened_by_wide_path() const { return opened_by_wide_path_; }
+    // Where the last open met a syntax error, when it did.
+    std::optional<SyntaxErrorPlace> syntax_error() const;
+    // The library's reading of the positions, KOVRA_POSITIONS_*.
+    int positions_reading() const;
     // What the library assumed in reading the cue sheet leniently and in
     // finding its data files, one warning each, its line as SHEET:LINE.
     const std::vector<std::string> &reading_warnings() const { return reading_warnings_; }
@@ -123,20 +151,20 @@ class Image {
 
     kovra_handle_t *handle_ = nullptr;
     std::string cue_sheet_;
+    std::string library_lines_;
+    bool opened_by_wide_path_ = false;
     std::vector<std::string> reading_warnings_;
 };
 
 // The keyword that names a track type or a data file type in a cue sheet.
 std::string_view track_type_name(uint8_t type);
 std::string_view file_type_name(uint8_t type);
+
+// The name of a decoded data file's codec (KOVRA_DECODED_CODEC_*).
+std::string_view decoded_codec_name(int codec);
 // The bytes that a sector of a track type takes in its data file; 0 for a type
 // without a known size.
 uint32_t stored_sector_size(uint8_t type);
-
-// Where the library looks for a data file named in a cue sheet: the name's
-// last component (after '/' or '\', on Windows after '\' only) in the cue
-// sheet's directory.
-std::string data_file_path(std::string_view cue_sheet, std::string_view name);
 
 // A sector number as minutes:seconds:frames of 75 sectors per second.
 std::string msf(uint64_t sector);

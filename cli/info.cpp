@@ -82,29 +82,15 @@ void write_range_list(JsonWriter &json, std::string_view name,
     json.end_array();
 }
 
-// How the library read the positions of the cue sheet: with several data
-// files, the layout as parsed (positions from the start of the first data
-// file) is laid out anew per data file when only that fits the data files.
+// How the library read the positions of the cue sheet, as it says: with
+// several data files, the layout as parsed (positions from the start of the
+// first data file) is laid out anew per data file when only that fits the
+// data files.
 enum class Positions { absolute, per_file };
 
-Positions positions_of(const std::string &cue_sheet, const Layout &opened) {
-    if (opened.data_files.size() < 2) {
-        return Positions::absolute;
-    }
-    Image image;
-    Layout parsed;
-    Error ignored;
-    if (!image.open(cue_sheet, ignored) || !image.read_layout(parsed, ignored)) {
-        return Positions::absolute;
-    }
-    const auto same = [](const Track &a, const Track &b) {
-        return a.start_sector == b.start_sector && a.data_file_index == b.data_file_index &&
-               a.data_file_start_sector == b.data_file_start_sector;
-    };
-    return std::equal(parsed.tracks.begin(), parsed.tracks.end(), opened.tracks.begin(),
-                      opened.tracks.end(), same)
-               ? Positions::absolute
-               : Positions::per_file;
+Positions positions_of(const Image &image) {
+    return image.positions_reading() == KOVRA_POSITIONS_PER_DATA_FILE ? Positions::per_file
+                                                                      : Positions::absolute;
 }
 
 std::string write_json(const std::string &cue_sheet, const Layout &layout,
@@ -140,6 +126,17 @@ std::string write_json(const std::string &cue_sheet, const Layout &layout,
         json.key("size");
         if (data_file.size) {
             json.number(*data_file.size);
+        } else {
+            json.null();
+        }
+        json.key("decoded");
+        if (data_file.decoded_codec != 0) {
+            json.begin_object();
+            json.key("codec");
+            json.string(decoded_codec_name(data_file.decoded_codec));
+            json.key("samples");
+            json.number(data_file.decoded_samples);
+            json.end_object();
         } else {
             json.null();
         }
@@ -211,6 +208,24 @@ void print_ranges(std::string_view title, std::string_view heading,
     table.print(stdout);
 }
 
+// The data files of encoded audio: their codec and decoded length, in
+// samples and as the MSF of the sectors they fill.
+void print_decoded(const std::vector<DataFile> &data_files) {
+    Table table({{"Index", true}, {"Codec", false}, {"Samples", true}, {"Length", false}});
+    bool any = false;
+    for (size_t index = 0; index < data_files.size(); index++) {
+        const DataFile &data_file = data_files[index];
+        if (data_file.decoded_codec == 0) continue;
+        any = true;
+        table.add({std::to_string(index), std::string(decoded_codec_name(data_file.decoded_codec)),
+                   std::to_string(data_file.decoded_samples),
+                   msf((data_file.decoded_samples + 587) / 588)});
+    }
+    if (!any) return;
+    std::printf("\nDecoded data files (16-bit stereo at 44100 Hz, 588 samples a sector):\n");
+    table.print(stdout);
+}
+
 // The track table's columns of the sheet's metadata that some track has: its
 // ISRC, its FLAGS and its title.
 struct MetadataColumns {
@@ -255,6 +270,7 @@ void print_text(const std::string &cue_sheet, const Layout &layout, const SheetM
                        data_file.path});
         }
         table.print(stdout);
+        print_decoded(layout.data_files);
     }
     print_ranges("Sessions", "Session", layout.sessions);
     std::printf("\nTracks:");
@@ -360,8 +376,7 @@ int info_one(const std::string &cue_sheet, bool json, bool open_data_files, bool
         const std::vector<std::string> shown = layout_warnings(layout);
         warnings.insert(warnings.end(), shown.begin(), shown.end());
     }
-    const Positions positions =
-        opening.data_files_open ? positions_of(cue_sheet, layout) : Positions::absolute;
+    const Positions positions = opening.data_files_open ? positions_of(image) : Positions::absolute;
     SheetMetadata metadata;
     Error metadata_error;
     if (opening.cue_sheet_open &&

@@ -66,7 +66,7 @@ _kovra() {
     verify) options="--json --no-edc --hashes --dat= --recursive --jobs= --no-progress $common" ;;
     split) options="--directory= --keep-going --no-progress $common" ;;
     merge) options="--output= --keep-going --no-progress $common" ;;
-    extract) options="--directory= --raw --names= --gaps= --keep-going --no-progress $common" ;;
+    extract) options="--directory= --raw --flac --names= --gaps= --keep-going --no-progress $common" ;;
     *) return ;;
     esac
 

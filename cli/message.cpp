@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "json_writer.h"
+#include "platform.h"
 #include "settings.h"
 #include "text.h"
 
@@ -14,7 +15,7 @@ namespace kovra_tool {
 
 namespace {
 
-// The library names its messages' function first: "kovra_handle_open: ...".
+// The library names its messages' function first, then a colon and a blank.
 std::string_view without_function_name(std::string_view message) {
     const size_t colon = message.find(": ");
     if (colon == std::string_view::npos || colon == 0) {
@@ -39,20 +40,18 @@ std::string_view without_final_stop(std::string_view text) {
 } // namespace
 
 std::string cause_in_words(const Error &error) {
-    const std::string innermost = error.innermost();
-    const std::string_view message = without_function_name(innermost);
-    static constexpr std::string_view system_joint = " with error: ";
-    if (const size_t joint = message.find(system_joint); joint != std::string_view::npos) {
-        return std::string(without_final_stop(message.substr(joint + system_joint.size())));
+    if (const auto code = error.system_error_code()) {
+        return system_error_text(*code);
     }
-    // The platform file words these two without the system's text.
-    if (message.starts_with("no such file: ")) {
+    // The platform file reports these two without the system's number.
+    if (error.is(KOVRA_ERROR_DOMAIN_IO, KOVRA_IO_ERROR_NO_SUCH_FILE)) {
         return std::strerror(ENOENT);
     }
-    if (message.starts_with("access denied to file: ")) {
+    if (error.is(KOVRA_ERROR_DOMAIN_IO, KOVRA_IO_ERROR_ACCESS_DENIED)) {
         return std::strerror(EACCES);
     }
-    return std::string(without_final_stop(message));
+    const std::string innermost = error.innermost();
+    return std::string(without_final_stop(without_function_name(innermost)));
 }
 
 Failure describe(std::string_view what, std::string_view cause, const Error &error) {

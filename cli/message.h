@@ -32,10 +32,10 @@ Failure describe(std::string_view what, const Error &error);
 // messages behind it.
 Failure describe(std::string_view what, std::string_view cause, const Error &error);
 
-// The innermost message of error in words: without the reporting function's
-// name and the final full stop, the system's text where the library appended
-// one, and the system's words for a file that does not exist or may not be
-// opened.
+// The innermost failure of error in words: the system's text for a system
+// call's failure and for a file that does not exist or may not be opened,
+// chosen by the error's code and system error number; else its message
+// without the reporting function's name and the final full stop.
 std::string cause_in_words(const Error &error);
 
 // "kovra: LINE" on standard error, then the backtrace under --verbose.

@@ -41,7 +41,7 @@ std::optional<std::string> unopenable_data_file(const Layout &layout) {
 
 Failure data_files_failure(const std::string &cue_sheet, const Layout &layout,
                            Explanation &explanation, const Error &error) {
-    explanation = explain_failure(cue_sheet, error);
+    explanation = explain_failure(cue_sheet, layout, error);
     const std::string what = "cannot open the data files of " + cue_sheet;
     if (!explanation.hints.empty()) {
         // The first explanation is the cause; the others follow as hints.
@@ -53,8 +53,7 @@ Failure data_files_failure(const std::string &cue_sheet, const Layout &layout,
         return Failure{*line, error.backtrace()};
     }
     Failure failure = describe(what, error);
-    const std::string cause = cause_in_words(error);
-    if (cause == std::strerror(EMFILE) || cause == std::strerror(ENFILE)) {
+    if (const auto code = error.system_error_code(); code && is_out_of_descriptors(*code)) {
         failure.line += "; --max-open-files N keeps at most N data files open at once";
     }
     return failure;
@@ -73,7 +72,7 @@ Opening open_image(const std::string &cue_sheet, bool data_files, Image &image, 
     std::string hint = "for a cue sheet written on Windows try --codepage 1252";
     // Names that are not UTF-8 are read in the codepage under which the data
     // files are found, unless --codepage names one.
-    if (!opened && !settings().codepage_given && names_not_decoded(error)) {
+    if (!opened && !settings().codepage_given && names_not_decoded(image, error)) {
         const CodepageSearch search = search_codepage(cue_sheet);
         if (search.found) {
             kovra_set_codepage(*search.found, nullptr);
@@ -90,14 +89,25 @@ Opening open_image(const std::string &cue_sheet, bool data_files, Image &image, 
         }
     }
     if (!opened) {
-        const auto explanation = explain_cue_sheet_failure(error, hint);
+        CueSheetExplanation explanation = explain_cue_sheet_failure(image, error, hint);
         const std::string what = "cannot open " + cue_sheet;
         // The sheet opened under its own name: a failure of the library's
         // path (one too long for the system) is the system's to explain.
         const int reason = ProbedFile(library_path(cue_sheet)).error();
-        opening.failure = explanation   ? describe(what, *explanation, error)
-                          : reason != 0 ? describe(what, std::strerror(reason), error)
-                                        : describe(what, error);
+        Failure failure = explanation.line    ? describe(*explanation.line, "", error)
+                          : explanation.cause ? describe(what, *explanation.cause, error)
+                          : reason != 0       ? describe(what, std::strerror(reason), error)
+                                              : describe(what, error);
+        // The library's own line on standard error comes first under --verbose.
+        std::string lines = image.library_lines();
+        while (!lines.empty() && lines.back() == '\n') {
+            lines.pop_back();
+        }
+        if (!lines.empty()) {
+            failure.backtrace = lines + "\n" + failure.backtrace;
+        }
+        opening.failure = std::move(failure);
+        opening.explanation.hints = std::move(explanation.hints);
         return opening;
     }
     opening.cue_sheet_open = true;

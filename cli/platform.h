@@ -90,6 +90,17 @@ std::optional<uint64_t> file_size(const std::string &path);
 // What write prints on a stream that it is handed, as text.
 std::string capture_stream(const std::function<void(FILE *)> &write);
 
+// What run writes on standard error (the library's own lines), kept from the
+// terminal and returned as text; when standard error cannot be redirected,
+// run writes there as usual and nothing is returned.
+std::string capture_standard_error(const std::function<void()> &run);
+
+// The system's text for one of its error numbers (errno on POSIX hosts,
+// GetLastError on Windows), and whether the number says that the process is
+// out of file descriptors or handles.
+std::string system_error_text(uint32_t system_error_code);
+bool is_out_of_descriptors(uint32_t system_error_code);
+
 // A path as the host writes it: on Windows '/' becomes '\', which is the
 // only separator that the library knows there.
 std::string native_path(std::string_view path);

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -149,6 +150,42 @@ std::string capture_stream(const std::function<void(FILE *)> &write) {
     std::string result(text, size);
     std::free(text);
     return result;
+}
+
+std::string capture_standard_error(const std::function<void()> &run) {
+    std::fflush(stderr);
+    FILE *file = std::tmpfile();
+    const int saved = file != nullptr ? dup(STDERR_FILENO) : -1;
+    if (saved < 0 || dup2(fileno(file), STDERR_FILENO) < 0) {
+        if (saved >= 0) {
+            close(saved);
+        }
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        run();
+        return {};
+    }
+    run();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    for (size_t count; (count = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) {
+        text.append(buffer, count);
+    }
+    std::fclose(file);
+    return text;
+}
+
+std::string system_error_text(uint32_t system_error_code) {
+    return std::strerror(static_cast<int>(system_error_code));
+}
+
+bool is_out_of_descriptors(uint32_t system_error_code) {
+    return system_error_code == EMFILE || system_error_code == ENFILE;
 }
 
 std::string native_path(std::string_view path) {

@@ -198,21 +198,25 @@ std::optional<uint64_t> file_size(const std::string &path) {
     return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-std::string capture_stream(const std::function<void(FILE *)> &write) {
-    static constexpr std::string_view failed = "(the error text could not be captured)";
+namespace {
+
+// A temporary file that goes away when the stream is closed ('D'), or null.
+FILE *temporary_stream() {
     wchar_t directory[MAX_PATH + 1] = {};
     wchar_t name[MAX_PATH + 1] = {};
     if (GetTempPathW(MAX_PATH + 1, directory) == 0 ||
         GetTempFileNameW(directory, L"kov", 0, name) == 0) {
-        return std::string(failed);
+        return nullptr;
     }
-    // The file goes away when the stream is closed ('D').
     FILE *stream = _wfopen(name, L"w+bD");
     if (stream == nullptr) {
         DeleteFileW(name);
-        return std::string(failed);
     }
-    write(stream);
+    return stream;
+}
+
+// Everything written to stream, which is then closed.
+std::string read_and_close(FILE *stream) {
     std::string result;
     if (std::fflush(stream) == 0 && std::fseek(stream, 0, SEEK_SET) == 0) {
         char buffer[4096];
@@ -223,6 +227,60 @@ std::string capture_stream(const std::function<void(FILE *)> &write) {
     }
     std::fclose(stream);
     return result;
+}
+
+} // namespace
+
+std::string capture_stream(const std::function<void(FILE *)> &write) {
+    FILE *stream = temporary_stream();
+    if (stream == nullptr) {
+        return "(the error text could not be captured)";
+    }
+    write(stream);
+    return read_and_close(stream);
+}
+
+std::string capture_standard_error(const std::function<void()> &run) {
+    std::fflush(stderr);
+    FILE *stream = temporary_stream();
+    const int saved = stream != nullptr ? _dup(_fileno(stderr)) : -1;
+    if (saved < 0 || _dup2(_fileno(stream), _fileno(stderr)) != 0) {
+        if (saved >= 0) {
+            _close(saved);
+        }
+        if (stream != nullptr) {
+            std::fclose(stream);
+        }
+        run();
+        return {};
+    }
+    run();
+    std::fflush(stderr);
+    _dup2(saved, _fileno(stderr));
+    _close(saved);
+    return read_and_close(stream);
+}
+
+std::string system_error_text(uint32_t system_error_code) {
+    wchar_t *text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, system_error_code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    if (length == 0 || text == nullptr) {
+        return "system error " + std::to_string(system_error_code);
+    }
+    std::string result = to_utf8(text);
+    LocalFree(text);
+    // The system's text ends in a line break and a full stop.
+    while (!result.empty() &&
+           (result.back() == '\n' || result.back() == '\r' || result.back() == '.')) {
+        result.pop_back();
+    }
+    return result;
+}
+
+bool is_out_of_descriptors(uint32_t system_error_code) {
+    return system_error_code == ERROR_TOO_MANY_OPEN_FILES;
 }
 
 std::string native_path(std::string_view path) {

@@ -19,6 +19,7 @@
 #include "output_file.h"
 #include "platform.h"
 #include "progress.h"
+#include "recovered_reads.h"
 #include "text.h"
 #include "track_copy.h"
 #include "track_gaps.h"
@@ -120,9 +121,9 @@ std::string offset_text(uint64_t offset) {
 // The output as error messages name it.
 class Reader {
   public:
-    Reader(Image &image, int descriptor, std::string output_name)
-        : image_(image), descriptor_(descriptor), output_name_(std::move(output_name)),
-          buffer_(make_block_buffer()) {}
+    Reader(Image &image, const Layout &layout, int descriptor, std::string output_name)
+        : image_(image), layout_(layout), descriptor_(descriptor),
+          output_name_(std::move(output_name)), buffer_(make_block_buffer()) {}
 
     void add_digest(std::string_view name) { digests_.push_back(std::make_unique<Digest>(name)); }
 
@@ -204,7 +205,7 @@ class Reader {
             const auto wanted = static_cast<size_t>(std::min(sector_end, end) - offset);
             const int64_t count = image_.read(buffer_.get(), wanted, error);
             if (count < 0) {
-                hints_ = explain_failure(image_.cue_sheet(), error).hints;
+                hints_ = explain_failure(image_.cue_sheet(), layout_, error).hints;
                 return fail(describe("read failed at offset " + offset_text(offset), error));
             }
             if (count == 0) {
@@ -217,10 +218,12 @@ class Reader {
             offset += static_cast<uint64_t>(count);
             progress_->update(offset - start_);
         }
+        note_recovered_read(end - size, size);
         return std::nullopt;
     }
 
     Image &image_;
+    const Layout &layout_;
     int descriptor_;
     std::string output_name_;
     BlockBuffer buffer_;
@@ -451,6 +454,7 @@ int run_read(int argc, char **argv) {
             status = finish_output(output, failure, written, cue_sheet, layout);
         }
         print_hints(hints);
+        warn_about_recovered_reads();
         return status == exit_success ? source.print_digests(to_standard_output ? stderr : stdout)
                                       : status;
     };
@@ -473,7 +477,7 @@ int run_read(int argc, char **argv) {
         const auto failure = copier.run(progress);
         return finish(failure, copier.written(), {}, copier);
     }
-    Reader reader(image, descriptor, options.output);
+    Reader reader(image, layout, descriptor, options.output);
     add_digests(reader);
     ProgressBar progress(size, options.progress && ProgressBar::terminal());
     const auto failure = reader.run(offset, size, progress);

@@ -21,6 +21,7 @@
 #include "image.h"
 #include "json_writer.h"
 #include "progress.h"
+#include "recovered_reads.h"
 #include "sheet_collection.h"
 #include "sheet_reports.h"
 #include "table.h"
@@ -409,19 +410,26 @@ class Verifier {
         }
     }
 
-    // A block failed: find out which of its sectors do.
+    // A block failed: find out which of its sectors do. When none does, the
+    // read is a recovered one.
     void check_each(uint64_t first, uint64_t count, Findings &findings) {
+        bool any_failed = false;
         for (uint64_t sector = first; sector < first + count; sector++) {
             Error error;
             findings.sectors++;
             if (!image_.seek(sector * sector_size, error)) {
                 findings.fail(sector, cause_in_words(error));
+                any_failed = true;
                 continue;
             }
             const int64_t read = image_.read(buffer_.get(), sector_size, error);
             if (read != static_cast<int64_t>(sector_size)) {
                 findings.fail(sector, read < 0 ? cause_in_words(error) : "short read");
+                any_failed = true;
             }
+        }
+        if (!any_failed) {
+            note_recovered_read(first * sector_size, count * sector_size);
         }
     }
 
@@ -461,6 +469,8 @@ std::string json_report(const std::string &cue_sheet, const Layout &layout,
     }
     json.key("failed_sectors");
     json.number(failed);
+    json.key("recovered_reads");
+    json.number(recovered_reads());
     json.key("warnings");
     json.begin_array();
     for (const std::string &warning : warnings) {
@@ -706,6 +716,10 @@ int verify_one(const std::string &cue_sheet, VerifyRun &run, std::string &json_t
             std::printf("%llu of %s failed.\n", static_cast<unsigned long long>(failed),
                         counted(total, "sector", "sectors").c_str());
         }
+        if (const uint64_t recovered = recovered_reads()) {
+            std::printf("%s failed and then succeeded sector by sector.\n",
+                        counted(recovered, "read", "reads").c_str());
+        }
         if (run.hashes) {
             print_track_hashes(stdout, layout, track_hashes);
         }
@@ -722,6 +736,7 @@ int verify_one(const std::string &cue_sheet, VerifyRun &run, std::string &json_t
     } else {
         outcome = SheetOutcome::verified;
     }
+    warn_about_recovered_reads();
     return finish_one(cue_sheet, run, failed, unhashed, warnings, match ? &*match : nullptr);
 }
 

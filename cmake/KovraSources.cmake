@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The internal sources: every .cpp of the library directories. A file ending in
-# _posix.cpp or _win32.cpp is a platform backend and is built only on its host.
+# _posix.cpp or _win32.cpp is a platform backend and is built only on its host;
+# the audio decoder has a backend over libsndfile (_sndfile.cpp) and one for
+# builds without it (_none.cpp), chosen by KOVRA_WITH_SNDFILE.
 #
 # The support libraries (errors, notify, codepage, containers, text, platform,
 # basic file IO) are listed apart from the library frame (kovra, kovra/cue):
@@ -23,6 +25,11 @@ function(kovra_collect_sources result)
     list(FILTER collected EXCLUDE REGEX "_posix\\.cpp$")
   else()
     list(FILTER collected EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
+  if(KOVRA_WITH_SNDFILE)
+    list(FILTER collected EXCLUDE REGEX "_decoder_none\\.cpp$")
+  else()
+    list(FILTER collected EXCLUDE REGEX "_decoder_sndfile\\.cpp$")
   endif()
   if(NOT KOVRA_X86_PATHS)
     list(FILTER collected EXCLUDE REGEX "_x86_[a-z0-9]+\\.cpp$")

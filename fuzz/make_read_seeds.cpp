@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/disc_image.h"
+#include "helpers/disc_image.h"
 
 namespace {
 

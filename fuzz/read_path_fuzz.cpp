@@ -11,7 +11,7 @@
 #include <kovra.h>
 
 #include "read_path_input.h"
-#include "support/memory_source.h"
+#include "helpers/memory_source.h"
 #include "vorrel/vorrel_handle.h"
 #include "vorrel/vorrel_pool.h"
 

@@ -24,7 +24,7 @@
 
 #include "command_line.h"
 #include "settings.h"
-#include "support/disc_image.h"
+#include "helpers/disc_image.h"
 
 namespace {
 

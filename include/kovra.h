@@ -24,9 +24,12 @@
 
 #include <kovra/access.h>
 #include <kovra/data_file.h>
+#include <kovra/decoded.h>
 #include <kovra/error.h>
+#include <kovra/error_code.h>
 #include <kovra/handle.h>
 #include <kovra/metadata.h>
+#include <kovra/opening.h>
 #include <kovra/pregap.h>
 #include <kovra/raw.h>
 #include <kovra/reading.h>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Audio tracks as PCM samples: 16-bit little-endian stereo at 44100 Hz, the
 // form in which BINARY data files and the data chunk of 16-bit stereo WAVE
-// files store them. MOTOROLA data files store each sample big-endian, so its
-// two bytes are swapped on the way. AIFF and MP3 data files are refused.
+// files store them, and in which decoded data files deliver them. MOTOROLA
+// data files store each sample big-endian, so its two bytes are swapped on
+// the way. AIFF and MP3 data files that were not decoded are refused.
 #include <kovra/definitions.h>
 #include <kovra/raw.h>
 
@@ -28,6 +29,11 @@ int sample_order(kovra_handle *handle, const kovra_track_value *track, bool *swa
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
                                 "%s: missing data file descriptor: %d.", function,
                                 track->data_file_index);
+    }
+    // Decoded samples are little-endian whatever the keyword says.
+    if (descriptor->decoded_codec != 0) {
+        *swapped = false;
+        return 1;
     }
     switch (descriptor->type) {
     case KOVRA_FILE_TYPE_BINARY:

@@ -95,6 +95,8 @@ int set_filename(kovra_data_file *data_file, const Character *filename, size_t f
                                 "%s: unable to set data file descriptor name.", function);
     }
     data_file->data_file_descriptor->name_set = 1;
+    // Where the data file was looked for before counts no more.
+    kovra_data_file_descriptor_set_path(data_file->data_file_descriptor, {});
     return 1;
 }
 

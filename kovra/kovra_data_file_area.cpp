@@ -99,6 +99,12 @@ int locate_wave_data(kovra_handle *handle, int32_t index, kovra_data_file_descri
                             "%s: WAVE data file: %d has no data chunk.", function, index);
 }
 
+// A WAVE data file read as stored keeps its sectors in its data chunk; a
+// decoded one, whatever its keyword, is all samples.
+bool read_from_data_chunk(const kovra_data_file_descriptor *descriptor) {
+    return descriptor->type == KOVRA_FILE_TYPE_WAVE && descriptor->decoded_codec == 0;
+}
+
 int number_of_descriptors(kovra_handle *handle, int32_t *count, const char *function,
                           tesk_error **error) {
     if (mossel_array_get_number_of_entries(handle->data_file_descriptors_array, count, error) !=
@@ -153,7 +159,7 @@ int kovra_handle_locate_data_file_areas(kovra_handle *handle, tesk_error **error
             1) {
             return -1;
         }
-        if (descriptor->type == KOVRA_FILE_TYPE_WAVE &&
+        if (read_from_data_chunk(descriptor) &&
             locate_wave_data(handle, index, descriptor, error) != 1) {
             return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                     "%s: unable to locate the data chunk of data file: %d.",
@@ -170,8 +176,7 @@ int kovra_handle_get_data_file_area_offset(kovra_handle *handle, int32_t data_fi
     const int found = kovra_handle_find_data_file_descriptor(handle, data_file_index, &descriptor,
                                                              function, error);
     if (found == -1) return -1;
-    *offset =
-        found == 1 && descriptor->type == KOVRA_FILE_TYPE_WAVE ? descriptor->wave_data_offset : 0;
+    *offset = found == 1 && read_from_data_chunk(descriptor) ? descriptor->wave_data_offset : 0;
     return 1;
 }
 
@@ -190,7 +195,7 @@ int kovra_handle_get_data_file_area_bytes(kovra_handle *handle, int32_t data_fil
     if (found == -1) return -1;
     *offset = 0;
     *size = file_size;
-    if (found == 1 && descriptor->type == KOVRA_FILE_TYPE_WAVE) {
+    if (found == 1 && read_from_data_chunk(descriptor)) {
         // The file may have shrunk since its chunks were read.
         *offset =
             descriptor->wave_data_offset < file_size ? descriptor->wave_data_offset : file_size;

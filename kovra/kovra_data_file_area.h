@@ -2,7 +2,8 @@
 // Where each data file keeps its sectors. A WAVE data file is a RIFF file
 // whose data chunk holds the samples: positions of sectors in it count from
 // the chunk's first byte, and the chunk's end is where its sectors end. Every
-// other data file keeps its sectors from its first byte to its end.
+// other data file keeps its sectors from its first byte to its end; so does a
+// data file of encoded audio, whose bytes are its decoded samples.
 #pragma once
 
 #include <cstdint>

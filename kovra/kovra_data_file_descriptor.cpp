@@ -88,10 +88,17 @@ int kovra_data_file_descriptor_free(kovra_data_file_descriptor **data_file_descr
     if (check_descriptor(data_file_descriptor, function, error) != 1) return -1;
     if (*data_file_descriptor != nullptr) {
         tesk_memory_free((*data_file_descriptor)->name);
+        tesk_memory_free((*data_file_descriptor)->path);
         tesk_memory_delete(*data_file_descriptor);
         *data_file_descriptor = nullptr;
     }
     return 1;
+}
+
+void kovra_data_file_descriptor_set_path(kovra_data_file_descriptor *data_file_descriptor,
+                                         tesk_buffer<kovra_wide_char_t> path) {
+    tesk_memory_free(data_file_descriptor->path);
+    data_file_descriptor->path = path.release();
 }
 
 int kovra_data_file_descriptor_get_name_size(const kovra_data_file_descriptor *data_file_descriptor,

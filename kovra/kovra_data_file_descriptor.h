@@ -13,16 +13,21 @@
 #include <kovra/types.h>
 
 #include "tesk/tesk_error.h"
+#include "tesk/tesk_memory.h"
 
 struct kovra_data_file_descriptor {
     kovra_wide_char_t *name; // terminated, or null when there is no name
     size_t name_size;        // characters of name with the terminator; 0 without a name
     uint8_t name_set;        // 1 once the caller has set the name through a data file object
     uint8_t type;            // KOVRA_FILE_TYPE_*
+    kovra_wide_char_t *path; // where opening the data files looked for it, terminated; or null
     // Set for a WAVE data file when the data files are opened:
     uint64_t wave_data_offset; // first byte of the data chunk, where its sectors start
     uint64_t wave_data_size;   // bytes of the data chunk that the file holds
     uint8_t wave_cd_audio;     // 1 when its format is 16-bit stereo PCM at 44100 Hz
+    // Set for a data file of encoded audio, which is read decoded:
+    int32_t decoded_codec;    // KOVRA_DECODED_CODEC_*; 0 for a data file read as stored
+    uint64_t decoded_samples; // the number of samples it decodes to
 };
 
 // Creates a descriptor without a name in *data_file_descriptor, which must hold null.
@@ -33,6 +38,10 @@ int kovra_data_file_descriptor_initialize(kovra_data_file_descriptor **data_file
 // accepted. Serves as the entry free function of the data file descriptors array.
 int kovra_data_file_descriptor_free(kovra_data_file_descriptor **data_file_descriptor,
                                     tesk_error **error);
+
+// Replaces the path at which opening the data files looked for the data file.
+void kovra_data_file_descriptor_set_path(kovra_data_file_descriptor *data_file_descriptor,
+                                         tesk_buffer<kovra_wide_char_t> path);
 
 // The narrow size of the name, terminator included.
 int kovra_data_file_descriptor_get_name_size(const kovra_data_file_descriptor *data_file_descriptor,

@@ -11,8 +11,9 @@
 
 #include <kovra/data_file.h>
 #include <kovra/handle.h>
+#include <kovra/opening.h>
 
-#include "kovra/kovra_io_handle.h"
+#include "kovra/kovra_sector_conversion.h"
 #include "kovra/kovra_read_window.h"
 #include "mossel/mossel_array.h"
 #include "tesk/tesk_error.h"
@@ -20,6 +21,15 @@
 struct kovra_sheet_metadata;
 struct vorrel_handle;
 struct vorrel_pool;
+
+// Where the last open met a syntax error; see kovra_handle_get_syntax_error.
+struct kovra_syntax_error {
+    uint8_t found;   // 1 when the last open failed on a syntax error
+    uint64_t offset; // of the token's first byte from the start of the file
+    uint64_t length; // bytes of the token, 0 at the end of the text
+    uint64_t line;   // from 1
+    uint64_t column; // from 1, in characters
+};
 
 struct kovra_handle {
     int64_t current_offset;                    // byte offset in the disc stream
@@ -55,6 +65,8 @@ struct kovra_handle {
     int32_t number_of_reading_warnings; // warnings of the latest open so far
     kovra_sheet_metadata *sheet_metadata; // what the cue sheet says beyond the layout, kept
                                           // from its open to the close; or null
+    uint8_t positions_reading;          // KOVRA_POSITIONS_* that the layout follows
+    kovra_syntax_error syntax_error;    // of the last open
 };
 
 // As kovra_handle_append_track, and the track reads the pregap_sectors before

@@ -8,7 +8,7 @@
 #include "kovra/kovra_data_file_descriptor.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
-#include "kovra/kovra_io_handle.h"
+#include "kovra/kovra_sector_conversion.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_sheet_metadata.h"
 #include "kovra/kovra_track_value.h"
@@ -93,5 +93,7 @@ int kovra_handle_close(kovra_handle_t *handle, kovra_error_t **error_out) {
     tesk_memory_free(handle->data_file_gaps);
     handle->data_file_gaps = nullptr;
     handle->number_of_data_file_gaps = 0;
+    handle->positions_reading = KOVRA_POSITIONS_ABSOLUTE;
+    handle->syntax_error = kovra_syntax_error{};
     return result;
 }

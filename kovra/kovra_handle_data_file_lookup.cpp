@@ -143,8 +143,9 @@ int probe(const kovra_wide_char_t *path, tesk_error **error) {
 
 } // namespace
 
-int kovra_handle_find_data_file(kovra_handle *handle, const kovra_data_file_descriptor *descriptor,
-                                tesk_buffer<kovra_wide_char_t> &path, tesk_error **error) {
+int kovra_handle_first_data_file_path(kovra_handle *handle,
+                                      const kovra_data_file_descriptor *descriptor,
+                                      tesk_buffer<kovra_wide_char_t> &path, tesk_error **error) {
     const kovra_wide_char_t *name = descriptor->name;
     const size_t length = descriptor->name_size - 1;
     if (descriptor->name_set != 0) {
@@ -157,10 +158,17 @@ int kovra_handle_find_data_file(kovra_handle *handle, const kovra_data_file_desc
         return 1;
     }
     const size_t final_offset = final_component_offset(name, length);
-    if (join(handle, name + final_offset, length - final_offset, path, error,
-             joining::first_lookup) != 1) {
-        return -1;
-    }
+    return join(handle, name + final_offset, length - final_offset, path, error,
+                joining::first_lookup);
+}
+
+int kovra_handle_find_data_file(kovra_handle *handle, const kovra_data_file_descriptor *descriptor,
+                                tesk_buffer<kovra_wide_char_t> &path, tesk_error **error) {
+    if (kovra_handle_first_data_file_path(handle, descriptor, path, error) != 1) return -1;
+    if (descriptor->name_set != 0) return 1;
+    const kovra_wide_char_t *name = descriptor->name;
+    const size_t length = descriptor->name_size - 1;
+    const size_t final_offset = final_component_offset(name, length);
     // The first lookup's path stays when no fallback finds a file: its open
     // then reports what the system says of it.
     const int exists = probe(path.get(), error);

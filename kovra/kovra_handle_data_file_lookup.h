@@ -19,3 +19,11 @@
 // Returns 1 or -1.
 int kovra_handle_find_data_file(kovra_handle *handle, const kovra_data_file_descriptor *descriptor,
                                 tesk_buffer<kovra_wide_char_t> &path, tesk_error **error);
+
+// Sets path to the path of the first lookup of kovra_handle_find_data_file,
+// without looking at the file system: the name that the caller set, or the
+// final component of the cue sheet's name in the cue sheet's directory.
+// Returns 1 or -1.
+int kovra_handle_first_data_file_path(kovra_handle *handle,
+                                      const kovra_data_file_descriptor *descriptor,
+                                      tesk_buffer<kovra_wide_char_t> &path, tesk_error **error);

@@ -2,9 +2,12 @@
 // Opening the data files of an opened cue sheet, or adopting a caller's pool.
 //
 // Entry i of the data file IO pool is the IO handle of data file descriptor i.
-// kovra_handle_find_data_file says where each data file is found.
+// kovra_handle_find_data_file says where each data file is found; the
+// descriptor keeps that path.
 #include <kovra/access.h>
 
+#include "kovra/kovra_audio_decoder.h"
+#include "kovra/kovra_audio_format.h"
 #include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_data_file_descriptor.h"
 #include "kovra/kovra_handle.h"
@@ -17,6 +20,44 @@
 #include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
 #include "vorrel/vorrel_pool.h"
+
+namespace {
+
+// Puts an audio decoder over *file when its content is encoded audio; refuses
+// a format without a decoder. descriptor is null for a data file that the
+// cue sheet does not name, which is read as stored.
+int use_audio_decoder(vorrel_handle **file, kovra_data_file_descriptor *descriptor,
+                      const kovra_wide_char_t *filename, bool *decoded, tesk_error **error) {
+    static constexpr char function[] = "kovra_handle_open_data_file_wide";
+    *decoded = false;
+    if (descriptor == nullptr) return 1;
+    descriptor->decoded_codec = 0;
+    descriptor->decoded_samples = 0;
+    kovra_audio_format format{};
+    if (kovra_audio_format_of_file(*file, descriptor->type, &format, error) != 1) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_READ_FAILED,
+                                "%s: unable to recognise data file: %ls.", function, filename);
+    }
+    if (format.kind == kovra_audio_format_kind::refused) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_ARGUMENTS,
+                                TESK_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
+                                "%s: unsupported %s data file: %ls - kovra has no decoder for "
+                                "this format.",
+                                function, format.name, filename);
+    }
+    if (format.kind == kovra_audio_format_kind::stored) return 1;
+    vorrel_handle *decoder = nullptr;
+    if (kovra_audio_decoder_initialize(&decoder, file, format.name, error) != 1) {
+        return tesk_error_raise(
+            error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_INITIALIZE_FAILED,
+            "%s: unable to create the audio decoder of data file: %ls.", function, filename);
+    }
+    *file = decoder;
+    *decoded = true;
+    return 1;
+}
+
+} // namespace
 
 int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error_out) {
     static constexpr char function[] = "kovra_handle_open_data_files";
@@ -52,7 +93,9 @@ int kovra_handle_open_data_files(kovra_handle_t *handle, kovra_error_t **error_o
             return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
                                     "%s: unable to find data file: %d.", function, index);
         }
-        const kovra_wide_char_t *name = path.get();
+        // Kept, so that a caller asks where the data file was looked for.
+        kovra_data_file_descriptor_set_path(descriptor, std::move(path));
+        const kovra_wide_char_t *name = descriptor->path;
         if (kovra_handle_open_data_file_wide(handle, index, name, error) != 1) {
             return tesk_error_raise(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
                                     "%s: unable to open data file: %ls.", function, name);
@@ -86,14 +129,29 @@ int kovra_handle_open_data_file_wide(kovra_handle *handle, int32_t data_file_ind
     while (filename[length] != 0)
         length++;
     int result = 1;
+    kovra_data_file_descriptor *descriptor = nullptr;
+    bool decoded = false;
     if (vorrel_file_set_name_wide(file, filename, length, error) != 1) {
         tesk_error_set(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
                        "%s: unable to set filename in file IO handle.", function);
+        result = -1;
+    } else if (kovra_handle_find_data_file_descriptor(handle, data_file_index, &descriptor,
+                                                      function, error) == -1 ||
+               use_audio_decoder(&file, descriptor, filename, &decoded, error) != 1) {
         result = -1;
     } else if (kovra_handle_open_data_file_io_handle(handle, data_file_index, file, error) != 1) {
         tesk_error_set(error, TESK_ERROR_DOMAIN_IO, TESK_IO_ERROR_OPEN_FAILED,
                        "%s: unable to open data file: %ls.", function, filename);
         result = -1;
+    } else if (decoded) {
+        // The pool owns the IO handle now; it stays alive while the handle is open.
+        int codec = 0;
+        if (kovra_audio_decoder_get_form(file, &codec, &descriptor->decoded_samples, error) != 1) {
+            return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                                    "%s: unable to retrieve the decoded form of data file: %ls.",
+                                    function, filename);
+        }
+        descriptor->decoded_codec = codec;
     }
     // Once stored, the pool owns the IO handle.
     if (result != 1) vorrel_handle_free(&file, nullptr);

@@ -28,6 +28,7 @@
 #include <utility>
 
 #include <kovra/handle.h>
+#include <kovra/opening.h>
 
 #include "kovra/cue/cue_parser.h"
 #include "kovra/cue/cue_parser_state.h"
@@ -198,6 +199,7 @@ int kovra_handle_fit_layout(kovra_handle *handle, tesk_error **error) {
         std::swap(handle->sessions_array, laid_out.handle->sessions_array);
         std::swap(handle->lead_outs_array, laid_out.handle->lead_outs_array);
         std::swap(handle->tracks_array, laid_out.handle->tracks_array);
+        handle->positions_reading = KOVRA_POSITIONS_PER_DATA_FILE;
     }
     return 1;
 }

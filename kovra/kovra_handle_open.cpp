@@ -19,7 +19,7 @@
 #include "kovra/kovra_handle_checks.h"
 #include "kovra/kovra_handle_open.h"
 #include "kovra/kovra_handle_reading.h"
-#include "kovra/kovra_io_handle.h"
+#include "kovra/kovra_sector_conversion.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_sheet_metadata.h"
 #include "kovra/kovra_track_value.h"
@@ -249,6 +249,8 @@ int kovra_handle_open_read(kovra_handle *handle, vorrel_handle *file_io_handle,
     if (kovra_handle_check_io_handle(handle, function, error) != 1) return -1;
     if (empty_layout(handle, function, error) != 1) return -1;
     handle->io_handle->abort.store(0);
+    handle->positions_reading = KOVRA_POSITIONS_ABSOLUTE;
+    handle->syntax_error = kovra_syntax_error{};
     handle->number_of_reading_warnings = 0;
 
     uint64_t size = 0;

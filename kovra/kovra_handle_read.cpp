@@ -42,8 +42,9 @@
 #include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_handle.h"
 #include "kovra/kovra_handle_checks.h"
+#include "kovra/kovra_handle_recovered_read.h"
 #include "kovra/kovra_handle_short_read.h"
-#include "kovra/kovra_io_handle.h"
+#include "kovra/kovra_sector_conversion.h"
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
 #include "mossel/mossel_array.h"
@@ -169,7 +170,7 @@ bool window_holds(const kovra_read_window &window, int32_t index, const stored_r
 // range leaves no window and no error, so that the request is read, and
 // fails, as it would without one.
 bool fill_window(kovra_handle *handle, int32_t index, const stored_range &range,
-                 const char *function) {
+                 const char *function, uint64_t &failed_size) {
     kovra_read_window &window = handle->read_window;
     window.bytes = nullptr;
     uint8_t *scratch = sector_data(handle, function, nullptr);
@@ -186,6 +187,7 @@ bool fill_window(kovra_handle *handle, int32_t index, const stored_range &range,
     if (room / range.read_size < 2) return false;
     const uint64_t size = room / range.read_size * range.read_size;
     uint8_t *bytes = scratch_for(scratch, range.position);
+    failed_size = size;
     if (vorrel_pool_seek_offset(handle->data_file_io_pool, index,
                                 static_cast<int64_t>(range.position), SEEK_SET, nullptr) == -1) {
         return false;
@@ -196,6 +198,7 @@ bool fill_window(kovra_handle *handle, int32_t index, const stored_range &range,
         static_cast<uint64_t>(count) > size) {
         return false;
     }
+    failed_size = 0;
     window.bytes = bytes;
     window.start = range.position;
     window.size = static_cast<uint64_t>(count);
@@ -223,6 +226,10 @@ int64_t deliver_from_window(kovra_handle *handle, const stored_request &request,
     return count;
 }
 
+int64_t read_stored_range_alone(kovra_handle *handle, const stored_request &request,
+                                const stored_range &range, uint8_t *buffer, uint64_t buffer_size,
+                                const char *function, tesk_error **error);
+
 // Reads the stored range of a request and delivers their user data into
 // buffer: from the window when it holds them or when a read-ahead for a
 // request that continues the run fills it; otherwise one seek, then one read
@@ -233,16 +240,35 @@ int64_t read_stored_range(kovra_handle *handle, const stored_request &request,
                           const char *function, tesk_error **error) {
     kovra_read_window &window = handle->read_window;
     const int32_t index = request.data_file_index;
+    uint64_t failed_size = 0;
     // An empty request or a missing buffer fails as it always does.
     if (buffer != nullptr && range.read_size != 0) {
         if (window_holds(window, index, range) ||
             (range.read_size < (range.direct ? direct_read_ahead_limit : window_capacity) &&
              window.has_next != 0 && window.next_data_file_index == index &&
-             window.next == range.position && fill_window(handle, index, range, function))) {
+             window.next == range.position &&
+             fill_window(handle, index, range, function, failed_size))) {
             return deliver_from_window(handle, request, range, buffer, buffer_size, function,
                                        error);
         }
     }
+    const int64_t delivered =
+        read_stored_range_alone(handle, request, range, buffer, buffer_size, function, error);
+    // The request read alone what the read-ahead could not: a medium or disk
+    // that fails now and then, which the caller may want to know of.
+    if (failed_size != 0 && delivered >= 0) {
+        kovra_handle_notify_recovered_read(index, range.position, failed_size, function);
+    }
+    return delivered;
+}
+
+// Reads the stored range of a request as read_stored_range does without the
+// window. Returns the bytes delivered or -1.
+int64_t read_stored_range_alone(kovra_handle *handle, const stored_request &request,
+                                const stored_range &range, uint8_t *buffer, uint64_t buffer_size,
+                                const char *function, tesk_error **error) {
+    kovra_read_window &window = handle->read_window;
+    const int32_t index = request.data_file_index;
     const uint64_t position = range.position;
     const uint64_t read_size = range.read_size;
     uint8_t *scratch = nullptr;

@@ -18,7 +18,9 @@ The layers, top to bottom (folders on one line may include each other):
     glent, wisket, tesk
 
 include/kovra/types.h is the ground that every layer may use; the other public
-headers (include/) belong to the library's layer.
+headers (include/) belong to the library's layer. A folder of sources that
+the table below does not name (a new support library, a new folder of the
+library) fails the check until it is given its layer.
 
     scripts/check-layering.py [ROOT]     (default: the repository of this script)
 """
@@ -42,13 +44,14 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
 def folder_of(relative):
-    """The layer folder that a repository-relative path belongs to."""
+    """The layer folder that a repository-relative path belongs to: a support
+    library by its name, a folder of the library by its path."""
     parts = relative.split("/")
     if parts[0] == "support" and len(parts) > 2:
         return parts[1]
-    if parts[0] == "kovra" and len(parts) > 2 and parts[1] == "cue":
-        return "kovra/cue"
-    if parts[0] in ("kovra", "include", "cli"):
+    if parts[0] == "kovra":
+        return "/".join(parts[:-1])
+    if parts[0] in ("include", "cli"):
         return parts[0]
     return None
 
@@ -79,6 +82,12 @@ def sources(root):
 
 def check(root):
     faults = []
+    unknown = sorted({folder_of(relative) for relative in sources(root)} - set(RANK) - {None})
+    for folder in unknown:
+        faults.append(f"{folder}: a folder of sources without a layer; add it to LAYERS in "
+                      "scripts/check-layering.py")
+    if unknown:
+        return faults
     for relative in sources(root):
         source_folder = folder_of(relative)
         if source_folder is None:
@@ -110,7 +119,7 @@ def main():
     for fault in faults:
         print(fault, file=sys.stderr)
     if faults:
-        print(f"layering: {len(faults)} include(s) point up", file=sys.stderr)
+        print(f"layering: {len(faults)} fault(s)", file=sys.stderr)
         return 1
     print("layering: every include points down")
     return 0

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang's source-based coverage, runs each once
 # over its corpus and reports the line coverage per source file with
-# llvm-cov (Debian's llvm-14 tools).
+# llvm-cov, of the version of the clang that builds them (llvm-profdata-N and
+# llvm-cov-N where installed, else the unversioned tools).
 #   scripts/fuzz-coverage.sh [build directory (build-fuzz-coverage)] [parser corpus] [read corpus] [file IO corpus] [tool corpus]
 # The corpora default to the committed seeds (fuzz/corpus; for the read path
 # targets the seeds that kovra_make_read_seeds writes and fuzz/read_corpus;
@@ -16,8 +17,14 @@ parser_corpus=${2:-$root/fuzz/corpus}
 read_corpus=${3:-}
 file_io_corpus=${4:-}
 tool_corpus=${5:-$root/fuzz/tool_corpus}
-profdata=${LLVM_PROFDATA:-llvm-profdata-14}
-cov=${LLVM_COV:-llvm-cov-14}
+# The profile format follows clang's version; Debian installs the tools of
+# each version with its number, and the default version's without one.
+clang_major=$(clang -dumpversion | cut -d. -f1)
+llvm_tool() {
+  if command -v "$1-$clang_major" >/dev/null; then echo "$1-$clang_major"; else echo "$1"; fi
+}
+profdata=${LLVM_PROFDATA:-$(llvm_tool llvm-profdata)}
+cov=${LLVM_COV:-$(llvm_tool llvm-cov)}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKOVRA_FUZZ=ON -DKOVRA_FUZZ_COVERAGE=ON -DKOVRA_BUILD_TESTS=OFF >/dev/null

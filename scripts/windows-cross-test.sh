@@ -60,7 +60,9 @@ wineboot -i >"$build/wineboot.log" 2>&1 </dev/null
 wine cmd /c exit >>"$build/wineboot.log" 2>&1 </dev/null
 
 echo "== tests under Wine"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# Under a loaded machine Wine now and then fails to start a test program (no
+# output, a failure within milliseconds); such a test runs a second time.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --repeat until-pass:2
 
 echo "== kovra.exe against the Linux tool"
 if [ ! -x "$native/kovra" ]; then

@@ -42,7 +42,10 @@ KOVRA_EXTERN int kovra_set_codepage(int codepage, kovra_error_t **error);
 KOVRA_EXTERN void kovra_notify_set_verbose(int verbose);
 
 /* Sets the notify stream (may be null). A stream set this way is never closed
- * by the library.
+ * by the library. The library writes one line there for each read of a data
+ * file that failed and that it recovered from (a read ahead of the request
+ * that failed where the request read alone succeeded): the read's result is
+ * right, but the medium or the disk may be failing.
  * @param stream the stream for notifications, or null for none
  * @param error receives the error on failure (may be null)
  * @return 1 on success, -1 on error. */

@@ -11,6 +11,7 @@
 #include "kovra/cue/cue_grammar.h"
 #include "kovra/cue/cue_parser_state.h"
 #include "kovra/cue/cue_scanner.h"
+#include "kovra/kovra_handle.h"
 #include "tesk/tesk_memory.h"
 
 namespace {
@@ -86,6 +87,27 @@ void escape_token(const char *token, size_t length, char *escaped) {
     *escaped = 0;
 }
 
+// The line and the column of a syntax error's offset in text, which starts
+// at the first byte of the file; skipped is the length of a byte order mark.
+// A line ends at LF, CR or CR LF; the column counts characters, one for each
+// byte that does not continue a UTF-8 sequence.
+void locate_syntax_error(const uint8_t *text, size_t size, size_t skipped,
+                         kovra_syntax_error &found) {
+    found.line = 1;
+    found.column = 1;
+    const size_t end = found.offset < size ? static_cast<size_t>(found.offset) : size;
+    for (size_t index = skipped; index < end; index++) {
+        const uint8_t byte = text[index];
+        if (byte == '\n' || byte == '\r') {
+            if (byte == '\r' && index + 1 < end && text[index + 1] == '\n') index++;
+            found.line++;
+            found.column = 1;
+        } else if ((byte & 0xC0) != 0x80) {
+            found.column++;
+        }
+    }
+}
+
 // Owns a scanner object: its buffer records, their stack and its state.
 struct scanner_owner {
     yyscan_t scanner = nullptr;
@@ -97,8 +119,20 @@ struct scanner_owner {
 } // namespace
 
 int cue_parser_lex(cue_token_value *value, cue_parser_state *state) {
+    static constexpr char function[] = "cue_parser_lex";
     if (state->end_of_text != 0) return 0;
-    const int token = cue_scanner_lex(value, state->scanner);
+    int token = 0;
+    if (cue_scanner_next_token(state->scanner, value, &token) != 1) {
+        // The parse ends at the token that the grammar accepts nowhere, or
+        // at the end of the text if it is recovering from an error then.
+        tesk_error_set(state->error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_GET_FAILED,
+                       "%s: unable to scan the cue sheet: %s.", function,
+                       cue_scanner_get_extra(state->scanner)->fatal_message);
+        state->scanner_failed = 1;
+        state->end_of_text = 1;
+        *value = cue_token_value{};
+        return CUE_PARSER_UNDEF;
+    }
     if (token != 0) {
         state->line_open = token == CUE_END_OF_LINE ? 0 : 1;
         return token;
@@ -112,8 +146,10 @@ int cue_parser_lex(cue_token_value *value, cue_parser_state *state) {
 }
 
 void cue_parser_error(cue_parser_state *state, const char *message) {
-    // A sheet parsed again was reported on by its first parse.
-    if (state->suppress_error != 0 || state->placement != nullptr) return;
+    // A sheet parsed again was reported on by its first parse; a scanner
+    // that failed was reported on as it failed.
+    if (state->suppress_error != 0 || state->placement != nullptr || state->scanner_failed != 0)
+        return;
 
     // The offset of the current token's first byte. At the end of the text
     // the current token is the end marker, which stands for the first of the
@@ -135,6 +171,12 @@ void cue_parser_error(cue_parser_state *state, const char *message) {
     if (escaped != nullptr) escape_token(token, token_length, escaped.get());
     std::fprintf(stderr, "%s at token: %s (offset: %s size: %s)\n", message,
                  escaped != nullptr ? escaped.get() : "", offset_text, length_text);
+    // The parse entry adds the line and the column, which need the text.
+    kovra_syntax_error &found = state->handle->syntax_error;
+    found.found = 1;
+    // The end marker of an empty text has no byte before it.
+    found.offset = offset < 0 ? 0 : static_cast<uint64_t>(offset);
+    found.length = offset < 0 ? 0 : static_cast<uint64_t>(length);
 }
 
 namespace {
@@ -163,7 +205,7 @@ int parse_buffer(kovra_handle *handle, uint8_t *buffer, size_t size,
         byte_order_mark_length = sizeof(byte_order_mark);
     }
     // Offsets in syntax error lines count from the start of the file.
-    cue_scanner_extra extra = {byte_order_mark_length, nullptr};
+    cue_scanner_extra extra = {byte_order_mark_length, nullptr, nullptr};
     scanner_owner owner;
     if (cue_scanner_lex_init_extra(&extra, &owner.scanner) != 0) {
         return tesk_error_raise(error, TESK_ERROR_DOMAIN_MEMORY, TESK_MEMORY_ERROR_INSUFFICIENT,
@@ -184,10 +226,13 @@ int parse_buffer(kovra_handle *handle, uint8_t *buffer, size_t size,
     state.placement = placement;
     const int parsed = cue_parser_parse(&state);
     cue_scanner__delete_buffer(buffer_state, owner.scanner);
+    if (handle->syntax_error.found != 0 && placement == nullptr) {
+        locate_syntax_error(buffer, size, byte_order_mark_length, handle->syntax_error);
+    }
 
     // A misfit leaves nothing worth completing.
     if (placement != nullptr && state.misfit != 0) return 0;
-    int result = parsed == 0 ? 1 : -1;
+    int result = parsed == 0 && state.scanner_failed == 0 ? 1 : -1;
     // The stack holds a few entries per open part of the sheet, whatever its
     // length: it runs out only when its memory cannot be had.
     if (parsed == 2 && placement == nullptr) {

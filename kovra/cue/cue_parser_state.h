@@ -62,7 +62,8 @@ struct cue_parser_state {
     uint8_t has_appended_track;     // 1 once the first track is appended
     int32_t track_data_file_index;  // the FILE statement of the latest track; -1 before one
     const cue_data_file_placement *placement; // null when positions are absolute
-    uint8_t misfit; // 1 when a position does not fit the placement of its data file
+    uint8_t misfit;         // 1 when a position does not fit the placement of its data file
+    uint8_t scanner_failed; // 1 after a fatal error of the scanner machinery
 };
 
 // Sets the initial values of a parse that fills handle and reports to error.

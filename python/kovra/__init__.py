@@ -13,7 +13,12 @@ out file objects over the disc stream, 2048 bytes of user data per sector::
         iso = io.BufferedReader(image.stream(), 65536)
         header = iso.read(32768)
 
-Failures of the library raise kovra.Error with the library's backtrace. The
+Failures of the library raise kovra.Error, or one of its kinds: a missing file
+kovra.FileNotFoundError (also a FileNotFoundError), a file the system refuses
+kovra.PermissionError, another system failure kovra.OSError (each an OSError
+with errno), a cue sheet that does not parse kovra.SyntaxError (line and
+column), a damaged sector kovra.SectorError (track and sector). str() of the
+exception is the kovra tool's line; .backtrace holds the library's messages. The
 library is found through the environment variable KOVRA_LIBRARY, next to the
 installation that holds this package, or by the system's search.
 """
@@ -22,23 +27,29 @@ from __future__ import annotations
 
 from typing import Optional
 
-from kovra._error import Error
+from kovra._error import Error, FileNotFoundError, OSError, PermissionError, SectorError, SyntaxError
 from kovra._image import Image, PathLike, open_image
-from kovra._records import DataFile, Disc, FileType, Index, Remark, SectorRange, Track, TrackType
+from kovra._records import DataFile, Decoded, Disc, FileType, Index, Remark, SectorRange, Track, TrackType
 from kovra._stream import Stream
 
 __version__ = "1.0.0"
 
 __all__ = [
     "DataFile",
+    "Decoded",
     "Disc",
     "Error",
+    "FileNotFoundError",
     "FileType",
     "Image",
     "Index",
     "Remark",
+    "OSError",
+    "PermissionError",
+    "SectorError",
     "SectorRange",
     "Stream",
+    "SyntaxError",
     "Track",
     "TrackType",
     "open",
@@ -60,7 +71,9 @@ def open(
     counts what was assumed); strict=True reads it only in the exact form.
 
     Returns an Image, to be closed (or used as a context manager). Raises
-    kovra.Error when the cue sheet or a data file cannot be opened or read,
-    with nothing left open; OSError when libkovra cannot be loaded.
+    kovra.Error (of its kind: kovra.FileNotFoundError for a missing cue sheet
+    or data file, kovra.SyntaxError...) when the cue sheet or a data file
+    cannot be opened or read, with nothing left open; OSError when libkovra
+    cannot be loaded.
     """
     return open_image(path, codepage, max_open_files, strict)

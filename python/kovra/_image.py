@@ -4,7 +4,9 @@ open, and the layout copied out of the handle's getters."""
 
 from __future__ import annotations
 
+import builtins
 import ctypes
+import errno
 import os
 import sys
 import threading
@@ -12,20 +14,23 @@ import warnings
 from typing import Any, Callable, Optional, Union
 
 from kovra import _library
-from kovra._error import Error, call, raise_failure
+from kovra._error import Error, SectorError, SyntaxError, call, os_error, os_error_kind, raise_failure
 from kovra._metadata import read_disc, read_track_fields
-from kovra._records import DataFile, Disc, FileType, SectorRange, Track, TrackType, msf
+from kovra._records import DataFile, Decoded, Disc, FileType, SectorRange, Track, TrackType, msf
 from kovra._stream import Stream
 from kovra._unshared import Unshared
 
 PathLike = Union[str, "os.PathLike[str]"]
 
 _READ_ACCESS = 1  # KOVRA_ACCESS_FLAG_READ
+_POSITIONS_PER_DATA_FILE = 1  # KOVRA_POSITIONS_PER_DATA_FILE
 _READING_EXACT = 0  # KOVRA_READING_EXACT
 _READING_LENIENT = 1  # KOVRA_READING_LENIENT
 _UTF8 = 0
 _C_INT_RANGE = range(-(2**31), 2**31)
 _WIDE_ENCODING = "utf-16-le" if sys.byteorder == "little" else "utf-16-be"
+# The tool's names of the codecs (KOVRA_DECODED_CODEC_*).
+_CODEC_NAMES = {1: "FLAC", 2: "Ogg Vorbis", 3: "Ogg Opus", 4: "MP3", 5: "AIFF", 6: "WAVE"}
 
 # The library-wide codepage is process-wide: an open sets it for the names of
 # its cue sheet and sets the one before back, one open at a time.
@@ -44,16 +49,6 @@ def _c_int(value: Optional[int], name: str) -> Optional[int]:
     return value
 
 
-def _data_file_path(cue_sheet: str, name: str) -> str:
-    """Where the library looks for a data file: the last component of its name
-    joined to the cue sheet's directory. Names written on Windows carry
-    backslashes, so on POSIX both separators end a component."""
-    separators = "\\" if os.sep == "\\" else "/\\"
-    component = name[max(name.rfind(separator) for separator in separators) + 1 :]
-    directory = cue_sheet[: cue_sheet.rfind(os.sep) + 1]
-    return directory + component
-
-
 class Image(Unshared):
     """A disc image opened with kovra.open(): its layout and its disc stream.
 
@@ -67,11 +62,8 @@ class Image(Unshared):
 
     _instead = "open its cue sheet again with kovra.open()"
 
-    def __init__(
-        self, library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str, parsed_tracks: tuple[Track, ...]
-    ) -> None:
-        # Only kovra.open() makes images, with the tracks as parsed before the
-        # data files were opened.
+    def __init__(self, library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str) -> None:
+        # Only kovra.open() makes images.
         self._library = library
         self._handle: Optional[ctypes.c_void_p] = handle
         self._lock = threading.Lock()
@@ -87,7 +79,8 @@ class Image(Unshared):
         self._lead_outs = self._read_ranges("lead_outs", "lead_out")
         self._tracks = _read_tracks(library, handle, cue_sheet)
         self._disc = read_disc(library, handle, "cannot read the layout of %s" % cue_sheet)
-        self._positions = _positions(self._data_files, parsed_tracks, self._tracks)
+        reading = self._get_value(library.kovra_handle_get_positions_reading, ctypes.c_int)
+        self._positions = "per-file" if reading == _POSITIONS_PER_DATA_FILE else "absolute"
         self._number_of_sectors = self._get_value(library.kovra_handle_get_number_of_sectors, ctypes.c_uint64)
         self._media_size = self._get_value(library.kovra_handle_get_media_size, ctypes.c_uint64)
         self._bytes_per_sector = self._get_value(library.kovra_handle_get_bytes_per_sector, ctypes.c_uint32)
@@ -210,13 +203,39 @@ class Image(Unshared):
             count: int = self._read_buffer_at_offset(handle, ctypes.addressof(target), size, offset,
                                                      self._read_error_reference)
             if count == -1:
-                raise_failure(self._library, self._read_buffer_at_offset, self._read_error,
-                              "cannot read %d bytes at offset %d of %s" % (size, offset, self._cue_sheet))
+                try:
+                    raise_failure(self._library, self._read_buffer_at_offset, self._read_error,
+                                  "cannot read %d bytes at offset %d of %s" % (size, offset, self._cue_sheet))
+                except SectorError as failure:
+                    self._locate(failure, offset, size)
+                    raise
             return count
         finally:
             lock.release()
             # The buffer stays exported while the ctypes object over it lives.
             del target
+
+    def _locate(self, failure: SectorError, offset: int, size: int) -> None:
+        """Sets the sector and the track of a failed read of size bytes at
+        offset: the first of its sectors that fails when read alone."""
+        sector_size = self._bytes_per_sector
+        scratch = (ctypes.c_char * sector_size)()
+        last = min(offset + size, self._media_size) - 1
+        for sector in range(offset // sector_size, last // sector_size + 1):
+            read = self._library.kovra_handle_read_buffer_at_offset(
+                self._handle, scratch, sector_size, sector * sector_size, None
+            )
+            if read == -1:
+                failure.sector = sector
+                failure.track = next(
+                    (
+                        track.number
+                        for track in self._tracks
+                        if track.start_sector <= sector < track.start_sector + track.number_of_sectors
+                    ),
+                    None,
+                )
+                return
 
     # A track's sectors as stored, and audio as samples.
 
@@ -377,20 +396,22 @@ class Image(Unshared):
     def _read_data_file(self, index: int, data_file: ctypes.c_void_p) -> DataFile:
         library = self._library
         action = "cannot read the layout of %s" % self._cue_sheet
-        size = ctypes.c_size_t()
-        call(library, library.kovra_data_file_get_filename_size_wide, data_file, ctypes.byref(size), action=action)
-        name = (ctypes.c_uint16 * max(size.value, 1))()
-        call(library, library.kovra_data_file_get_filename_wide, data_file, name, len(name), action=action)
-        text = bytes(name)[: 2 * max(size.value - 1, 0)].decode(_WIDE_ENCODING, errors="surrogatepass")
+        text = _wide_text(library, data_file, "filename", action)
         kind = ctypes.c_uint8()
         call(library, library.kovra_data_file_get_type, data_file, ctypes.byref(kind), action=action)
         file_type = FileType(kind.value)
-        path = _data_file_path(self._cue_sheet, text)
+        # Where the library looks for it, as the library says.
+        path = _wide_text(library, data_file, "path", action)
         try:
             file_size: Optional[int] = os.stat(path).st_size
         except (OSError, ValueError):
             file_size = None
-        return DataFile(index, text, file_type, file_type.keyword, path, file_size)
+        codec = ctypes.c_int()
+        samples = ctypes.c_uint64()
+        decoded: Optional[Decoded] = None
+        if self._call(library.kovra_handle_get_data_file_decoding, index, ctypes.byref(codec), ctypes.byref(samples)) == 1:
+            decoded = Decoded(_CODEC_NAMES.get(codec.value, "unknown"), samples.value)
+        return DataFile(index, text, file_type, file_type.keyword, path, file_size, decoded)
 
     def _read_ranges(self, plural: str, singular: str) -> tuple[SectorRange, ...]:
         library = self._library
@@ -452,17 +473,66 @@ def _read_tracks(library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str) 
     return tuple(tracks)
 
 
-def _positions(data_files: tuple[DataFile, ...], parsed: tuple[Track, ...], opened: tuple[Track, ...]) -> str:
-    """How the library read the positions of the cue sheet: "absolute" (from
-    the start of the first data file, as parsed) unless opening the data files
-    placed the tracks of a sheet with several of them elsewhere: "per-file"
-    (from the start of each FILE's own data file)."""
-    def place(track: Track) -> tuple[int, int, int]:
-        return (track.start_sector, track.data_file_index, track.data_file_start_sector)
+def _wide_text(library: ctypes.CDLL, data_file: ctypes.c_void_p, what: str, action: str) -> str:
+    """The filename or the path of a data file object, read in its wide form."""
+    size = ctypes.c_size_t()
+    call(library, getattr(library, "kovra_data_file_get_%s_size_wide" % what), data_file, ctypes.byref(size),
+         action=action)
+    text = (ctypes.c_uint16 * max(size.value, 1))()
+    call(library, getattr(library, "kovra_data_file_get_%s_wide" % what), data_file, text, len(text), action=action)
+    return bytes(text)[: 2 * max(size.value - 1, 0)].decode(_WIDE_ENCODING, errors="surrogatepass")
 
-    if len(data_files) < 2 or [place(track) for track in parsed] == [place(track) for track in opened]:
-        return "absolute"
-    return "per-file"
+
+def _syntax_error(library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str, failure: Error) -> Optional[Error]:
+    """The SyntaxError of a failed open, when the cue sheet did not parse:
+    "SHEET:LINE:COLUMN: syntax error at TOKEN", as the tool says it."""
+    line, column, offset, length = (ctypes.c_uint64() for _ in range(4))
+    found = library.kovra_handle_get_syntax_error(
+        handle, ctypes.byref(line), ctypes.byref(column), ctypes.byref(offset), ctypes.byref(length), None
+    )
+    if found != 1:
+        return None
+    try:
+        with builtins.open(cue_sheet, "rb") as sheet:
+            sheet.seek(offset.value)
+            token = sheet.read(length.value).decode("utf-8", errors="replace")
+    except builtins.OSError:
+        token = ""
+    if not token:
+        token = "the end of the file"
+    elif token in ("\n", "\r"):
+        token = "the end of the line"
+    message = "%s:%d:%d: syntax error at %s" % (cue_sheet, line.value, column.value, token)
+    return SyntaxError(message, failure.backtrace, cue_sheet, line.value, column.value)
+
+
+def _unopenable_data_file(library: ctypes.CDLL, handle: ctypes.c_void_p, cue_sheet: str, failure: Error) -> Error:
+    """A failure to open the data files, naming the first one that cannot be
+    opened (the library says only that one of them failed; the system says
+    why) as the tool does; the failure itself when each opens."""
+    count = ctypes.c_int32()
+    if library.kovra_handle_get_number_of_data_files(handle, ctypes.byref(count), None) != 1:
+        return failure
+    for index in range(count.value):
+        data_file = ctypes.c_void_p()
+        if library.kovra_handle_get_data_file(handle, index, ctypes.byref(data_file), None) != 1:
+            return failure
+        try:
+            path = _wide_text(library, data_file, "path", "")
+        except Error:
+            return failure
+        finally:
+            library.kovra_data_file_free(ctypes.byref(data_file), None)
+        try:
+            os.close(os.open(path, os.O_RDONLY | getattr(os, "O_NONBLOCK", 0)))
+        except builtins.OSError as probe:
+            # Out of descriptors, every probe fails alike.
+            if probe.errno in (errno.EMFILE, errno.ENFILE) or probe.errno is None:
+                return failure
+            message = "cannot open the data file %s: %s" % (path, os.strerror(probe.errno))
+            return os_error(os_error_kind(probe.errno), message, failure.backtrace, failure.domain, failure.code,
+                            probe.errno, path)
+    return failure
 
 
 def open_image(
@@ -509,11 +579,16 @@ def open_image(
                     handle,
                     wide_path,
                     _READ_ACCESS,
-                    action="cannot open the cue sheet %s" % cue_sheet,
+                    action="cannot open %s" % cue_sheet,
+                    filename=cue_sheet,
                 )
+            except Error as failure:
+                syntax_error = _syntax_error(library, handle, cue_sheet, failure)
+                if syntax_error is None:
+                    raise
+                raise syntax_error from None
             finally:
                 library.kovra_set_codepage(previous.value, None)
-        parsed_tracks = _read_tracks(library, handle, cue_sheet)
         if max_open_files is not None:
             call(
                 library,
@@ -522,13 +597,20 @@ def open_image(
                 max_open_files,
                 action="cannot limit the open data files of %s to %d" % (cue_sheet, max_open_files),
             )
-        call(
-            library,
-            library.kovra_handle_open_data_files,
-            handle,
-            action="cannot open the data files of %s" % cue_sheet,
-        )
-        return Image(library, handle, cue_sheet, parsed_tracks)
+        try:
+            call(
+                library,
+                library.kovra_handle_open_data_files,
+                handle,
+                action="cannot open the data files of %s" % cue_sheet,
+            )
+        except builtins.OSError as failure:
+            assert isinstance(failure, Error)
+            located = _unopenable_data_file(library, handle, cue_sheet, failure)
+            if located is failure:
+                raise
+            raise located from None
+        return Image(library, handle, cue_sheet)
     except BaseException:
         library.kovra_handle_free(ctypes.byref(handle), None)
         raise

@@ -53,6 +53,16 @@ class FileType(enum.IntEnum):
         return self.name
 
 
+class Decoded(NamedTuple):
+    """How a data file of encoded audio (FLAC, MP3, Ogg Vorbis, AIFF) is
+    decoded to the disc's 16-bit stereo samples at 44100 Hz."""
+
+    codec: str
+    """The codec, such as "FLAC"."""
+    samples: int
+    """The number of decoded samples (both channels); 588 make a sector."""
+
+
 class DataFile(NamedTuple):
     """A data file named by the cue sheet."""
 
@@ -70,6 +80,8 @@ class DataFile(NamedTuple):
     sheet's directory."""
     size: Optional[int]
     """The size in bytes of the file at path, None when there is none."""
+    decoded: Optional[Decoded] = None
+    """How it is decoded, None for a data file read as stored."""
 
 
 class SectorRange(NamedTuple):

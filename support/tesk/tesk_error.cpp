@@ -19,8 +19,9 @@ constexpr size_t system_joint_length = sizeof(system_joint) - 1;
 constexpr size_t system_text_capacity = 512;
 constexpr size_t system_extra_capacity = 525;
 
-// Adds an empty slot; returns its index, or -1 when an array cannot grow.
-int32_t add_message_slot(tesk_error *error) {
+// Adds an empty slot set with domain and code; returns its index, or -1
+// when an array cannot grow.
+int32_t add_message_slot(tesk_error *error, tesk_error_message_code code) {
     const auto count = static_cast<size_t>(error->number_of_messages) + 1;
     auto *messages = tesk_memory_reallocate_array(error->messages, count);
     if (messages == nullptr) return -1;
@@ -28,9 +29,13 @@ int32_t add_message_slot(tesk_error *error) {
     auto *sizes = tesk_memory_reallocate_array(error->sizes, count);
     if (sizes == nullptr) return -1;
     error->sizes = sizes;
+    auto *codes = tesk_memory_reallocate_array(error->codes, count);
+    if (codes == nullptr) return -1;
+    error->codes = codes;
     const int32_t index = error->number_of_messages++;
     error->messages[index] = nullptr;
     error->sizes[index] = 0;
+    error->codes[index] = code;
     return index;
 }
 
@@ -82,7 +87,7 @@ int32_t set_message(tesk_error **error, int32_t domain, int32_t code, const char
         (*error)->domain = domain;
         (*error)->code = code;
     }
-    const int32_t index = add_message_slot(*error);
+    const int32_t index = add_message_slot(*error, {domain, code});
     if (index < 0) return -1;
     capacity = format_message(*error, index, format, arguments);
     return index;
@@ -107,8 +112,14 @@ void tesk_error_set_system_arguments(tesk_error **error, int32_t domain, int32_t
                                      std::span<const tesk_format_argument> arguments) {
     size_t capacity = 0;
     const int32_t index = set_message(error, domain, code, format, arguments, capacity);
-    if (index < 0 || capacity == 0) return;
+    if (index < 0) return;
     tesk_error *record = *error;
+    // The number stays even when its message could not be kept.
+    if (record->has_system_error_code == 0) {
+        record->system_error_code = system_error_code;
+        record->has_system_error_code = 1;
+    }
+    if (capacity == 0) return;
 
     // The system text takes the place of the message's final full stop.
     size_t length = record->sizes[index] - 1;
@@ -138,6 +149,22 @@ void tesk_error_set_system_arguments(tesk_error **error, int32_t domain, int32_t
     record->sizes[index] = length + 1;
 }
 
+int tesk_error_get_system_error_code(const tesk_error *error, uint32_t *system_error_code) {
+    if (error == nullptr || system_error_code == nullptr) return -1;
+    if (error->has_system_error_code == 0) return 0;
+    *system_error_code = error->system_error_code;
+    return 1;
+}
+
+int tesk_error_get_message_code(const tesk_error *error, int32_t index, int32_t *domain,
+                                int32_t *code) {
+    if (error == nullptr || domain == nullptr || code == nullptr) return -1;
+    if (index < 0 || index >= error->number_of_messages || error->codes == nullptr) return -1;
+    *domain = error->codes[index].domain;
+    *code = error->codes[index].code;
+    return 1;
+}
+
 void tesk_error_free(tesk_error **error) {
     if (error == nullptr || *error == nullptr) return;
     tesk_error *record = *error;
@@ -148,6 +175,7 @@ void tesk_error_free(tesk_error **error) {
     }
     tesk_memory_free(record->messages);
     tesk_memory_free(record->sizes);
+    tesk_memory_free(record->codes);
     tesk_memory_delete(record);
     *error = nullptr;
 }
@@ -161,8 +189,12 @@ void tesk_error_append(tesk_error **error, tesk_error **source) {
     }
     if (error != nullptr) {
         tesk_error *record = *source;
+        if ((*error)->has_system_error_code == 0 && record->has_system_error_code != 0) {
+            (*error)->system_error_code = record->system_error_code;
+            (*error)->has_system_error_code = 1;
+        }
         for (int32_t index = 0; index < record->number_of_messages; index++) {
-            const int32_t slot = add_message_slot(*error);
+            const int32_t slot = add_message_slot(*error, record->codes[index]);
             if (slot < 0) break;
             (*error)->messages[slot] = record->messages[index];
             (*error)->sizes[slot] = record->sizes[index];

@@ -76,12 +76,21 @@ enum tesk_runtime_error : int32_t {
     TESK_RUNTIME_ERROR_UNSUPPORTED_VALUE = 14,
 };
 
+// The domain and the code that one message was set with.
+struct tesk_error_message_code {
+    int32_t domain;
+    int32_t code;
+};
+
 struct tesk_error {
-    int32_t domain;               // domain of the first failure
-    int32_t code;                 // code of the first failure
-    int32_t number_of_messages;   // number of message slots
-    kovra_wide_char_t **messages; // one message per slot, null for an empty slot
-    size_t *sizes;                // size of each message with its terminator, 0 when empty
+    int32_t domain;                 // domain of the first failure
+    int32_t code;                   // code of the first failure
+    int32_t number_of_messages;     // number of message slots
+    kovra_wide_char_t **messages;   // one message per slot, null for an empty slot
+    size_t *sizes;                  // size of each message with its terminator, 0 when empty
+    tesk_error_message_code *codes; // the domain and code that each message was set with
+    uint32_t system_error_code;     // of the first failure that a system call reported
+    uint8_t has_system_error_code;  // 1 once a message with the system's text was set
 };
 
 // Largest message capacity in characters; a message must stay below it.
@@ -141,6 +150,15 @@ int tesk_error_raise_system(tesk_error **error, int32_t domain, int32_t code,
     tesk_error_set_system(error, domain, code, system_error_code, format, arguments...);
     return -1;
 }
+
+// The system's error number of the first message set with its text; 1, 0
+// when none was, -1 when error or system_error_code is null.
+int tesk_error_get_system_error_code(const tesk_error *error, uint32_t *system_error_code);
+
+// The domain and the code that message index (0 for the innermost) was set
+// with; 1, or -1 when error, domain or code is null or there is no such message.
+int tesk_error_get_message_code(const tesk_error *error, int32_t index, int32_t *domain,
+                                int32_t *code);
 
 // Frees the error and sets *error to null; null is accepted.
 void tesk_error_free(tesk_error **error);

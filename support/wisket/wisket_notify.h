@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The notify settings: a verbose flag and a diagnostic output stream. The
-// library itself neither reads the flag nor writes to the stream.
+// library never reads the flag; it writes to the stream only the notices of
+// reads that failed and were recovered from.
 #pragma once
 
 #include <cstdint>

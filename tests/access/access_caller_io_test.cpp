@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "support/disc_image.h"
-#include "support/error_text.h"
-#include "support/handle_owner.h"
+#include "helpers/disc_image.h"
+#include "helpers/error_text.h"
+#include "helpers/handle_owner.h"
 #include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
 #include "vorrel/vorrel_pool.h"

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/disc_image.h"
-#include "support/error_text.h"
-#include "support/handle_owner.h"
-#include "support/memory_source.h"
+#include "helpers/disc_image.h"
+#include "helpers/error_text.h"
+#include "helpers/handle_owner.h"
+#include "helpers/memory_source.h"
 #include "vorrel/vorrel_pool.h"
 
 namespace {

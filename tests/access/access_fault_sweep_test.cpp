@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "support/disc_image.h"
-#include "support/error_text.h"
-#include "support/fault_injection.h"
-#include "support/handle_owner.h"
-#include "support/memory_source.h"
+#include "helpers/disc_image.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
+#include "helpers/handle_owner.h"
+#include "helpers/memory_source.h"
 #include "vorrel/vorrel_handle.h"
 #include "vorrel/vorrel_pool.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "support/disc_image.h"
-#include "support/error_text.h"
-#include "support/fault_injection.h"
-#include "support/handle_owner.h"
+#include "helpers/disc_image.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
+#include "helpers/handle_owner.h"
 
 namespace {
 
@@ -335,13 +335,22 @@ TEST(AccessLayout, BeforeTheDataFilesOpenTheLayoutIsAsParsed) {
     // at the INDEX 00 of its track, at sector 0.
     EXPECT_EQ(tracks_of(owner.handle),
               (std::vector<track>{{0, 0, mode2, 0, 0}, {150, 0, audio, 1, 150, 150}}));
+    int reading = -1;
+    ASSERT_EQ(kovra_handle_get_positions_reading(owner.handle, &reading, nullptr), 1);
+    EXPECT_EQ(reading, KOVRA_POSITIONS_ABSOLUTE);
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     EXPECT_EQ(tracks_of(owner.handle),
               (std::vector<track>{{0, 1000, mode2, 0, 0}, {1150, 450, audio, 1, 150, 150}}));
+    // The library says which reading it chose; callers need not compare layouts.
+    ASSERT_EQ(kovra_handle_get_positions_reading(owner.handle, &reading, nullptr), 1);
+    EXPECT_EQ(reading, KOVRA_POSITIONS_PER_DATA_FILE);
 
     // Closed and opened again, the sheet is laid out anew.
     ASSERT_EQ(kovra_handle_close(owner.handle, nullptr), 0);
+    EXPECT_EQ(kovra_handle_get_positions_reading(owner.handle, &reading, nullptr), -1);
     ASSERT_EQ(kovra_handle_open(owner.handle, sheet.string().c_str(), 1, nullptr), 1);
+    ASSERT_EQ(kovra_handle_get_positions_reading(owner.handle, &reading, nullptr), 1);
+    EXPECT_EQ(reading, KOVRA_POSITIONS_ABSOLUTE);
     ASSERT_EQ(kovra_handle_open_data_files(owner.handle, nullptr), 1);
     EXPECT_EQ(number_of_sectors(owner.handle), 1600u);
 }

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "support/disc_image.h"
-#include "support/error_text.h"
-#include "support/fault_injection.h"
-#include "support/handle_owner.h"
-#include "support/wide_text.h"
+#include "helpers/disc_image.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
+#include "helpers/handle_owner.h"
+#include "helpers/wide_text.h"
 
 namespace {
 

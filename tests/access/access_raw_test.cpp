@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "support/disc_image.h"
-#include "support/error_text.h"
-#include "support/handle_owner.h"
-#include "support/open_files.h"
-#include "support/wide_text.h"
+#include "helpers/disc_image.h"
+#include "helpers/error_text.h"
+#include "helpers/handle_owner.h"
+#include "helpers/open_files.h"
+#include "helpers/wide_text.h"
 
 namespace {
 

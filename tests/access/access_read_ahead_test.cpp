@@ -8,16 +8,17 @@
 #include <kovra.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "support/disc_image.h"
-#include "support/error_text.h"
-#include "support/handle_owner.h"
-#include "support/memory_source.h"
+#include "helpers/disc_image.h"
+#include "helpers/error_text.h"
+#include "helpers/handle_owner.h"
+#include "helpers/memory_source.h"
 #include "vorrel/vorrel_handle.h"
 #include "vorrel/vorrel_pool.h"
 
@@ -297,6 +298,44 @@ TEST(AccessReadAhead, FailingReadAheadGivesTheResultsOfReadingWhatWasAsked) {
         }
         // The requests past the limit fail, as they always did.
         EXPECT_EQ(failed, 30) << test.name;
+    }
+}
+
+TEST(AccessReadAhead, RecoveredReadsAreNoticedOnTheNotifyStream) {
+    // Reads past stored byte limit fail: the read-ahead of the second request
+    // fails, the request read alone succeeds; from sector 130 on the requests
+    // themselves fail, which is no recovery.
+    const image disc = images()[0];
+    static constexpr size_t limit = 130 * 2352 + 1000;
+    image_in_memory in_memory(disc);
+    handle_owner owner;
+    in_memory.open(owner);
+    memory_source &source = in_memory.data_file;
+    source.hook = [&source](memory_operation operation) {
+        return operation == memory_operation::read && source.position + source.asked > limit
+                   ? memory_fault::fail
+                   : memory_fault::none;
+    };
+    FILE *notices = std::tmpfile();
+    ASSERT_NE(notices, nullptr);
+    ASSERT_EQ(kovra_notify_set_stream(notices, nullptr), 1);
+    int failed = 0;
+    for (const request &asked : requests_from_sector_100()) {
+        failed += read_at(owner.handle, asked.offset, asked.size).count < 0 ? 1 : 0;
+    }
+    ASSERT_EQ(kovra_notify_set_stream(nullptr, nullptr), 1);
+    std::rewind(notices);
+    std::vector<std::string> lines;
+    for (char line[512]; std::fgets(line, sizeof(line), notices) != nullptr;)
+        lines.emplace_back(line);
+    std::fclose(notices);
+    EXPECT_EQ(failed, 30);
+    // Every request that read alone after its read-ahead failed, and no other.
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LE(lines.size(), 10u);
+    for (const std::string &line : lines) {
+        EXPECT_NE(line.find(": recovered read of data file: 0 at offset: "), std::string::npos)
+            << line;
     }
 }
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "kovra/kovra_handle.h"
-#include "support/disc_image.h"
-#include "support/error_text.h"
-#include "support/fault_injection.h"
-#include "support/handle_owner.h"
-#include "support/open_files.h"
-#include "support/wide_text.h"
+#include "helpers/disc_image.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
+#include "helpers/handle_owner.h"
+#include "helpers/open_files.h"
+#include "helpers/wide_text.h"
 #include "trevan/trevan_path.h"
 #include "trevan/trevan_path_join.h"
 #include "vorrel/vorrel_pool.h"

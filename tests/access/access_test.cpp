@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "support/disc_image.h"
-#include "support/error_text.h"
+#include "helpers/disc_image.h"
+#include "helpers/error_text.h"
 #if !defined(_WIN32)
-#include "support/fifo_guard.h"
+#include "helpers/fifo_guard.h"
 #endif
-#include "support/handle_owner.h"
-#include "support/open_files.h"
+#include "helpers/handle_owner.h"
+#include "helpers/open_files.h"
 #include "tesk/tesk_error.h"
 #include "trevan/trevan_path.h"
 

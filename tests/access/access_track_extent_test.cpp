@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "support/disc_image.h"
-#include "support/error_text.h"
-#include "support/handle_owner.h"
+#include "helpers/disc_image.h"
+#include "helpers/error_text.h"
+#include "helpers/handle_owner.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 /* SPDX-License-Identifier: MIT */
 /* A C11 caller of the public interface: checks the version, the codepage
- * refusal with its backtrace, and a handle with a track and a data file, the
- * track's stored sector size and pregap, and the check of a raw sector.
- * Exits 0 when all checks hold. */
+ * refusal with its backtrace and its error code, and a handle with a track
+ * and a data file, the track's stored sector size and pregap, the check of a
+ * raw sector, and where the data file is looked for. Exits 0 when all checks
+ * hold. */
 #include <stdio.h>
 #include <string.h>
 
@@ -31,6 +32,18 @@ int main(void) {
     check(kovra_error_backtrace_sprint(error, text, sizeof(text)) == (int)sizeof(expected),
           "backtrace size counts the terminator");
     check(strcmp(text, expected) == 0, "backtrace text");
+    {
+        /* <kovra/error_code.h>: decided by the code, not the words. */
+        int32_t domain = 0;
+        int32_t code = 0;
+        check(kovra_error_get_code(error, &domain, &code) == 1 &&
+                  domain == KOVRA_ERROR_DOMAIN_ARGUMENTS &&
+                  code == KOVRA_ARGUMENT_ERROR_UNSUPPORTED_VALUE,
+              "error code");
+        check(kovra_error_matches(error, KOVRA_ERROR_DOMAIN_ARGUMENTS,
+                                  KOVRA_ARGUMENT_ERROR_UNSUPPORTED_VALUE) == 1,
+              "error matches");
+    }
     kovra_error_free(&error);
     check(error == NULL, "error freed");
 
@@ -76,6 +89,16 @@ int main(void) {
         check(kovra_data_file_get_type(data_file, &type, NULL) == 1 &&
                   type == KOVRA_FILE_TYPE_BINARY,
               "data file type");
+        {
+            /* <kovra/opening.h>: without a cue sheet's directory, the name alone. */
+            char path[16];
+            size_t path_size = 0;
+            check(kovra_data_file_get_path_size(data_file, &path_size, NULL) == 1 &&
+                      path_size == 6 &&
+                      kovra_data_file_get_path(data_file, path, sizeof(path), NULL) == 1 &&
+                      strcmp(path, "a.bin") == 0,
+                  "data file path");
+        }
         check(kovra_data_file_free(&data_file, NULL) == 1 && data_file == NULL, "data file freed");
         check(kovra_handle_free(&handle, NULL) == 1 && handle == NULL, "handle freed");
     }

@@ -29,7 +29,7 @@ parse_outcome parse(std::string_view text, size_t start_offset = 0) {
 
     kovra_handle_t *handle = nullptr;
     EXPECT_EQ(kovra_handle_initialize(&handle, nullptr), 1);
-    cue_scanner_extra extra = {start_offset, nullptr};
+    cue_scanner_extra extra = {start_offset, nullptr, nullptr};
     yyscan_t scanner = nullptr;
     EXPECT_EQ(cue_scanner_lex_init_extra(&extra, &scanner), 0);
     yy_buffer_state *buffer_state = nullptr;

@@ -12,10 +12,12 @@
 
 #include <kovra.h>
 
+#include "kovra/cue/cue_grammar.h"
 #include "kovra/cue/cue_parser.h"
 #include "kovra/cue/cue_parser_state.h"
-#include "support/error_text.h"
-#include "support/handle_owner.h"
+#include "kovra/cue/cue_scanner.h"
+#include "helpers/error_text.h"
+#include "helpers/handle_owner.h"
 #include "tesk/tesk_memory.h"
 
 namespace {
@@ -441,6 +443,33 @@ TEST(CueParser, FailedAllocationsFailTheParseWithoutLeaks) {
         EXPECT_EQ(result, -1) << "allocation " << failing_allocation;
         EXPECT_NE(error.get(), nullptr) << "allocation " << failing_allocation;
     }
+}
+
+TEST(CueParser, FatalScannerErrorFailsTheParseAndTheProcessLives) {
+    // A scanner without a buffer makes its own as the first token is asked
+    // for; with that allocation failing, the scanner machinery meets a fatal
+    // error, which flex would end the process with.
+    handle_owner owner;
+    scoped_error error;
+    cue_scanner_extra extra = {0, nullptr, nullptr};
+    yyscan_t scanner = nullptr;
+    ASSERT_EQ(cue_scanner_lex_init_extra(&extra, &scanner), 0);
+    cue_parser_state state;
+    cue_parser_state_initialize(&state, owner.handle, scanner, &error);
+    cue_token_value value{};
+    tesk_memory_fail_at(1);
+    const int token = cue_parser_lex(&value, &state);
+    tesk_memory_fail_at(0);
+    // A token that the grammar accepts nowhere ends the parse; nothing after it.
+    EXPECT_EQ(token, CUE_PARSER_UNDEF);
+    EXPECT_EQ(state.scanner_failed, 1);
+    EXPECT_EQ(cue_parser_lex(&value, &state), 0);
+    ASSERT_NE(error.get(), nullptr);
+    EXPECT_EQ(error.get()->domain, TESK_ERROR_DOMAIN_RUNTIME);
+    EXPECT_EQ(error_backtrace(error.get()),
+              "cue_parser_lex: unable to scan the cue sheet: out of dynamic memory in "
+              "yyensure_buffer_stack().");
+    cue_scanner_lex_destroy(scanner);
 }
 
 TEST(CueParser, SheetsParsedOnSeveralThreadsAtOnce) {

@@ -11,7 +11,7 @@
 
 #include "kovra/cue/cue_grammar.h"
 #include "kovra/cue/cue_scanner.h"
-#include "support/fault_injection.h"
+#include "helpers/fault_injection.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ struct scan_buffer {
 };
 
 struct scanner {
-    explicit scanner(size_t offset = 0) : extra{offset, nullptr} {
+    explicit scanner(size_t offset = 0) : extra{offset, nullptr, nullptr} {
         EXPECT_EQ(cue_scanner_lex_init_extra(&extra, &object), 0);
     }
     ~scanner() { cue_scanner_lex_destroy(object); }
@@ -225,7 +225,7 @@ TEST(CueScanner, BufferWithoutTwoTrailingZeroBytesIsRefused) {
 TEST(CueScanner, FailedAllocationsAreReportedNotFatal) {
     scan_buffer buffer("FILE a BINARY\n");
     for_each_allocation_failure([&] {
-        cue_scanner_extra extra = {0, nullptr};
+        cue_scanner_extra extra = {0, nullptr, nullptr};
         yyscan_t object = nullptr;
         if (cue_scanner_lex_init_extra(&extra, &object) != 0) return false;
         yy_buffer_state *state = nullptr;

@@ -17,9 +17,9 @@
 
 #include "fennic/fennic_file.h"
 #include "fennic/fennic_test_file.h"
-#include "support/error_text.h"
-#include "support/fifo_guard.h"
-#include "support/temporary_directory.h"
+#include "helpers/error_text.h"
+#include "helpers/fifo_guard.h"
+#include "helpers/temporary_directory.h"
 
 // The test program wraps pread(2) and pwrite(2) at link time
 // (tests/CMakeLists.txt). While a test sets transfer_limit, each call moves at

@@ -9,9 +9,9 @@
 #include "fennic/fennic_device_path.h"
 #include "fennic/fennic_file.h"
 #include "fennic/fennic_test_file.h"
-#include "support/error_text.h"
-#include "support/fault_injection.h"
-#include "support/temporary_directory.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
+#include "helpers/temporary_directory.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "fennic/fennic_file.h"
 #include "fennic/fennic_test_file.h"
-#include "support/error_text.h"
-#include "support/system_text.h"
-#include "support/temporary_directory.h"
+#include "helpers/error_text.h"
+#include "helpers/system_text.h"
+#include "helpers/temporary_directory.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fennic/fennic_file.h"
-#include "support/wide_text.h"
+#include "helpers/wide_text.h"
 
 inline std::string read_file(const std::filesystem::path &path) {
     std::ifstream stream(path, std::ios::binary);

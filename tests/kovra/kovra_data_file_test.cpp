@@ -11,8 +11,8 @@
 
 #include "kovra/kovra_data_file.h"
 #include "kovra/kovra_data_file_descriptor.h"
-#include "support/error_text.h"
-#include "support/wide_text.h"
+#include "helpers/error_text.h"
+#include "helpers/wide_text.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "kovra/kovra_handle.h"
-#include "support/error_text.h"
-#include "support/fault_injection.h"
-#include "support/handle_owner.h"
-#include "support/wide_text.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
+#include "helpers/handle_owner.h"
+#include "helpers/wide_text.h"
 
 namespace {
 

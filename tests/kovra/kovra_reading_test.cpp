@@ -13,10 +13,10 @@
 
 #include <kovra.h>
 
-#include "support/disc_image.h"
-#include "support/fault_injection.h"
-#include "support/handle_owner.h"
-#include "support/wide_text.h"
+#include "helpers/disc_image.h"
+#include "helpers/fault_injection.h"
+#include "helpers/handle_owner.h"
+#include "helpers/wide_text.h"
 
 namespace {
 

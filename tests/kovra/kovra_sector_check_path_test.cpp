@@ -15,7 +15,7 @@
 
 #include "kovra/kovra_sector_check_path.h"
 #include "kovra/kovra_sector_codes.h"
-#include "support/disc_image.h"
+#include "helpers/disc_image.h"
 
 namespace {
 

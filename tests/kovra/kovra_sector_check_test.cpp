@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kovra/kovra_sector_codes.h"
-#include "support/disc_image.h"
-#include "support/error_text.h"
-#include "support/handle_owner.h"
+#include "helpers/disc_image.h"
+#include "helpers/error_text.h"
+#include "helpers/handle_owner.h"
 
 namespace {
 

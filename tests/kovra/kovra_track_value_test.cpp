@@ -10,7 +10,7 @@
 
 #include "kovra/kovra_sector_range.h"
 #include "kovra/kovra_track_value.h"
-#include "support/error_text.h"
+#include "helpers/error_text.h"
 
 namespace {
 

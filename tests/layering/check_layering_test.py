@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 """The layering check passes on the tree and names the file and line of an
 include that points up: a support library including one above it, the
-library including the tool, the tool including an internal header."""
+library including the tool, the tool including an internal header. A new
+folder of sources that has no layer fails with a message that names it."""
 
 import os
 import shutil
@@ -53,9 +54,21 @@ def main():
             if result.returncode != 1 or where not in result.stderr or expected not in result.stderr:
                 failures.append(f"{line} in {file}: exit {result.returncode}, said {result.stderr!r}")
             shutil.rmtree(tree)
+        for folder, expected in (("support/newlib", "newlib: a folder of sources without a layer"),
+                                 ("kovra/extra", "kovra/extra: a folder of sources without a layer")):
+            tree = os.path.join(work, "unknown")
+            copy_tree(tree)
+            os.makedirs(os.path.join(tree, folder))
+            with open(os.path.join(tree, folder, "new.h"), "w", encoding="utf-8") as stream:
+                stream.write("#pragma once\n")
+            result = run(tree)
+            if result.returncode != 1 or expected not in result.stderr or "Traceback" in result.stderr:
+                failures.append(f"{folder}: exit {result.returncode}, said {result.stderr!r}")
+            shutil.rmtree(tree)
+    cases = len(INJECTIONS) + 3
     for failure in failures:
         print("FAIL:", failure)
-    print(f"{len(INJECTIONS) + 1 - len(failures)} of {len(INJECTIONS) + 1} cases pass")
+    print(f"{cases - len(failures)} of {cases} cases pass")
     return 1 if failures else 0
 
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/error_text.h"
-#include "support/host.h"
+#include "helpers/error_text.h"
+#include "helpers/host.h"
 #include "wisket/wisket_notify.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "mossel/mossel_array.h"
 #include "mossel_test_entry.h"
-#include "support/error_text.h"
-#include "support/fault_injection.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "mossel/mossel_range_list.h"
 #include "mossel_test_entry.h"
-#include "support/error_text.h"
-#include "support/fault_injection.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
 
 namespace {
 

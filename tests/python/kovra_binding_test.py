@@ -7,6 +7,7 @@ import ctypes
 import hashlib
 import io
 import json
+import errno
 import os
 import random
 import re
@@ -134,7 +135,10 @@ def test_layout_equals_the_tools_json(tmp_path, tool, make_image):
     info = json.loads(result.stdout)
     with kovra.open(cue) as disc:
         assert disc.cue_sheet == info["cue_sheet"]
-        assert [data_file._asdict() for data_file in disc.data_files] == info["data_files"]
+        assert [
+            {**data_file._asdict(), "decoded": data_file.decoded and data_file.decoded._asdict()}
+            for data_file in disc.data_files
+        ] == info["data_files"]
         assert [session._asdict() for session in disc.sessions] == info["sessions"]
         assert [lead_out._asdict() for lead_out in disc.lead_outs] == info["lead_outs"]
         assert [plain(track) for track in disc.tracks] == info["tracks"]
@@ -261,19 +265,19 @@ LATIN1_NAME = b'FILE "caf\xe9.bin" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 0
         pytest.param(
             lambda d: os.path.join(str(d), "missing.cue"),
             {},
-            "cannot open the cue sheet",
+            "cannot open ",
             "no such file",
             id="missing cue sheet",
         ),
         pytest.param(
             lambda d: write(d, {}, MISSING_DATA_FILE),
             {},
-            "cannot open the data files",
+            "cannot open the data file ",
             "no such file",
             id="missing data file",
         ),
         pytest.param(
-            lambda d: write(d, {}, LATIN1_NAME), {}, "cannot open the cue sheet", "UTF-8", id="name not in UTF-8"
+            lambda d: write(d, {}, LATIN1_NAME), {}, "cannot open ", "UTF-8", id="name not in UTF-8"
         ),
         pytest.param(
             lambda d: multi_file_image(d)[0],
@@ -299,8 +303,61 @@ def test_failed_open_raises_and_leaves_nothing_open(tmp_path, make_cue, options,
     assert error.message.startswith(action)
     assert error.backtrace and all(LIBRARY_MESSAGE.match(message) for message in error.backtrace), error.backtrace
     assert innermost in error.backtrace[0], error.backtrace
-    assert str(error).splitlines()[0] == error.message
+    assert str(error) == error.message
     assert open_image_files(tmp_path) == []
+
+
+def test_exceptions_by_kind(tmp_path):
+    # A missing cue sheet and a missing data file are FileNotFoundErrors, with
+    # the tool's line as str() and the file that is missing.
+    missing = str(tmp_path / "missing.cue")
+    with pytest.raises(FileNotFoundError) as caught:
+        kovra.open(missing)
+    assert isinstance(caught.value, kovra.FileNotFoundError) and isinstance(caught.value, kovra.Error)
+    assert caught.value.errno == errno.ENOENT and caught.value.filename == missing
+    assert str(caught.value) == "cannot open %s: %s" % (missing, os.strerror(errno.ENOENT))
+    assert (caught.value.domain, caught.value.code) == ("I", 7)
+
+    cue = write(tmp_path, {}, MISSING_DATA_FILE)
+    gone = str(tmp_path / "gone.bin")
+    with pytest.raises(FileNotFoundError) as caught:
+        kovra.open(cue)
+    assert caught.value.filename == gone
+    assert str(caught.value) == "cannot open the data file %s: %s" % (gone, os.strerror(errno.ENOENT))
+    assert caught.value.backtrace[-1].startswith("kovra_handle_open_data_files: ")
+
+    # A data file that may not be read (not for root, who may read it all).
+    if os.geteuid() != 0:
+        locked = tmp_path / "locked"
+        locked.mkdir()
+        cue = write(locked, {"gone.bin": mode1_raw(0, 2)}, MISSING_DATA_FILE)
+        os.chmod(locked / "gone.bin", 0)
+        with pytest.raises(PermissionError) as caught:
+            kovra.open(cue)
+        assert isinstance(caught.value, kovra.PermissionError) and caught.value.errno == errno.EACCES
+
+    # Another system error: a directory where the cue sheet should be.
+    with pytest.raises(kovra.OSError) as caught:
+        kovra.open(str(tmp_path))
+    assert isinstance(caught.value, OSError) and caught.value.errno == errno.EISDIR
+    assert str(caught.value) == "cannot open %s: %s" % (tmp_path, os.strerror(errno.EISDIR))
+
+    # A syntax error of the exact reading, with its place.
+    bad = write(tmp_path, {}, 'REM a remark\nFILE Game Name (USA).bin BINARY\n')
+    with pytest.raises(kovra.SyntaxError) as caught:
+        kovra.open(bad, strict=True)
+    assert (caught.value.path, caught.value.line, caught.value.column) == (bad, 2, 11)
+    assert str(caught.value) == "%s:2:11: syntax error at Name" % bad
+    assert caught.value.backtrace[0].startswith("kovra_handle_open_read: ")
+
+    # A damaged sector, with its track and its sector.
+    cue = damaged_sector_image(tmp_path)
+    with kovra.open(cue) as disc:
+        with pytest.raises(kovra.SectorError) as caught:
+            disc.read_at(bytearray(3 * SECTOR), 3 * SECTOR)
+    assert (caught.value.track, caught.value.sector) == (1, 5)
+    assert str(caught.value).startswith("cannot read %d bytes at offset %d of %s: " % (3 * SECTOR, 3 * SECTOR, cue))
+    assert "\n" not in str(caught.value)
 
 
 def test_damaged_sector_raises_and_leaves_nothing_open(tmp_path):

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "sklint/sklint_split_string.h"
-#include "support/error_text.h"
-#include "support/fault_injection.h"
-#include "support/wide_text.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
+#include "helpers/wide_text.h"
 
 namespace {
 

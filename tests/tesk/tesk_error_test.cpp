@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "support/error_text.h"
-#include "support/fault_injection.h"
-#include "support/system_text.h"
-#include "support/wide_text.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
+#include "helpers/system_text.h"
+#include "helpers/wide_text.h"
 #include "tesk/tesk_error.h"
 
 namespace {
@@ -73,6 +73,15 @@ TEST(TeskError, AppendMovesAHeldBackErrorIntoTheBacktrace) {
     EXPECT_EQ(source, nullptr);
     EXPECT_EQ(earlier.get()->domain, 'a');
     EXPECT_EQ(earlier.get()->number_of_messages, 3);
+    // Each message keeps the domain and code it was set with.
+    const int32_t expected_codes[][2] = {{'a', 1}, {'i', 4}, {'r', 1}};
+    for (int32_t index = 0; index < 3; index++) {
+        int32_t domain = 0;
+        int32_t code = 0;
+        ASSERT_EQ(tesk_error_get_message_code(earlier.get(), index, &domain, &code), 1);
+        EXPECT_EQ(domain, expected_codes[index][0]) << index;
+        EXPECT_EQ(code, expected_codes[index][1]) << index;
+    }
     EXPECT_EQ(error_backtrace(earlier.get()),
               "first: invalid value.\ninner: unsupported data.\nmiddle: unable to convert.");
 

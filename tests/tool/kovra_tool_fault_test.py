@@ -57,8 +57,9 @@ class LongSheetTest(ToolTest):
         cue = self.write("bad.cue", 'FILE "disc.bin" BINARY\nREM COMMENT x\nBOGUS 1\n')
         result = run("info", "--strict", cue)
         self.assertEqual(result.returncode, 1)
-        self.assertTrue(result.stderr.decode().startswith(
-            "syntax error at token: BOGUS (offset: 37 size: 5)\n"), result.stderr)
+        self.assertEqual(result.stderr.decode(), "kovra: %s:3:1: syntax error at BOGUS\n" % cue)
+        verbose = run("info", "--strict", "-v", cue).stderr.decode().splitlines()
+        self.assertEqual(verbose[1], "  syntax error at token: BOGUS (offset: 37 size: 5)")
 
 
 class TrackZeroTest(ToolTest):

@@ -188,6 +188,30 @@ class ToolTest(unittest.TestCase):
 
 
 class InfoTest(ToolTest):
+    def test_one_parse_of_the_cue_sheet_per_command(self):
+        # Positions that restart in each FILE: the library lays them out per
+        # data file and says so; info asks it rather than parsing again.
+        self.write("a.bin", image.audio_sectors(10))
+        self.write("b.bin", image.audio_sectors(10))
+        cue = self.write("split.cue", 'FILE "a.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
+                         'FILE "b.bin" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:02\n')
+        log = self.path("calls")
+        try:
+            # The leak checker does not run under ptrace.
+            traced = subprocess.run(["strace", "-f", "-e", "trace=open,openat", "-o", log, KOVRA, "info", cue],
+                                    capture_output=True, timeout=120, check=False,
+                                    env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
+        except FileNotFoundError:
+            self.skipTest("no strace")
+        if traced.returncode != 0 and not os.path.exists(log):
+            self.skipTest("strace cannot trace here: %s" % traced.stderr.decode(errors="replace"))
+        self.assertEqual(traced.returncode, 0, traced.stderr)
+        self.assertIn(b"Positions: per data file", traced.stdout)
+        with open(log, encoding="utf-8", errors="replace") as calls:
+            opens = [line for line in calls if '/split.cue"' in line and "ENOENT" not in line]
+        # The tool's check of its first bytes, and the library's one parse.
+        self.assertEqual(len(opens), 2, opens)
+
     def layout_image(self):
         """One BIN with two sessions, a lead-out and three tracks."""
         raw, _ = mode1_track(0, 10)
@@ -390,7 +414,7 @@ class InfoTest(ToolTest):
 
     def test_cue_sheet_that_cannot_be_opened(self):
         cases = {
-            "syntax error": ("TRACK 01 AUDIO\n", b"syntax error at token: TRACK (offset: 0 size: 5)"),
+            "syntax error": ("TRACK 01 AUDIO\n", b".cue:1:1: syntax error at TRACK"),
             "missing": (None, b"missing.cue"),
         }
         for label, (text, expected) in cases.items():
@@ -1313,6 +1337,68 @@ def run_limited(*arguments, limit, value):
                           preexec_fn=set_limit, timeout=120, check=False)
 
 
+# Makes the first pread(2) of at least 64 KiB fail with EIO, once: a read of
+# the medium that fails and succeeds when tried again in smaller parts.
+FLAKY_PREAD = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <unistd.h>
+ssize_t pread(int descriptor, void *buffer, size_t count, off_t offset) {
+    static int failed;
+    static ssize_t (*next)(int, void *, size_t, off_t);
+    if (next == 0) next = (ssize_t (*)(int, void *, size_t, off_t))dlsym(RTLD_NEXT, "pread");
+    if (!failed && count >= 65536) {
+        failed = 1;
+        errno = EIO;
+        return -1;
+    }
+    return next(descriptor, buffer, count, offset);
+}
+"""
+
+
+class RecoveredReadTest(ToolTest):
+    def setUp(self):
+        super().setUp()
+        if SANITIZED:
+            self.skipTest("the sanitizers' runtime must be the first library loaded")
+        compiler = shutil.which("cc") or shutil.which("gcc")
+        if compiler is None:
+            self.skipTest("no C compiler for the failing pread")
+        source = self.write("flaky.c", FLAKY_PREAD)
+        self.shim = self.path("flaky.so")
+        subprocess.run([compiler, "-shared", "-fPIC", "-o", self.shim, source, "-ldl"], check=True)
+        self.data = b"".join(user_data(sector)[:SECTOR] for sector in range(200))
+        self.write("disc.bin", self.data)
+        self.cue = self.write("disc.cue", 'FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n')
+
+    def flaky(self, *arguments):
+        return run(*arguments, environment={"LD_PRELOAD": self.shim})
+
+    def test_read_says_so_once_and_quiet_silences_it(self):
+        output = self.path("disc.iso")
+        result = self.flaky("read", self.cue, "-o", output)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(output, "rb") as written:
+            self.assertEqual(written.read(), self.data)
+        lines = result.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("kovra: warning: 1 read failed and then succeeded when read again "
+                                            "sector by sector (the first at offset 0)"), lines)
+        quiet = self.flaky("read", "-q", self.cue, "-o", output)
+        self.assertEqual((quiet.returncode, quiet.stderr), (0, b""))
+
+    def test_verify_counts_it(self):
+        result = self.flaky("verify", self.cue)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"1 read failed and then succeeded sector by sector.", result.stdout)
+        self.assertIn(b"kovra: warning: 1 read failed", result.stderr)
+        report = json.loads(self.flaky("verify", "--json", self.cue).stdout)
+        self.assertEqual((report["recovered_reads"], report["failed_sectors"], report["ok"]), (1, 0, True))
+        self.assertEqual(json.loads(run("verify", "--json", self.cue).stdout)["recovered_reads"], 0)
+
+
 class MessageTest(ToolTest):
     def test_counts_agree_with_their_nouns(self):
         # (damaged sectors of the data track, command, the failure's line after the sheet's name)
@@ -1406,13 +1492,29 @@ class MessageTest(ToolTest):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr.decode(), expected)
 
-    def test_syntax_error_keeps_the_library_line(self):
-        cue = self.write("bad.cue", "TRACK 01 AUDIO\n")
-        result = run("info", "--strict", cue)
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr.decode(),
-                         "syntax error at token: TRACK (offset: 0 size: 5)\n"
-                         "kovra: cannot open %s: syntax error, at the token named above\n" % cue)
+    def test_syntax_error_in_one_line_with_its_place_and_hints(self):
+        # The exact reading refuses what the lenient one would take.
+        # (sheet, the line after "kovra: SHEET:", the hints)
+        cases = {
+            "first token": ("TRACK 01 AUDIO\n", "1:1: syntax error at TRACK", []),
+            "unquoted name": ('REM a comment\nFILE Game Name (USA).bin BINARY\n  TRACK 01 MODE1/2352\n',
+                              "2:11: syntax error at Name",
+                              ['a name with blanks must be quoted: FILE "Game Name (USA).bin" BINARY (or read without --strict)']),
+            "lower case": ('FILE "disc.bin" BINARY\r\n  track 01 MODE1/2352\r\n', "2:3: syntax error at track",
+                           ["keywords are written in upper case: TRACK, not track (or read without --strict)"]),
+            "byte order mark and UTF-8": ('\ufeffFILE "ä.bin" BINARY X\n', "1:21: syntax error at X", []),
+        }
+        for label, (text, expected, hints) in cases.items():
+            with self.subTest(label):
+                cue = self.write("bad.cue", text)
+                result = run("info", "--strict", cue)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.decode().splitlines(),
+                                 ["kovra: %s:%s" % (cue, expected)] + ["kovra: " + hint for hint in hints])
+                # The library's own line shows only under --verbose, first of the library's messages.
+                verbose = run("info", "--strict", "-v", cue).stderr.decode().splitlines()
+                self.assertEqual(verbose[0], "kovra: %s:%s" % (cue, expected))
+                self.assertTrue(verbose[1].startswith("  syntax error at token: "), verbose)
 
     def test_verbose_adds_the_library_backtrace(self):
         cue = self.write("gone.cue", 'FILE "gone.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
@@ -1847,7 +1949,7 @@ class LenientReadingTest(ToolTest):
         self.assertEqual((quiet.returncode, quiet.stderr), (0, b""))
         strict = run("verify", "--strict", cue)
         self.assertEqual(strict.returncode, 1)
-        self.assertIn(b"syntax error at token: file", strict.stderr)
+        self.assertIn(b"disc.cue:1:1: syntax error at file", strict.stderr)
 
     def test_lenient_refusal_names_the_line(self):
         self.write("a.bin", bytes(image.RAW_SECTOR_SIZE * 100))

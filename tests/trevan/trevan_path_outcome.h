@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "support/error_text.h"
+#include "helpers/error_text.h"
 #include "tesk/tesk_memory.h"
 
 // Outcome of one resolution: the full path, or the error's code and backtrace.

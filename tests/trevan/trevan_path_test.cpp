@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "support/error_text.h"
-#include "support/fault_injection.h"
-#include "support/wide_text.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
+#include "helpers/wide_text.h"
 #include "tesk/tesk_memory.h"
 #include "trevan/trevan_path.h"
 #include "trevan/trevan_path_outcome.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "glent/glent_codepage.h"
-#include "support/error_text.h"
-#include "support/fault_injection.h"
-#include "support/temporary_directory.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
+#include "helpers/temporary_directory.h"
 #include "trevan/trevan_path.h"
 #include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"

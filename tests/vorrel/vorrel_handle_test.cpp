@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/error_text.h"
-#include "support/fault_injection.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
 #include "tesk/tesk_memory.h"
 #include "vorrel/vorrel_handle.h"
 

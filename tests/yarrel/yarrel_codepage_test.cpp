@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/error_text.h"
+#include "helpers/error_text.h"
 #include "yarrel/yarrel_codepage_windows_932.h"
 #include "yarrel/yarrel_codepage_windows_936.h"
 #include "yarrel/yarrel_codepage_windows_949.h"

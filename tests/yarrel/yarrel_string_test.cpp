@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "support/error_text.h"
-#include "support/fault_injection.h"
-#include "support/wide_text.h"
+#include "helpers/error_text.h"
+#include "helpers/fault_injection.h"
+#include "helpers/wide_text.h"
 #include "yarrel/yarrel_byte_stream.h"
 #include "yarrel/yarrel_unicode_character.h"
 #include "yarrel/yarrel_utf16_string.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/error_text.h"
-#include "support/wide_text.h"
+#include "helpers/error_text.h"
+#include "helpers/wide_text.h"
 #include "yarrel/yarrel_unicode_character.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/host.h"
-#include "support/wide_text.h"
+#include "helpers/host.h"
+#include "helpers/wide_text.h"
 
 struct temporary_directory {
     std::filesystem::path path;

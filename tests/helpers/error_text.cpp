@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "support/error_text.h"
+#include "helpers/error_text.h"
 
 #include <vector>
 

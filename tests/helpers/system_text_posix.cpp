@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The system text of an errno value.
-#include "support/system_text.h"
+#include "helpers/system_text.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Open files on Windows: a file that the process holds open refuses an open
 // that shares nothing with other openers.
-#include "support/open_files.h"
+#include "helpers/open_files.h"
 
 #include <windows.h>
 

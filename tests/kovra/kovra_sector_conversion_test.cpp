@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kovra/kovra_io_handle.h"
-#include "support/error_text.h"
+#include "kovra/kovra_sector_conversion.h"
+#include "helpers/error_text.h"
 
 namespace {
 

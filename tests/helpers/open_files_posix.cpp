@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Open files on POSIX hosts: the process's descriptors as /proc/self/fd lists
 // them, each a link to the file it has open.
-#include "support/open_files.h"
+#include "helpers/open_files.h"
 
 #include <string>
 #include <system_error>

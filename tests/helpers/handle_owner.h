@@ -7,7 +7,7 @@
 
 #include <kovra.h>
 
-#include "support/error_text.h"
+#include "helpers/error_text.h"
 
 // A handle for one test scope; freeing it also closes it.
 struct handle_owner {

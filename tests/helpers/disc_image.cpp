@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "support/disc_image.h"
+#include "helpers/disc_image.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The system text of a GetLastError value, from the system message table in
 // the user's default language.
-#include "support/system_text.h"
+#include "helpers/system_text.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "support/memory_source.h"
+#include "helpers/memory_source.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The IO handle record and the sector data conversion, the hot path of every
 // read of sectors not stored with 2048 bytes.
-#include "kovra/kovra_io_handle.h"
+#include "kovra/kovra_sector_conversion.h"
 
 #include <algorithm>
 #include <array>
