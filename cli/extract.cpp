@@ -14,8 +14,11 @@
 #include "flac_encoder.h"
 #include "image_files.h"
 #include "open_image.h"
+#include "sheet_metadata.h"
+#include "title_names.h"
 #include "track_gaps.h"
 #include "track_job.h"
+#include "wav_info.h"
 
 namespace kovra_tool {
 
@@ -26,7 +29,9 @@ Write every track of a disc image: data tracks as 'NAME (Track N).iso', their
 2048-byte user data from INDEX 01 to the end of their own sectors, audio
 tracks as 'NAME (Track N).wav' (16-bit stereo PCM at 44100 Hz); NAME is the
 cue sheet's name without .cue, N has two digits on a disc of 10 tracks or
-more.
+more. WAV files carry the cue sheet's track title, performer, album (the
+disc's title), comment (REM COMMENT) and track number in a LIST/INFO chunk
+when the sheet gives any of the texts.
 )";
 
 constexpr std::string_view extract_own_options =
@@ -34,6 +39,12 @@ constexpr std::string_view extract_own_options =
                        directory)
       --raw            write every track's file as stored, 'NAME (Track N).bin'
       --flac           write audio tracks as FLAC files, 'NAME (Track N).flac'
+      --names=HOW      how the track files are named: dump (the default:
+                       'NAME (Track N).EXT') or title ('NN - TITLE.EXT' after
+                       the track's TITLE, the characters that file systems
+                       refuse replaced by '_', within 242 bytes, a repeated
+                       title numbered 'NN - TITLE (2).EXT'; a track without
+                       a title keeps the default name)
       --gaps=WHERE     for WAV, FLAC and raw files: where pregaps go: own (the
                        default: with their own track, as dump databases cut
                        tracks), previous (at the end of the track before, as
@@ -56,13 +67,14 @@ cannot be opened, read or written or has a damaged sector, 2 on a usage
 error.
 )";
 
-enum : int { option_raw = 1100, option_gaps, option_flac };
+enum : int { option_raw = 1100, option_gaps, option_flac, option_names };
 
 constexpr option extract_options[] = {
     {"directory", required_argument, nullptr, 'd'},
     {"raw", no_argument, nullptr, option_raw},
     {"flac", no_argument, nullptr, option_flac},
     {"gaps", required_argument, nullptr, option_gaps},
+    {"names", required_argument, nullptr, option_names},
     {"keep-going", no_argument, nullptr, option_keep_going},
     {"no-progress", no_argument, nullptr, option_no_progress},
 };
@@ -72,6 +84,7 @@ struct ExtractOptions {
     bool raw = false;
     bool flac = false;
     Gaps gaps = Gaps::own;
+    bool title_names = false; // --names title
 };
 
 // Whether the disc stream converts the sectors of a data track type.
@@ -135,21 +148,40 @@ int extract_one(const std::string &cue_sheet, const ExtractOptions &options) {
     if (const auto status = open_job_image(cue_sheet, image, layout, nullptr)) {
         return *status;
     }
+    SheetMetadata metadata;
+    Error error;
+    if (!image.read_metadata(layout.tracks.size(), metadata, error)) {
+        return report("the metadata of " + cue_sheet + " cannot be read: " + error.innermost());
+    }
     const std::string stem = sheet_stem(cue_sheet);
     std::vector<TrackForm> forms;
-    std::vector<std::string> paths;
+    std::vector<std::string> extensions;
+    std::vector<std::vector<unsigned char>> wav_infos;
     for (size_t index = 0; index < layout.tracks.size(); index++) {
         const Track &track = layout.tracks[index];
         if (stored_sector_size(track.type) == 0) {
             return report("track " + std::to_string(index + 1) + " of " + cue_sheet +
                           " has no stored sector size; it cannot be extracted");
         }
-        std::string extension;
-        forms.push_back(form_of(track, options, extension));
-        paths.push_back(path_in(options.job.directory,
-                                track_file_name(stem, index + 1, layout.tracks.size(), extension)));
+        extensions.emplace_back();
+        forms.push_back(form_of(track, options, extensions.back()));
+        wav_infos.push_back(forms.back() == TrackForm::samples ? wav_info_chunk(metadata, index)
+                                                               : std::vector<unsigned char>());
+    }
+    std::vector<std::string> names;
+    if (options.title_names) {
+        names = title_file_names(stem, metadata, extensions);
+    } else {
+        for (size_t index = 0; index < extensions.size(); index++) {
+            names.push_back(track_file_name(stem, index + 1, extensions.size(), extensions[index]));
+        }
+    }
+    std::vector<std::string> paths;
+    for (const std::string &name : names) {
+        paths.push_back(path_in(options.job.directory, name));
     }
     TrackJob job(image, layout, cue_sheet, options.job);
+    job.set_wav_infos(std::move(wav_infos));
     std::optional<Failure> failure = job.check_outputs(paths);
     if (!failure && !options.flac) {
         failure = job.write_track_files(paths, forms, options.gaps);
@@ -181,6 +213,14 @@ int run_extract(int argc, char **argv) {
             (id == option_raw ? options.raw : options.flac) = true;
             return options.raw && options.flac ? "--raw and --flac cannot be given together"
                                                : std::string();
+        }
+        if (id == option_names) {
+            const std::string_view how = argument;
+            if (how != "title" && how != "dump") {
+                return "invalid value '" + std::string(how) + "' for --names; use dump or title";
+            }
+            options.title_names = how == "title";
+            return {};
         }
         return parse_gaps(argument, options.gaps);
     };

@@ -66,7 +66,7 @@ _kovra() {
     verify) options="--json --no-edc --hashes --dat= --recursive --jobs= --no-progress $common" ;;
     split) options="--directory= --keep-going --no-progress $common" ;;
     merge) options="--output= --keep-going --no-progress $common" ;;
-    extract) options="--directory= --raw --flac --gaps= --keep-going --no-progress $common" ;;
+    extract) options="--directory= --raw --flac --names= --gaps= --keep-going --no-progress $common" ;;
     *) return ;;
     esac
 
@@ -90,6 +90,10 @@ _kovra() {
         ;;
     --gaps)
         COMPREPLY=($(compgen -W "own previous none" -- "$argument"))
+        return
+        ;;
+    --names)
+        COMPREPLY=($(compgen -W "dump title" -- "$argument"))
         return
         ;;
     # The options that take a file or a directory.

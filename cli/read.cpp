@@ -23,6 +23,7 @@
 #include "text.h"
 #include "track_copy.h"
 #include "track_gaps.h"
+#include "wav_info.h"
 #include "write_failure.h"
 
 namespace kovra_tool {
@@ -47,7 +48,9 @@ constexpr std::string_view read_own_options =
                        first index (INDEX 00 when it has one) to the next
                        track's
       --wav            with --track: write an audio track's file as a WAV
-                       file, its samples as 16-bit stereo PCM at 44100 Hz
+                       file, its samples as 16-bit stereo PCM at 44100 Hz,
+                       the sheet's texts in a LIST/INFO chunk as extract
+                       writes them
       --gaps=WHERE     with --raw or --wav: where pregaps go: own (the
                        default: with their own track, as dump databases cut
                        tracks), previous (at the end of the track before) or
@@ -370,6 +373,7 @@ int run_read(int argc, char **argv) {
         }
         return *status;
     }
+    std::vector<unsigned char> wav_info; // the LIST chunk of --wav
     if (options.track) {
         if (*options.track > layout.tracks.size()) {
             return report("there is no track " + std::to_string(*options.track) + " in " +
@@ -389,6 +393,15 @@ int run_read(int argc, char **argv) {
             return report("track " + std::to_string(*options.track) + " of " + cue_sheet +
                           " is a " + std::string(track_type_name(track.type)) +
                           " track; --wav writes audio tracks only");
+        }
+        if (options.wav) {
+            SheetMetadata metadata;
+            Error error;
+            if (!image.read_metadata(layout.tracks.size(), metadata, error)) {
+                return report("the metadata of " + cue_sheet +
+                              " cannot be read: " + error.innermost());
+            }
+            wav_info = wav_info_chunk(metadata, *options.track - 1);
         }
         // From INDEX 01 to the end of the track's own sectors: a data
         // track's file system, whichever form the disc is stored in.
@@ -458,6 +471,7 @@ int run_read(int argc, char **argv) {
         TrackCopier copier(image, layout, index,
                            options.wav ? TrackForm::samples : TrackForm::stored,
                            options.gaps.value_or(Gaps::own), descriptor, options.output);
+        copier.set_wav_info(std::move(wav_info));
         add_digests(copier);
         ProgressBar progress(copier.size(), options.progress && ProgressBar::terminal());
         const auto failure = copier.run(progress);

@@ -25,8 +25,9 @@ constexpr uint16_t bits_per_sample = 16;
 constexpr size_t wav_header_size = 44;
 
 // The RIFF header of a WAV file whose data chunk holds data_size bytes of
-// CD audio.
-std::array<unsigned char, wav_header_size> wav_header(uint32_t data_size) {
+// CD audio, with the chunk info (none when empty) before the data chunk,
+// where readers that stop at the samples still find it.
+std::vector<unsigned char> wav_header(uint32_t data_size, const std::vector<unsigned char> &info) {
     std::array<unsigned char, wav_header_size> header{};
     size_t at = 0;
     const auto text = [&](const char *four) {
@@ -40,7 +41,7 @@ std::array<unsigned char, wav_header_size> wav_header(uint32_t data_size) {
     };
     constexpr uint16_t block_align = channels * bits_per_sample / 8;
     text("RIFF");
-    number(static_cast<uint32_t>(wav_header_size - 8) + data_size, 4);
+    number(static_cast<uint32_t>(wav_header_size - 8 + info.size()) + data_size, 4);
     text("WAVE");
     text("fmt ");
     number(16, 4);
@@ -52,7 +53,11 @@ std::array<unsigned char, wav_header_size> wav_header(uint32_t data_size) {
     number(bits_per_sample, 2);
     text("data");
     number(data_size, 4);
-    return header;
+    constexpr size_t data_chunk_header = 8;
+    std::vector<unsigned char> bytes(header.begin(), header.end() - data_chunk_header);
+    bytes.insert(bytes.end(), info.begin(), info.end());
+    bytes.insert(bytes.end(), header.end() - data_chunk_header, header.end());
+    return bytes;
 }
 
 // A sector of the extent of track index (counted from 0) in messages.
@@ -79,7 +84,7 @@ uint64_t TrackCopier::size() const {
         return sectors * sector_size;
     }
     const uint64_t data = stored_size_of(layout_, pieces_);
-    return form_ == TrackForm::samples ? wav_header_size + data : data;
+    return form_ == TrackForm::samples ? wav_header_size + wav_info_.size() + data : data;
 }
 
 bool TrackCopier::deliver(const unsigned char *data, size_t size) {
@@ -133,11 +138,11 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress, const SectorCheck
     const std::string track_name = "track " + std::to_string(index_ + 1);
     uint64_t done = 0;
     if (form_ == TrackForm::samples) {
-        const uint64_t data_size = size() - wav_header_size;
-        if (data_size > UINT32_MAX - (wav_header_size - 8)) {
+        const uint64_t data_size = size() - wav_header_size - wav_info_.size();
+        if (data_size > UINT32_MAX - (wav_header_size - 8 + wav_info_.size())) {
             return fail(progress, track_name + " holds more samples than a WAV file can");
         }
-        const auto header = wav_header(static_cast<uint32_t>(data_size));
+        const auto header = wav_header(static_cast<uint32_t>(data_size), wav_info_);
         if (!deliver(header.data(), header.size())) {
             return fail(progress, write_failure(output_, errno));
         }

@@ -36,6 +36,9 @@ class TrackCopier {
                 int descriptor, std::string output);
 
     void add_digest(std::string_view name) { digests_.push_back(std::make_unique<Digest>(name)); }
+    // The LIST chunk that a WAV file carries before its samples; none when
+    // empty.
+    void set_wav_info(std::vector<unsigned char> chunk) { wav_info_ = std::move(chunk); }
     // The number of bytes that run() writes.
     uint64_t size() const;
     // Writes the whole track. When a sector cannot be read, everything before
@@ -72,6 +75,7 @@ class TrackCopier {
     std::vector<std::unique_ptr<Digest>> digests_;
     BlockBuffer user_data_ = make_block_buffer(); // a block of the disc stream, for user_data
     uint64_t written_ = 0;
+    std::vector<unsigned char> wav_info_;
 };
 
 } // namespace kovra_tool

@@ -112,6 +112,9 @@ bool TrackJob::check(int index, uint64_t disc_sector, const std::string &damage)
 std::optional<Failure> TrackJob::copy_track(int index, TrackForm form, Gaps gaps, int descriptor,
                                             const std::string &path, bool progress) {
     TrackCopier copier(image_, layout_, index, form, gaps, descriptor, path);
+    if (static_cast<size_t>(index) < wav_infos_.size()) {
+        copier.set_wav_info(wav_infos_[static_cast<size_t>(index)]);
+    }
     ProgressBar bar(copier.size(), progress && ProgressBar::terminal());
     return copier.run(bar, [&](int piece, uint64_t disc_sector, const std::string &damage) {
         return check(piece, disc_sector, damage);

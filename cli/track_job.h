@@ -62,6 +62,12 @@ class TrackJob {
     std::optional<Failure> write_track_files(const std::vector<std::string> &paths,
                                              const std::vector<TrackForm> &forms, Gaps gaps);
 
+    // The LIST chunk of each track's WAV file, by track (none when empty or
+    // missing).
+    void set_wav_infos(std::vector<std::vector<unsigned char>> chunks) {
+        wav_infos_ = std::move(chunks);
+    }
+
     // Writes the file at path holding text.
     std::optional<Failure> write_text(const std::string &path, const std::string &text);
 
@@ -80,6 +86,7 @@ class TrackJob {
     bool progress_;
     std::vector<std::string> damaged_;
     std::vector<std::string> written_;
+    std::vector<std::vector<unsigned char>> wav_infos_;
 };
 
 // The path of a file named name in directory (the current directory when

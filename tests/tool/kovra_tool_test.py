@@ -2020,6 +2020,130 @@ class LenientReadingTest(ToolTest):
         self.assertNotIn(("%d" % start).encode(), strict.stdout)
 
 
+def riff_chunks(data):
+    """The chunks of a RIFF WAVE file as (id, body) in order, LIST bodies
+    kept whole; checks that the RIFF size counts every chunk."""
+    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", data[:12]
+    assert struct.unpack_from("<I", data, 4)[0] == len(data) - 8
+    chunks, at = [], 12
+    while at < len(data):
+        name, size = data[at:at + 4], struct.unpack_from("<I", data, at + 4)[0]
+        chunks.append((name, data[at + 8:at + 8 + size]))
+        at += 8 + size + (size & 1)
+    assert at == len(data)
+    return chunks
+
+
+def info_values(chunks):
+    """The texts of a file's LIST/INFO chunk by id; each must be terminated
+    and its subchunk padded to an even size."""
+    lists = [body for name, body in chunks if name == b"LIST"]
+    if not lists:
+        return {}
+    body = lists[0]
+    assert body[:4] == b"INFO", body[:4]
+    values, at = {}, 4
+    while at < len(body):
+        name, size = body[at:at + 4].decode(), struct.unpack_from("<I", body, at + 4)[0]
+        value = body[at + 8:at + 8 + size]
+        assert value.endswith(b"\0"), (name, value)
+        values[name] = value[:-1].decode("utf-8")
+        at += 8 + size + (size & 1)
+    return values
+
+
+class ExtractNamesTest(ToolTest):
+    """extract --names title names audio track files after their titles, and
+    every WAV file carries the sheet's texts in a LIST/INFO chunk."""
+
+    LONG = "xy" + "\u00e9" * 148 + "zw"  # 300 bytes, two-byte characters from the third
+    # (title, performer, comment of the track, its file name, its INFO texts)
+    TRACKS = [
+        ("A/B: C?", None, None, "01 - A_B_ C_.wav",
+         {"INAM": "A/B: C?", "IART": "Disc Artist", "IPRD": "Album", "ICMT": "disc comment", "ITRK": "1"}),
+        (LONG, "Own Artist", None, "02 - xy" + "\u00e9" * 115 + ".wav",
+         {"INAM": LONG, "IART": "Own Artist", "IPRD": "Album", "ICMT": "disc comment", "ITRK": "2"}),
+        ("Same", None, "track comment", "03 - Same.wav",
+         {"INAM": "Same", "IART": "Disc Artist", "IPRD": "Album", "ICMT": "track comment", "ITRK": "3"}),
+        ("Same", None, None, "04 - Same (2).wav",
+         {"INAM": "Same", "IART": "Disc Artist", "IPRD": "Album", "ICMT": "disc comment", "ITRK": "4"}),
+        (None, None, None, "names (Track 5).wav",
+         {"IART": "Disc Artist", "IPRD": "Album", "ICMT": "disc comment", "ITRK": "5"}),
+        (" .<Trim>|*. ", None, None, "06 - _Trim___.wav",
+         {"INAM": " .<Trim>|*. ", "IART": "Disc Artist", "IPRD": "Album", "ICMT": "disc comment", "ITRK": "6"}),
+    ]
+
+    def sheet(self, name, disc_texts=True, track_texts=True):
+        """An audio disc of the TRACKS, each of a few sectors of its own tone."""
+        lines = ['TITLE "Album"', 'PERFORMER "Disc Artist"', 'REM COMMENT "disc comment"'] if disc_texts else []
+        lines.append('FILE "%s.bin" BINARY' % name)
+        contents, start = [], 0
+        for number, (title, performer, comment, _, _) in enumerate(self.TRACKS, 1):
+            lines.append("  TRACK %02d AUDIO" % number)
+            if track_texts and title is not None:
+                lines.append('    TITLE "%s"' % title)
+            if track_texts and performer is not None:
+                lines.append('    PERFORMER "%s"' % performer)
+            if track_texts and comment is not None:
+                lines.append('    REM COMMENT "%s"' % comment)
+            lines.append("    INDEX 01 %s" % image.msf(start))
+            contents.append(image.audio_sectors(3 + number, frequency=200.0 + 50 * number))
+            start += 3 + number
+        self.write(name + ".bin", b"".join(contents))
+        return self.write(name + ".cue", crlf(lines)), contents
+
+    def extract(self, cue, directory, *options):
+        os.mkdir(self.path(directory))
+        result = run("extract", cue, "-d", self.path(directory), *options)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        files = {}
+        for name in os.listdir(self.path(directory).encode()):
+            with open(os.path.join(self.path(directory).encode(), name), "rb") as f:
+                files[name.decode("utf-8")] = f.read()
+        return files
+
+    def test_title_names_and_info_chunks(self):
+        cue, contents = self.sheet("names")
+        titled = self.extract(cue, "titled", "--names", "title")
+        dumped = self.extract(cue, "dumped")
+        self.assertEqual(dumped, self.extract(cue, "dump", "--names", "dump"))
+        self.assertEqual(sorted(titled), sorted(track[3] for track in self.TRACKS))
+        for number, (_, _, _, name, texts) in enumerate(self.TRACKS, 1):
+            with self.subTest(name):
+                # Within 255 bytes with the temporary name's ".kovra-XXXXXX".
+                self.assertLessEqual(len(name.encode()) + 13, 255)
+                chunks = riff_chunks(titled[name])
+                self.assertEqual([chunk[0] for chunk in chunks], [b"fmt ", b"LIST", b"data"])
+                self.assertEqual(info_values(chunks), texts)
+                self.assertEqual(chunks[-1][1], contents[number - 1])
+                default = dumped["names (Track %d).wav" % number]
+                self.assertEqual(default, titled[name])
+                read = self.path("read-%d.wav" % number)
+                self.assertEqual(run("read", cue, "--track", str(number), "--wav", "-o", read).returncode, 0)
+                with open(read, "rb") as f:
+                    self.assertEqual(f.read(), titled[name])
+                # Readers that know nothing of LIST chunks still find the samples.
+                with wave.open(os.path.join(self.path("titled"), name), "rb") as sound:
+                    self.assertEqual(sound.readframes(sound.getnframes()), contents[number - 1])
+        self.assertEqual(run("extract", cue, "--names", "album").returncode, 2)
+
+    def test_sheet_without_texts_writes_plain_wav_files(self):
+        for label, disc_texts, track_texts in (("no texts", False, False), ("track texts only", False, True)):
+            with self.subTest(label):
+                cue, contents = self.sheet("plain-%d" % track_texts, disc_texts, track_texts)
+                files = self.extract(cue, "plain-%d" % track_texts)
+                for number, samples in enumerate(contents, 1):
+                    data = files["plain-%d (Track %d).wav" % (track_texts, number)]
+                    untagged = not track_texts or self.TRACKS[number - 1][0] is None and \
+                        self.TRACKS[number - 1][1] is None and self.TRACKS[number - 1][2] is None
+                    if untagged:
+                        # The header of a file without texts: 44 bytes, then the samples.
+                        self.assertEqual(len(data), 44 + len(samples))
+                    self.assertEqual([c[0] for c in riff_chunks(data)],
+                                     [b"fmt ", b"data"] if untagged else [b"fmt ", b"LIST", b"data"])
+                    self.assertEqual(data[-len(samples):], samples)
+
+
 class DocumentationTest(unittest.TestCase):
     COMMANDS = ("info", "read", "verify", "split", "merge", "extract")
 
