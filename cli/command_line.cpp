@@ -206,7 +206,10 @@ std::optional<int> parse_command_line(const CommandSyntax &syntax, int argc, cha
     const std::string short_options =
         std::string(":") + syntax.short_options + common_short_options;
     opterr = 0;
-    optind = 1;
+    // 0, not 1: getopt starts again from argument 1 and also forgets where it
+    // stopped inside a cluster of short options of an earlier argument
+    // vector, which may be gone (glibc's and mingw's getopt both reset so).
+    optind = 0;
     while (true) {
         const int id = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr);
         if (id == -1) {

@@ -115,7 +115,7 @@ int main(int argc, char **argv) {
     } else if (first.starts_with("-") && first != "-" && first != "--") {
         // Only the first argument counts: the options of the tool itself.
         opterr = 0;
-        optind = 1;
+        optind = 0; // a full reset, as the commands' parse does
         char *option_argv[] = {argv[0], argv[1], nullptr};
         const int id = getopt_long(2, option_argv, "+:hV", general_options, nullptr);
         if (id == 'h') {
