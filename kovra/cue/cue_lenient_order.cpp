@@ -260,6 +260,17 @@ int rewriter::order_statements() {
         const std::string_view text = text_of(record);
         warn(record.line, "line %d: %s after the last track skipped", first_word(text));
     }
+    // A FILE whose tracks were all left out, after the last track that stays,
+    // has no track to go to either.
+    for (size_t entry = order_.size(); entry > 0; entry--) {
+        statement &record = records_[static_cast<size_t>(order_[entry - 1])];
+        if (record.dropped) continue;
+        if (record.kind == command::track) break;
+        if (record.kind != command::file) continue;
+        record.dropped = true;
+        number_of_files_ -= 1;
+        warn(record.line, "line %d: %s after the last track skipped", first_word(text_of(record)));
+    }
     if (number_of_files_ <= 0) {
         return tesk_error_raise(error_, TESK_ERROR_DOMAIN_INPUT, TESK_INPUT_ERROR_INVALID_DATA,
                                 "%s: the cue sheet names no data file (no FILE statement).",
