@@ -11,7 +11,8 @@ namespace kovra_tool {
 
 TrackWalker::TrackWalker(Image &image, uint32_t stored_size)
     : image_(image), sector_size_(stored_size),
-      block_sectors_(std::max<uint64_t>(1, block_size / stored_size)),
+      // A track of a type that kovra does not know has no stored size.
+      block_sectors_(std::max<uint64_t>(1, block_size / std::max<uint32_t>(1, stored_size))),
       buffer_(make_block_buffer()) {}
 
 int64_t TrackWalker::read(int index, TrackForm form, uint64_t sector, uint64_t count,
