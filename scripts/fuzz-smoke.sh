@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang and runs each for a short while from its
-# seed corpus: the cue sheet parser and its lenient reading (fuzz/corpus), the whole read path over
-# memory and the whole read path through files (the seeds that
-# kovra_make_read_seeds writes, and fuzz/read_corpus). First checks that the
-# dictionary holds every keyword of the scanner and every file and track type.
+# seed corpus: the cue sheet parser and its lenient reading (fuzz/corpus), the
+# whole read path over memory and the whole read path through files (the
+# seeds that kovra_make_read_seeds writes, and fuzz/read_corpus), the tool's
+# commands (fuzz/tool_corpus) and its datafile reader (fuzz/datafile_corpus,
+# with fuzz/datafile.dict; the others take fuzz/cue.dict). First checks that
+# the cue dictionary holds every keyword of the scanner and every file and
+# track type.
 #   scripts/fuzz-smoke.sh [seconds per target (60)] [build directory (build-fuzz)]
 # Exits non-zero when the fuzzer finds a crash, a leak or undefined behaviour;
 # the input that caused it is left in the build directory as crash-* / leak-*.
@@ -28,7 +31,7 @@ done
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_FUZZ=ON -DKOVRA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target kovra_cue_parser_fuzz kovra_cue_lenient_fuzz kovra_read_path_fuzz \
-  kovra_file_io_fuzz kovra_tool_options_fuzz kovra_make_read_seeds
+  kovra_file_io_fuzz kovra_tool_options_fuzz kovra_datafile_fuzz kovra_make_read_seeds
 
 seeds="$build/read-seeds"
 rm -rf "$seeds" && mkdir -p "$seeds"
@@ -45,7 +48,7 @@ run() {
   shift
   mkdir -p "$corpus/$target"
   "$build/fuzz/$target" "$corpus/$target" "$@" \
-    -dict="$root/fuzz/cue.dict" -max_total_time="$seconds" -timeout=10 \
+    -dict="$root/fuzz/${dictionary:-cue}.dict" -max_total_time="$seconds" -timeout=10 \
     -close_fd_mask="${mask:-2}" -print_final_stats=1 -artifact_prefix="$build/"
 }
 run kovra_cue_parser_fuzz "$root/fuzz/corpus"
@@ -53,3 +56,4 @@ run kovra_cue_lenient_fuzz "$root/fuzz/corpus"
 run kovra_read_path_fuzz "$seeds" "$root/fuzz/read_corpus"
 run kovra_file_io_fuzz "$seeds" "$root/fuzz/read_corpus"
 mask=3 run kovra_tool_options_fuzz "$root/fuzz/tool_corpus"
+dictionary=datafile run kovra_datafile_fuzz "$root/fuzz/datafile_corpus"
