@@ -2,16 +2,24 @@
 // Writes the seed inputs of the read path fuzz targets (see
 // read_path_input.h) into a directory: the kinds of images the tests build,
 // every sector size and type, single and multi-file sheets read either way,
-// pregaps, lead-outs and sessions, WAVE data, a limit of open data files,
-// failing or short IO, data files and cue sheets that are no regular files,
-// and failing system calls.
+// pregaps, lead-outs and sessions, WAVE data, audio data files that are
+// decoded (written with libsndfile where the build has it) or refused, a
+// limit of open data files, failing or short IO, data files and cue sheets
+// that are no regular files, failing system calls, and each code path of the
+// sector check over intact and damaged sectors.
 //   kovra_make_read_seeds DIRECTORY
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#if KOVRA_SEEDS_WITH_SNDFILE
+#include <sndfile.h>
+#endif
 
 #include "helpers/disc_image.h"
 
@@ -77,8 +85,121 @@ std::vector<uint8_t> mixed_mode2(uint64_t first, uint64_t count) {
     return bytes;
 }
 
-std::vector<seed> seeds() {
+// An encoded audio file of frames frames of a tone, written by libsndfile
+// through a scratch file beside the seeds; empty where the build or the
+// library cannot write the format.
+std::vector<uint8_t> encoded_audio(const std::string &scratch, int format, int channels, int rate,
+                                   int frames) {
+    std::vector<uint8_t> bytes;
+#if KOVRA_SEEDS_WITH_SNDFILE
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE *sound = sf_open(scratch.c_str(), SFM_WRITE, &info);
+    if (sound == nullptr) return bytes;
+    std::vector<short> samples(static_cast<size_t>(frames * channels));
+    for (size_t index = 0; index < samples.size(); index++) {
+        samples[index] = static_cast<short>(9000 * std::sin(static_cast<double>(index) * 0.031));
+    }
+    sf_writef_short(sound, samples.data(), frames);
+    sf_close(sound);
+    std::ifstream file(scratch, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::remove(scratch.c_str());
+#else
+    (void)scratch, (void)format, (void)channels, (void)rate, (void)frames;
+#endif
+    return bytes;
+}
+
+// Decoded audio data files: each codec, forms that are refused (another
+// rate, channel count or sample width, a codec without a decoder), a stream
+// cut short, two tracks in one file, and IO that fails or reads short while
+// the stream is decoded.
+void add_audio_seeds(std::vector<seed> &all, const std::string &scratch) {
+#if KOVRA_SEEDS_WITH_SNDFILE
+    constexpr int sector_frames = 588;
+    const int frames = 2 * sector_frames + 100; // a last sector padded with silence
+    const struct {
+        const char *name;
+        const char *keyword;
+        int format;
+        int channels;
+        int rate;
+    } files[] = {
+        {"flac", "WAVE", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100},
+        {"aiff", "AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100},
+        {"aifc", "AIFF", SF_FORMAT_AIFF | SF_FORMAT_ULAW, 2, 44100},
+        {"ogg", "WAVE", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100},
+        {"mp3", "MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100},
+        {"wave_float", "WAVE", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100},
+        {"flac_mono", "WAVE", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100},
+        {"flac_48000", "WAVE", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000},
+        {"flac_24", "BINARY", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 44100},
+    };
+    for (const auto &file : files) {
+        const std::vector<uint8_t> bytes =
+            encoded_audio(scratch, file.format, file.channels, file.rate, frames);
+        if (bytes.empty()) continue;
+        all.push_back({std::string("audio_") + file.name,
+                       std::string("FILE \"a.") + file.name + "\" " + file.keyword +
+                           "\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+                       {bytes}});
+    }
+    const std::vector<uint8_t> flac =
+        encoded_audio(scratch, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 4 * sector_frames);
+    if (flac.empty()) return;
+    const std::string two_tracks = "FILE \"a.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                   "TRACK 02 AUDIO\nINDEX 00 00:00:01\nINDEX 01 00:00:02\n";
+    all.push_back({"audio_flac_two_tracks", two_tracks, {flac}});
+    all.push_back({"audio_flac_cut",
+                   two_tracks,
+                   {std::vector<uint8_t>(flac.begin(), flac.begin() + flac.size() / 2)}});
+    for (const uint8_t options :
+         {uint8_t{1}, uint8_t{2}, uint8_t{4}, uint8_t{7}, uint8_t{0x83}, uint8_t{0x86}}) {
+        all.push_back(
+            {"audio_flac_failing_" + std::to_string(options), two_tracks, {flac}, 0, options});
+    }
+#else
+    (void)scratch;
+#endif
+    // Codecs that are recognised and refused, decoder or not.
+    for (const char *signature : {"MAC ", "wvpk", "tBaK"}) {
+        std::vector<uint8_t> bytes(signature, signature + 4);
+        bytes.resize(2352, 0x5a);
+        all.push_back({std::string("audio_refused_") + signature[0],
+                       "FILE \"a.bin\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+                       {bytes}});
+    }
+}
+
+// Sectors that the check reads with each of its code paths (byte 42's
+// high bits): intact ones of both modes, and each of them damaged in its
+// data, its EDC and its parity.
+void add_check_path_seeds(std::vector<seed> &all) {
+    std::vector<uint8_t> image = coded_mode1_sectors(0, 4);
+    append(image, mixed_mode2(4, 4));
+    image[2352 + 100] ^= 1;         // the data of a MODE1 sector
+    image[2 * 2352 + 2100] ^= 0x80; // the P parity of one
+    image[3 * 2352 + 2300] ^= 4;    // the Q parity of one
+    image[5 * 2352 + 2073] ^= 0x10; // the EDC of a form 1 sector
+    const std::string sheet = "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\n"
+                              "INDEX 01 00:00:00\nTRACK 02 MODE2/2352\nINDEX 01 00:00:04\n";
+    for (uint8_t path = 1; path <= 6; path++) {
+        all.push_back({"check_path_" + std::to_string(path),
+                       sheet,
+                       {image},
+                       0,
+                       0,
+                       static_cast<uint8_t>(path << 4)});
+    }
+}
+
+std::vector<seed> seeds(const std::string &directory) {
     std::vector<seed> all;
+    add_audio_seeds(all, directory + "/audio.scratch");
+    add_check_path_seeds(all);
     all.push_back({"mode1_2352",
                    "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n",
                    {coded_mode1_sectors(0, 4)}});
@@ -271,7 +392,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
         return 2;
     }
-    for (const seed &input : seeds()) {
+    for (const seed &input : seeds(argv[1])) {
         const std::vector<uint8_t> bytes = encode(input);
         std::ofstream file(std::string(argv[1]) + "/" + input.name + ".seed", std::ios::binary);
         file.write(reinterpret_cast<const char *>(bytes.data()),

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kovra/kovra_handle_seek.h"
+#include "kovra/kovra_sector_check_path.h"
 #include "tesk/tesk_error.h"
 #include "tesk/tesk_memory.h"
 
@@ -22,6 +23,27 @@ void consume(kovra_error_t *&error) {
     kovra_error_sprint(error, text, sizeof(text));
     kovra_error_backtrace_sprint(error, text, sizeof(text));
     kovra_error_free(&error);
+}
+
+// The chosen path of the sector check gives the reference path's results on
+// every stored sector: its EDC over the sector and over a MODE1 sector's
+// checked part, and for a full sector the two parity checks. The run stops
+// when they differ.
+void check_paths_agree(const uint8_t *sector, uint32_t sector_size) {
+    size_t count = 0;
+    const kovra_sector_check_path &reference = kovra_sector_check_paths(&count)[0];
+    const kovra_sector_check_path &active = *kovra_sector_check_active_path();
+    constexpr size_t mode1_checked = 2064;
+    if (active.edc(sector, sector_size) != reference.edc(sector, sector_size)) __builtin_trap();
+    if (sector_size < mode1_checked) return;
+    if (active.edc(sector, mode1_checked) != reference.edc(sector, mode1_checked)) {
+        __builtin_trap();
+    }
+    if (sector_size != 2352) return;
+    if (active.p_parity_matches(sector) != reference.p_parity_matches(sector) ||
+        active.q_parity_matches(sector) != reference.q_parity_matches(sector)) {
+        __builtin_trap();
+    }
 }
 
 // A call with arguments out of range or in the wrong state, which must be
@@ -144,6 +166,7 @@ class exerciser {
                 int check = 0;
                 kovra_sector_check(buffer_.data() + at, sector_size, type, &check, &error);
                 consume(error);
+                check_paths_agree(buffer_.data() + at, sector_size);
             }
         }
         consume(error);
@@ -547,6 +570,7 @@ read_path_input read_path_split(const uint8_t *data, size_t size) {
     constexpr int codepages[] = {1252, 0, 932, 936, 949, 950, 1251, 20127};
     input.codepage = codepages[header[42] & 7];
     input.misuse = (header[42] & 8) != 0;
+    input.check_path = header[42] >> 4 & 7;
     for (size_t file = 0; file < read_path_maximum_data_files; file++) {
         input.file_kinds[file] = static_cast<uint8_t>(header[43 + file / 2] >> (file % 2 * 4) & 15);
     }
@@ -580,6 +604,16 @@ std::vector<std::vector<uint8_t>> read_path_data_files(const read_path_input &in
 
 void read_path_begin(const read_path_input &input) {
     kovra_set_codepage(input.codepage, nullptr);
+    // A path that the CPU does not offer leaves the fastest one.
+    size_t count = 0;
+    const kovra_sector_check_path *paths = kovra_sector_check_paths(&count);
+    for (size_t index = count; index-- > 0;) {
+        if (kovra_sector_check_select_path(paths[index].name) == 1) break;
+    }
+    if (input.check_path > 0) {
+        kovra_sector_check_select_path(
+            paths[static_cast<size_t>(input.check_path - 1) % count].name);
+    }
     tesk_memory_fail_at(input.failing_allocation);
 }
 
