@@ -12,7 +12,10 @@
 // directory (9), a FIFO (10), a link to a regular file (11), empty (12), a
 // file cut to half its size after the data files are opened (13), a socket
 // (14) or a link to a character device (15). One system call of the platform
-// file fails as the header says (system_call_faults.h).
+// file fails as the header says (system_call_faults.h). After the library's
+// run the sheet and the data files are read through a pool of the file IO
+// layer by itself (file_io_pool_exercise.h; bits 6 and 7 of the options
+// byte).
 #include <linux/fs.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -29,6 +32,7 @@
 #include <kovra.h>
 
 #include "fennic/fennic_file.h"
+#include "file_io_pool_exercise.h"
 #include "read_path_input.h"
 #include "system_call_faults.h"
 #include "tesk/tesk_error.h"
@@ -376,6 +380,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::error_code ignored;
     const std::string relative_sheet = std::filesystem::relative(sheet, ignored).native();
     int opened = -1;
+    std::vector<std::filesystem::path> files = {sheet};
     if ((input.options & 16) != 0) {
         opened = kovra_handle_open_wide(handle, wide_sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error);
     } else if ((input.options & 32) != 0 && !relative_sheet.empty()) {
@@ -396,6 +401,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const file_kind kind = kind_of(input, static_cast<size_t>(file));
             make_data_file(path, kind, contents[static_cast<size_t>(file)], piece, input.misuse);
             if (kind == file_kind::cut) cut.push_back(path);
+            files.push_back(path);
         }
         read_path_exercise_without_data_files(handle, input);
         if (kovra_handle_open_data_files(handle, &error) == 1) {
@@ -410,6 +416,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kovra_handle_close(handle, nullptr);
     read_path_exercise_without_data_files(handle, input);
     kovra_handle_free(&handle, nullptr);
+    exercise_file_io_pool(files, input);
     system_call_faults_off();
     read_path_end();
     return 0;
