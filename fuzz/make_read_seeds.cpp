@@ -365,6 +365,24 @@ std::vector<seed> seeds(const std::string &directory) {
              "TRACK 02 MODE2/2352\nINDEX 01 00:00:06\n",
              {stored, mixed_mode2(6, 2)}});
     }
+    // The lenient reading of a sheet as rippers write it, with the calls out
+    // of range too; data files found by the name's folders below the sheet's
+    // directory, by a name in another case, and for a name that leads
+    // outside it, by its final component.
+    const std::string sloppy = "file \"Disc.bin\" binary\n  track 1 mode1/2352\n"
+                               "    index 1 0:0:0\n  Track 02 Audio\n    Index 00 00:00:02\n"
+                               "    INDEX 01 00:00:03\nSOMETHING else\n";
+    std::vector<uint8_t> sloppy_data = coded_mode1_sectors(0, 2);
+    append(sloppy_data, stored_sectors(sector_kind::audio, 2, 3));
+    all.push_back({"lenient", sloppy, {sloppy_data}, 0, 0, 0x80});
+    all.push_back({"lenient_misuse", sloppy, {sloppy_data}, 0, 0, 0x80 | 8});
+    const std::string in_folders =
+        "FILE \"sub/t1.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+        "FILE \"sub\\deeper\\t2.bin\" BINARY\nTRACK 02 MODE1/2352\nINDEX 00 00:00:00\n"
+        "INDEX 01 00:00:01\nFILE \"../t3.bin\" BINARY\nTRACK 03 AUDIO\nINDEX 00 00:00:00\n"
+        "INDEX 01 00:00:01\n";
+    all.push_back({"lookup_folders", in_folders, per_file_data, 0, 0, 0, 0x666});
+    all.push_back({"lookup_other_case", per_file, per_file_data, 0, 0, 0x80, 0x777});
     // The calls out of range, eight a seed, and allocations failing from the
     // open to the close.
     for (const int first : {0, 8}) {

@@ -10,8 +10,8 @@
 
 #include <kovra.h>
 
-#include "read_path_input.h"
 #include "helpers/memory_source.h"
+#include "read_path_input.h"
 #include "vorrel/vorrel_handle.h"
 #include "vorrel/vorrel_pool.h"
 
@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (kovra_handle_initialize(&handle, nullptr) != 1) return 0;
     read_path_begin(input);
     kovra_error_t *error = nullptr;
-    kovra_handle_set_maximum_number_of_open_handles(handle, input.limit, &error);
-    kovra_error_free(&error);
+    read_path_configure(handle, input);
     vorrel_handle *toc = memory_handle(sheet);
     int number_of_data_files = 0;
     if (toc == nullptr ||

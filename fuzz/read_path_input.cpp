@@ -541,6 +541,33 @@ class exerciser {
                 error);
         refused(kovra_sector_check(nullptr, 2352, KOVRA_TRACK_TYPE_MODE1_2352, &check, &error),
                 error);
+        // The handle's and the library's settings.
+        int codepage = 0;
+        int32_t warnings = 0;
+        refused(kovra_handle_get_ascii_codepage(handle_, nullptr, &error), error);
+        refused(kovra_handle_set_ascii_codepage(handle_, 12345, &error), error);
+        refused(kovra_handle_get_bytes_per_sector(handle_, nullptr, &error), error);
+        refused(kovra_handle_set_reading(handle_, KOVRA_READING_LENIENT + 1, &error), error);
+        refused(kovra_handle_set_reading(nullptr, KOVRA_READING_EXACT, &error), error);
+        refused(kovra_handle_get_number_of_reading_warnings(handle_, nullptr, &error), error);
+        refused(kovra_handle_get_number_of_reading_warnings(nullptr, &warnings, &error), error);
+        refused(kovra_handle_signal_abort(nullptr, &error), error);
+        refused(kovra_get_codepage(nullptr, &error), error);
+        if (kovra_handle_get_ascii_codepage(handle_, &codepage, &error) != 1 ||
+            kovra_handle_get_bytes_per_sector(handle_, &sector_size, &error) != 1 ||
+            kovra_handle_get_number_of_reading_warnings(handle_, &warnings, &error) != 1 ||
+            kovra_get_codepage(&codepage, &error) != 1) {
+            __builtin_trap();
+        }
+    }
+
+    // An abort signalled, then a read from the start, which stops early.
+    void abort_read() {
+        kovra_error_t *error = nullptr;
+        if (kovra_handle_signal_abort(handle_, &error) != 1) __builtin_trap();
+        kovra_handle_seek_offset(handle_, 0, SEEK_SET, &error);
+        consume(error);
+        read(largest_request);
     }
 
   private:
@@ -571,6 +598,7 @@ read_path_input read_path_split(const uint8_t *data, size_t size) {
     input.codepage = codepages[header[42] & 7];
     input.misuse = (header[42] & 8) != 0;
     input.check_path = header[42] >> 4 & 7;
+    input.lenient = (header[42] & 0x80) != 0;
     for (size_t file = 0; file < read_path_maximum_data_files; file++) {
         input.file_kinds[file] = static_cast<uint8_t>(header[43 + file / 2] >> (file % 2 * 4) & 15);
     }
@@ -603,6 +631,8 @@ std::vector<std::vector<uint8_t>> read_path_data_files(const read_path_input &in
 }
 
 void read_path_begin(const read_path_input &input) {
+    static const int notify_stream = kovra_notify_stream_open("/dev/null", nullptr);
+    (void)notify_stream;
     kovra_set_codepage(input.codepage, nullptr);
     // A path that the CPU does not offer leaves the fastest one.
     size_t count = 0;
@@ -617,6 +647,17 @@ void read_path_begin(const read_path_input &input) {
     tesk_memory_fail_at(input.failing_allocation);
 }
 
+void read_path_configure(kovra_handle_t *handle, const read_path_input &input) {
+    kovra_error_t *error = nullptr;
+    kovra_handle_set_maximum_number_of_open_handles(handle, input.limit, &error);
+    consume(error);
+    kovra_handle_set_reading(handle, input.lenient ? KOVRA_READING_LENIENT : KOVRA_READING_EXACT,
+                             &error);
+    consume(error);
+    kovra_handle_set_ascii_codepage(handle, input.codepage, &error);
+    consume(error);
+}
+
 void read_path_end() {
     tesk_memory_fail_at(0);
 }
@@ -629,6 +670,7 @@ void read_path_exercise(kovra_handle_t *handle, const read_path_input &input) {
         reads.step(bytes[0], static_cast<uint32_t>(bytes[1] | bytes[2] << 8 | bytes[3] << 16));
     }
     reads.read_all();
+    if (input.misuse) reads.abort_read();
 }
 
 void read_path_exercise_without_data_files(kovra_handle_t *handle, const read_path_input &input) {

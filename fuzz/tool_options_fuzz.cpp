@@ -23,8 +23,8 @@
 #include <kovra.h>
 
 #include "command_line.h"
-#include "settings.h"
 #include "helpers/disc_image.h"
+#include "settings.h"
 
 namespace {
 
