@@ -35,7 +35,8 @@ struct seed {
     uint16_t kinds = 0;                      // what each data file is on disc, 4 bits each
     std::array<uint8_t, 4> system_call = {}; // the system call that fails
     uint16_t failing_allocation = 0;
-    int misuse_from = -1; // steps of kind 1 with these calls out of range, or -1
+    int misuse_from = -1;             // steps of kind 1 with these calls out of range, or -1
+    std::vector<uint8_t> layout = {}; // with an empty sheet, the layout's records
 };
 
 std::vector<uint8_t> encode(const seed &input) {
@@ -67,6 +68,7 @@ std::vector<uint8_t> encode(const seed &input) {
     bytes.insert(bytes.end(), input.system_call.begin(), input.system_call.end());
     bytes.insert(bytes.end(), input.sheet.begin(), input.sheet.end());
     bytes.push_back(0);
+    append(bytes, input.layout);
     for (const auto &file : input.files) {
         append(bytes, file);
     }
@@ -383,6 +385,47 @@ std::vector<seed> seeds(const std::string &directory) {
         "INDEX 01 00:00:01\n";
     all.push_back({"lookup_folders", in_folders, per_file_data, 0, 0, 0, 0x666});
     all.push_back({"lookup_other_case", per_file, per_file_data, 0, 0, 0x80, 0x777});
+    // Layouts made by hand (the read path target's records after an empty
+    // sheet): a data track with its session and lead-out, data and audio in
+    // two data files, and records that the appends refuse.
+    {
+        const auto record = [](uint8_t kind, uint8_t type, int8_t file, uint16_t start,
+                               uint16_t count, uint8_t file_start) {
+            return std::vector<uint8_t>{kind,
+                                        type,
+                                        static_cast<uint8_t>(file),
+                                        static_cast<uint8_t>(start),
+                                        static_cast<uint8_t>(start >> 8),
+                                        static_cast<uint8_t>(count),
+                                        static_cast<uint8_t>(count >> 8),
+                                        file_start};
+        };
+        const auto layout = [](std::initializer_list<std::vector<uint8_t>> records) {
+            std::vector<uint8_t> bytes = {static_cast<uint8_t>(records.size())};
+            for (const auto &one : records)
+                append(bytes, one);
+            return bytes;
+        };
+        seed one_track{"layout", "", {coded_mode1_sectors(0, 4)}};
+        one_track.layout = layout({record(0, 1, 0, 0, 0, 0), record(3, 4, 0, 0, 4, 0),
+                                   record(1, 0, 0, 0, 0, 0), record(2, 0, 0, 4, 2, 0)});
+        all.push_back(one_track);
+        seed two_files{"layout_two_files",
+                       "",
+                       {coded_mode1_sectors(0, 4), stored_sectors(sector_kind::audio, 4, 3)},
+                       0,
+                       0,
+                       8};
+        two_files.layout = layout({record(0, 1, 0, 0, 0, 0), record(0, 2, 0, 0, 0, 0),
+                                   record(3, 4, 0, 0, 4, 0), record(3, 1, 1, 4, 3, 0)});
+        all.push_back(two_files);
+        seed refused{"layout_refused", "", {coded_mode1_sectors(0, 2)}};
+        refused.layout = layout({record(0, 200, 0, 0, 0, 0), record(3, 99, 0, 0, 2, 0),
+                                 record(3, 4, -1, 0, 2, 0), record(3, 4, 0, 1, 2, 9),
+                                 record(3, 4, 0, 0xffff, 2, 0), record(3, 4, 0, 0, 0xffff, 0),
+                                 record(1, 0, 0, 0xffff, 0, 0), record(2, 0, 0, 0, 0xffff, 0)});
+        all.push_back(refused);
+    }
     // The calls out of range, eight a seed, and allocations failing from the
     // open to the close.
     for (const int first : {0, 8}) {
@@ -400,6 +443,30 @@ std::vector<seed> seeds(const std::string &directory) {
                        {},
                        static_cast<uint16_t>(failing)});
     }
+    // Allocations failing, and IO operations failing or reading short, at
+    // points spread over the run of a mixed-mode disc, the lenient reading,
+    // a layout made by hand and decoded audio.
+    std::vector<seed> faults;
+    for (const seed &base : all) {
+        if (base.name != "mixed_mode" && base.name != "lenient" &&
+            base.name != "layout_two_files" && base.name != "audio_flac_two_tracks") {
+            continue;
+        }
+        for (const uint16_t failing :
+             std::initializer_list<uint16_t>{2, 6, 15, 30, 55, 85, 120, 200}) {
+            seed faulty = base;
+            faulty.name += "_failing_allocation_" + std::to_string(failing);
+            faulty.failing_allocation = failing;
+            faults.push_back(faulty);
+        }
+        for (const uint8_t options : std::initializer_list<uint8_t>{3, 6, 10, 16, 24, 0x85, 0x94}) {
+            seed faulty = base;
+            faulty.name += "_failing_io_" + std::to_string(options);
+            faulty.options = options;
+            faults.push_back(faulty);
+        }
+    }
+    all.insert(all.end(), faults.begin(), faults.end());
     return all;
 }
 

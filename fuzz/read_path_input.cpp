@@ -553,6 +553,17 @@ class exerciser {
         refused(kovra_handle_get_number_of_reading_warnings(nullptr, &warnings, &error), error);
         refused(kovra_handle_signal_abort(nullptr, &error), error);
         refused(kovra_get_codepage(nullptr, &error), error);
+        if ((kovra_get_access_flags_read() | kovra_get_access_flags_write()) !=
+            kovra_get_access_flags_read_write()) {
+            __builtin_trap();
+        }
+        // The notify stream: a file that cannot be opened leaves none, then
+        // /dev/null again.
+        kovra_notify_set_verbose(1);
+        refused(kovra_notify_stream_open("/", &error), error);
+        kovra_notify_stream_close(nullptr);
+        kovra_notify_stream_open("/dev/null", nullptr);
+        kovra_notify_set_verbose(0);
         if (kovra_handle_get_ascii_codepage(handle_, &codepage, &error) != 1 ||
             kovra_handle_get_bytes_per_sector(handle_, &sector_size, &error) != 1 ||
             kovra_handle_get_number_of_reading_warnings(handle_, &warnings, &error) != 1 ||
