@@ -5,7 +5,12 @@
 #include <cstdio>
 #include <vector>
 
+#include <kovra/definitions.h>
+
+#include "kovra/kovra_audio_decoder.h"
+#include "kovra/kovra_audio_format.h"
 #include "tesk/tesk_error.h"
+#include "tesk/tesk_memory.h"
 #include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
 #include "vorrel/vorrel_pool.h"
@@ -27,12 +32,23 @@ void refused(int64_t result, tesk_error *&error) {
     consume(error);
 }
 
-// An IO handle for the file at path, or null.
+// An IO handle for the file at path, or null: its decoded samples when it
+// holds audio that the library decodes, else its bytes.
 vorrel_handle *file_handle(const std::filesystem::path &path, uint8_t options) {
     tesk_error *error = nullptr;
     vorrel_handle *handle = nullptr;
-    if (vorrel_file_initialize(&handle, &error) != 1 ||
-        vorrel_file_set_name(handle, path.c_str(), path.native().size(), &error) != 1 ||
+    kovra_audio_format format = {kovra_audio_format_kind::stored, nullptr};
+    if (vorrel_file_initialize(&handle, &error) == 1 &&
+        vorrel_file_set_name(handle, path.c_str(), path.native().size(), &error) == 1 &&
+        kovra_audio_format_of_file(handle, KOVRA_FILE_TYPE_WAVE, &format, &error) == 1 &&
+        format.kind == kovra_audio_format_kind::decoded) {
+        vorrel_handle *decoded = nullptr;
+        if (kovra_audio_decoder_initialize(&decoded, &handle, format.name, &error) == 1) {
+            handle = decoded;
+        }
+    }
+    consume(error);
+    if (handle == nullptr ||
         vorrel_handle_set_open_on_demand(handle, options & 0x40, &error) != 1 ||
         vorrel_handle_set_track_offsets_read(handle, options & 0x80, &error) != 1) {
         vorrel_handle_free(&handle, nullptr);
@@ -170,6 +186,22 @@ void misuse(vorrel_pool *pool, int entries, const std::filesystem::path &path) {
     }
     consume(error);
     vorrel_handle_free(&bare, nullptr);
+    // Without a source; and one the handle owns and frees by itself.
+    refused(vorrel_handle_initialize(nullptr, &source, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, 0, &error),
+            error);
+    if (vorrel_handle_initialize(&bare, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, 0, &error) == 1) {
+        refused(vorrel_handle_read_buffer(bare, &byte, 1, &error), error);
+    }
+    consume(error);
+    vorrel_handle_free(&bare, nullptr);
+    if (vorrel_handle_initialize(&bare, tesk_memory_allocate(16), nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 VORREL_FLAG_OWNS_IO_HANDLE, &error) != 1) {
+        consume(error);
+    }
+    vorrel_handle_free(&bare, nullptr);
     for (const auto call :
          {vorrel_handle_set_open_on_demand, vorrel_handle_set_track_offsets_read}) {
         refused(call(nullptr, 1, &error), error);
@@ -202,6 +234,12 @@ void exercise_file_io_pool(const std::vector<std::filesystem::path> &paths,
         handles.push_back(handle);
     }
     consume(error);
+    for (vorrel_handle *handle : handles) {
+        int codec = 0;
+        uint64_t samples = 0;
+        kovra_audio_decoder_get_form(handle, &codec, &samples, &error);
+        consume(error);
+    }
     if (handles.size() == paths.size()) {
         if (input.misuse) misuse(pool, entries, paths.front());
         std::vector<uint8_t> buffer(largest_read);

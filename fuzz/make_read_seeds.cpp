@@ -284,6 +284,10 @@ std::vector<seed> seeds(const std::string &directory) {
         all.push_back({std::string("per_file_") + name, per_file, per_file_data, 0, 0, 0,
                        static_cast<uint16_t>(11 | kind << 8)});
     }
+    // The third data file cut short while the image is open, found so at
+    // its reopen under a limit of one open data file.
+    all.push_back({"per_file_shrinking_reopened", per_file, per_file_data, 2, 0, 0,
+                   static_cast<uint16_t>(13 << 8)});
     // A failing system call of each kind: the first, a later one, or all
     // from the second on; short and interrupted transfers; the data files
     // read as block devices.
