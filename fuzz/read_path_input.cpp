@@ -557,6 +557,25 @@ class exerciser {
             kovra_get_access_flags_read_write()) {
             __builtin_trap();
         }
+        // Opens refused: of a handle that is open, of no handle or name, and
+        // for access other than reading.
+        refused(kovra_handle_open(handle_, "disc.cue", KOVRA_ACCESS_FLAG_READ, &error), error);
+        refused(kovra_handle_open(nullptr, "disc.cue", KOVRA_ACCESS_FLAG_READ, &error), error);
+        refused(kovra_handle_open(handle_, nullptr, KOVRA_ACCESS_FLAG_READ, &error), error);
+        refused(kovra_handle_open_wide(handle_, nullptr, KOVRA_ACCESS_FLAG_READ, &error), error);
+        refused(kovra_handle_open_file_io_handle(handle_, nullptr, KOVRA_ACCESS_FLAG_READ, &error),
+                error);
+        kovra_handle_t *fresh = nullptr;
+        if (kovra_handle_initialize(&fresh, &error) == 1) {
+            refused(kovra_handle_initialize(&fresh, &error), error);
+            refused(kovra_handle_open(fresh, "disc.cue", 0, &error), error);
+            refused(kovra_handle_open(fresh, "disc.cue", KOVRA_ACCESS_FLAG_WRITE, &error), error);
+            refused(kovra_handle_open_data_files(fresh, &error), error);
+        }
+        consume(error);
+        kovra_handle_free(&fresh, nullptr);
+        refused(kovra_handle_initialize(nullptr, &error), error);
+        refused(kovra_handle_free(nullptr, &error), error);
         // The notify stream: a file that cannot be opened leaves none, then
         // /dev/null again.
         kovra_notify_set_verbose(1);
