@@ -520,6 +520,15 @@ class exerciser {
             refused(kovra_handle_get_track_pregap(handle_, 0, nullptr, &error), error);
             refused(kovra_handle_get_track_extent(handle_, 0, &value, nullptr, &value, &error),
                     error);
+            refused(kovra_handle_get_track_extent(handle_, 0, nullptr, &value, &value, &error),
+                    error);
+            refused(kovra_handle_get_track_extent(handle_, 0, &value, &value, nullptr, &error),
+                    error);
+            refused(kovra_handle_get_track_extent(nullptr, 0, &value, &value, &value, &error),
+                    error);
+            refused(kovra_handle_get_track_bytes_per_sector(handle_, 0, nullptr, &error), error);
+            refused(kovra_handle_get_track_bytes_per_sector(nullptr, 0, &sector_size, &error),
+                    error);
             refused(kovra_handle_read_track_extent_sectors(handle_, 0, 0, nullptr, buffer_.size(),
                                                            &error),
                     error);
