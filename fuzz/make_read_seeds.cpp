@@ -10,6 +10,7 @@
 //   kovra_make_read_seeds DIRECTORY
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -157,7 +158,8 @@ void add_audio_seeds(std::vector<seed> &all, const std::string &scratch) {
     all.push_back({"audio_flac_two_tracks", two_tracks, {flac}});
     all.push_back({"audio_flac_cut",
                    two_tracks,
-                   {std::vector<uint8_t>(flac.begin(), flac.begin() + flac.size() / 2)}});
+                   {std::vector<uint8_t>(flac.begin(), flac.begin() + static_cast<std::ptrdiff_t>(
+                                                                          flac.size() / 2))}});
     for (const uint8_t options :
          {uint8_t{1}, uint8_t{2}, uint8_t{4}, uint8_t{7}, uint8_t{0x83}, uint8_t{0x86}}) {
         all.push_back(

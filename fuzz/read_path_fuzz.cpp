@@ -16,7 +16,7 @@
 // file.
 #include <algorithm>
 #include <cstdint>
-#include <string>
+#include <cstdio>
 #include <vector>
 
 #include <kovra.h>
@@ -50,8 +50,10 @@ void append_layout(kovra_handle_t *handle, read_path_input &input) {
         const uint64_t count = sector_value(record + 5);
         switch (record[0]) {
         case 0: {
-            const std::string name = "f" + std::to_string(index) + ".bin";
-            kovra_handle_append_data_file(handle, name.c_str(), name.size(), record[1], &error);
+            char name[16];
+            const int length = std::snprintf(name, sizeof(name), "f%zu.bin", index);
+            kovra_handle_append_data_file(handle, name, static_cast<size_t>(length), record[1],
+                                          &error);
             break;
         }
         case 1:
