@@ -8,6 +8,7 @@
 // that are no regular files, failing system calls, and each code path of the
 // sector check over intact and damaged sectors.
 //   kovra_make_read_seeds DIRECTORY
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -179,15 +180,16 @@ void add_audio_seeds(std::vector<seed> &all, const std::string &scratch) {
 }
 
 // Sectors that the check reads with each of its code paths (byte 42's
-// high bits): intact ones of both modes, and each of them damaged in its
-// data, its EDC and its parity.
+// high bits): intact ones of both modes, one of zeros, and others damaged
+// in their data, EDC and parity.
 void add_check_path_seeds(std::vector<seed> &all) {
     std::vector<uint8_t> image = coded_mode1_sectors(0, 4);
     append(image, mixed_mode2(4, 4));
-    image[2352 + 100] ^= 1;         // the data of a MODE1 sector
-    image[2 * 2352 + 2100] ^= 0x80; // the P parity of one
-    image[3 * 2352 + 2300] ^= 4;    // the Q parity of one
-    image[5 * 2352 + 2073] ^= 0x10; // the EDC of a form 1 sector
+    std::fill_n(image.begin(), 2352, uint8_t{0}); // a sector never written
+    image[2352 + 100] ^= 1;                       // the data of a MODE1 sector
+    image[2 * 2352 + 2100] ^= 0x80;               // the P parity of one
+    image[3 * 2352 + 2300] ^= 4;                  // the Q parity of one
+    image[5 * 2352 + 2073] ^= 0x10;               // the EDC of a form 1 sector
     const std::string sheet = "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\n"
                               "INDEX 01 00:00:00\nTRACK 02 MODE2/2352\nINDEX 01 00:00:04\n";
     for (uint8_t path = 1; path <= 6; path++) {

@@ -550,6 +550,9 @@ class exerciser {
                 error);
         refused(kovra_sector_check(nullptr, 2352, KOVRA_TRACK_TYPE_MODE1_2352, &check, &error),
                 error);
+        refused(
+            kovra_sector_check(buffer_.data(), 2352, KOVRA_TRACK_TYPE_MODE1_2352, nullptr, &error),
+            error);
         // The handle's and the library's settings.
         int codepage = 0;
         int32_t warnings = 0;
