@@ -32,7 +32,8 @@ tracks as 'NAME (Track N).wav' (16-bit stereo PCM at 44100 Hz); NAME is the
 cue sheet's name without .cue, N has two digits on a disc of 10 tracks or
 more. WAV files carry the cue sheet's track title, performer, album (the
 disc's title), comment (REM COMMENT) and track number in a LIST/INFO chunk
-when the sheet gives any of the texts.
+when the sheet gives any of the texts; FLAC files carry the title, performer,
+album, track number, ISRC, REM DATE and REM GENRE as Vorbis comments.
 )";
 
 constexpr std::string_view extract_own_options =
