@@ -2205,25 +2205,24 @@ class ExtractNamesTest(ToolTest):
         self.write("flac.bin", b"".join(contents))
         disc = ['TITLE "Album"', 'PERFORMER "Disc Artist"', "REM DATE 1994", 'REM GENRE "Synth Pop"']
         tagged = self.flac_sheet("tagged", disc, [own for own, _ in self.FLAC_TRACKS])
+        plain = self.flac_sheet("plain", [], [[], [], []])
         # A comment is no Vorbis comment of ours: its sheet tags no FLAC file.
-        untagged = {
-            "plain": self.flac_sheet("plain", [], [[], [], []]),
-            "commented": self.flac_sheet("commented", ['REM COMMENT "disc"'], [['REM COMMENT "own"'], [], []]),
-        }
-        files = self.extract(tagged, "tagged", "--flac")
-        plain = {label: self.extract(cue, label, "--flac") for label, cue in untagged.items()}
+        commented = self.flac_sheet("commented", ['REM COMMENT "disc"'], [['REM COMMENT "own"'], [], []])
+        files = {label: self.extract(cue, label, "--flac")
+                 for label, cue in (("tagged", tagged), ("plain", plain), ("commented", commented))}
         for number, (_, comments) in enumerate(self.FLAC_TRACKS, 1):
             with self.subTest(track=number):
-                path = os.path.join(self.path("tagged"), "tagged (Track %d).flac" % number)
+                name = "(Track %d).flac" % number
+                path = os.path.join(self.path("tagged"), "tagged " + name)
                 self.assertEqual(flac_comments(path), comments)
                 self.assertEqual(flac_samples(path), contents[number - 1])
-                types, frames = flac_blocks(files["tagged (Track %d).flac" % number])
+                types, frames = flac_blocks(files["tagged"]["tagged " + name])
                 self.assertEqual(types, [0, 4])  # STREAMINFO, VORBIS_COMMENT
-                for label in untagged:
-                    data = plain[label]["%s (Track %d).flac" % (label, number)]
-                    self.assertEqual(data, plain["plain"]["plain (Track %d).flac" % number])
-                    self.assertEqual(flac_blocks(data)[1], frames)
-                    self.assertEqual(flac_comments(os.path.join(self.path(label), "%s (Track %d).flac" % (label, number))), [])
+                # Untagged files are the encoder's own, with the same frames.
+                untagged = files["plain"]["plain " + name]
+                self.assertEqual(flac_comments(os.path.join(self.path("plain"), "plain " + name)), [])
+                self.assertEqual(flac_blocks(untagged), ([0, 4], frames))
+                self.assertEqual(files["commented"]["commented " + name], untagged)
 
     # (codepage, album, performer, [(track title, its file name without the extension)])
     CODEPAGE_SHEETS = [
@@ -2253,17 +2252,17 @@ class ExtractNamesTest(ToolTest):
                 cue = self.write(name + ".cue", crlf(lines).encode("cp" + codepage))
                 forms = [("wav", ())] + ([("flac", ("--flac",))] if FLAC and shutil.which("metaflac") else [])
                 for extension, options in forms:
-                    directory = "%s-%s" % (name, extension)
+                    directory = name + "-" + extension
                     files = self.extract(cue, directory, "--codepage", codepage, "--names", "title", *options)
-                    self.assertEqual(sorted(files), sorted("%s.%s" % (file, extension) for _, file in tracks))
+                    self.assertEqual(sorted(files), sorted(file + "." + extension for _, file in tracks))
                     for number, (title, file) in enumerate(tracks, 1):
-                        tags = [("TITLE", title), ("ARTIST", performer), ("ALBUM", album), ("TRACKNUMBER", str(number))]
+                        texts = (title, performer, album, str(number))
                         if extension == "wav":
-                            self.assertEqual(info_values(riff_chunks(files[file + ".wav"])),
-                                             {"INAM": title, "IART": performer, "IPRD": album, "ITRK": str(number)})
+                            found = info_values(riff_chunks(files[file + ".wav"]))
+                            self.assertEqual(found, dict(zip(("INAM", "IART", "IPRD", "ITRK"), texts)))
                         else:
-                            self.assertEqual(flac_comments(os.path.join(self.path(directory), file + ".flac")), tags)
-
+                            found = flac_comments(os.path.join(self.path(directory), file + ".flac"))
+                            self.assertEqual(found, list(zip(("TITLE", "ARTIST", "ALBUM", "TRACKNUMBER"), texts)))
 
 class DocumentationTest(unittest.TestCase):
     COMMANDS = ("info", "read", "verify", "split", "merge", "extract")
