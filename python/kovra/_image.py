@@ -28,6 +28,9 @@ _READING_EXACT = 0  # KOVRA_READING_EXACT
 _READING_LENIENT = 1  # KOVRA_READING_LENIENT
 _UTF8 = 0
 _C_INT_RANGE = range(-(2**31), 2**31)
+# What a read makes for the buffer, looked up once.
+_byref = ctypes.byref
+_c_char = ctypes.c_char
 _WIDE_ENCODING = "utf-16-le" if sys.byteorder == "little" else "utf-16-be"
 # The tool's names of the codecs (KOVRA_DECODED_CODEC_*).
 _CODEC_NAMES = {1: "FLAC", 2: "Ogg Vorbis", 3: "Ogg Opus", 4: "MP3", 5: "AIFF", 6: "WAVE"}
@@ -67,10 +70,16 @@ class Image(Unshared):
         self._library = library
         self._handle: Optional[ctypes.c_void_p] = handle
         self._lock = threading.Lock()
-        # The reads of the disc stream: the function looked up once, and the
-        # error out-parameter reused under the lock (a failure frees what it
+        # The reads of the disc stream call the function without parameter
+        # types, with arguments made once and reused under the lock: the
+        # handle, the offset (set for each read), the size (made again when
+        # it changes) and the error out-parameter (a failure frees what it
         # held; a success leaves it null).
-        self._read_buffer_at_offset = library.kovra_handle_read_buffer_at_offset
+        self._read_buffer_at_offset = _library.unchecked(library, "kovra_handle_read_buffer_at_offset")
+        self._read_handle = ctypes.c_void_p.from_param(handle.value)
+        self._read_offset = ctypes.c_int64()
+        self._read_size = 0
+        self._read_size_argument = ctypes.c_uint64.from_param(0)
         self._read_error = ctypes.c_void_p()
         self._read_error_reference = ctypes.byref(self._read_error)
         self._cue_sheet = cue_sheet
@@ -193,15 +202,25 @@ class Image(Unshared):
             if self._handle is None:
                 raise ValueError("I/O operation on a closed image")
             return 0
-        target = ctypes.c_char.from_buffer(buffer)
         lock = self._lock
         lock.acquire()
         try:
-            handle = self._handle
-            if handle is None:
+            if self._handle is None:
                 raise ValueError("I/O operation on a closed image")
-            count: int = self._read_buffer_at_offset(handle, ctypes.addressof(target), size, offset,
-                                                     self._read_error_reference)
+            if size != self._read_size:
+                self._read_size_argument = ctypes.c_uint64.from_param(size)
+                self._read_size = size
+            self._read_offset.value = offset
+            # The ctypes object over the buffer's first byte holds an export
+            # of the buffer for the call only: no thread can resize it while
+            # the library writes into it, and the caller can once it returns.
+            count: int = self._read_buffer_at_offset(
+                self._read_handle,
+                _byref(_c_char.from_buffer(buffer)),
+                self._read_size_argument,
+                self._read_offset,
+                self._read_error_reference,
+            )
             if count == -1:
                 try:
                     raise_failure(self._library, self._read_buffer_at_offset, self._read_error,
@@ -212,8 +231,6 @@ class Image(Unshared):
             return count
         finally:
             lock.release()
-            # The buffer stays exported while the ctypes object over it lives.
-            del target
 
     def _locate(self, failure: SectorError, offset: int, size: int) -> None:
         """Sets the sector and the track of a failed read of size bytes at
