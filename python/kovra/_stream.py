@@ -4,8 +4,9 @@
 from __future__ import annotations
 
 import io
-from typing import TYPE_CHECKING, Callable, Optional, Union
+from typing import TYPE_CHECKING, Union
 
+from kovra._stream_read import Cursor
 from kovra._unshared import Unshared
 
 if TYPE_CHECKING:
@@ -29,10 +30,10 @@ class Stream(Unshared, io.RawIOBase):
     def __init__(self, image: Image) -> None:
         super().__init__()
         self._image = image
-        self._cursor = _Cursor(image)
-        # Reads go straight to the cursor, a plain object whose attributes
-        # cost a fraction of a file object's.
-        self.readinto = self._cursor.readinto  # type: ignore[method-assign]
+        self._cursor = Cursor(image, 0)
+        # Reads go straight to the cursor, whose attributes cost a fraction
+        # of a file object's.
+        self.readinto = self._cursor.readinto  # type: ignore[assignment]
 
     def _check_usable(self) -> None:
         if self.closed:
@@ -55,7 +56,7 @@ class Stream(Unshared, io.RawIOBase):
 
     def close(self) -> None:
         """Closes the stream; the image stays open."""
-        self._cursor.read = None
+        self._cursor.reads = None
         super().close()
 
     def readall(self) -> bytes:
@@ -95,28 +96,3 @@ class Stream(Unshared, io.RawIOBase):
 
     def __repr__(self) -> str:
         return "<kovra.Stream of %r at %d>" % (self._image.cue_sheet, self._cursor.position)
-
-
-class _Cursor:
-    """The position of a stream and its reads there."""
-
-    __slots__ = ("image", "read", "position")
-
-    def __init__(self, image: Image) -> None:
-        self.image = image
-        # The image's read while the stream is open; None once it is closed.
-        self.read: Optional[Callable[[bytearray, int, int], int]] = image._read_into
-        self.position = 0
-
-    def readinto(self, buffer: Union[bytearray, memoryview]) -> int:
-        read = self.read
-        if read is None:
-            raise ValueError("I/O operation on a closed stream")
-        # The position is always an int of 0 or more: a bytearray needs no
-        # more checks than the read's own, which refuses a closed image.
-        if type(buffer) is bytearray:
-            count = read(buffer, len(buffer), self.position)
-        else:
-            count = self.image.read_at(buffer, self.position)
-        self.position += count
-        return count
