@@ -14,10 +14,10 @@ reference looked up once (the cheapest form of the call), the file into a
 bytearray. The loops take turns in rounds, in the opposite order every other
 round, so that each round's ratio of the stream to bare ctypes compares
 loops that ran side by side under the same load. Printed: the median time of
-each loop, and the median of the rounds' ratios with its quartiles and
-extremes (the spread says how noisy the machine was); the ratio should stay
-within 1.15. --cpus pins the process to a list of cores. Exit status 0
-whatever the ratios: the table is the result.
+each loop, the median of the rounds' ratios with its quartiles and extremes
+(the spread says how noisy the machine was), which should stay within 1.15,
+and what the stream adds to each call. --cpus pins the process to a list of
+cores. Exit status 0 whatever the ratios: the table is the result.
 """
 
 import argparse
@@ -123,7 +123,10 @@ def main():
 
     stream, bare, file = times["Image.stream().readinto"], times["bare ctypes"], times["file readinto"]
     medians = {name: statistics.median(values) for name, values in times.items()}
-    print("%d MiB in reads of 64 KiB, %d rounds, load average %.1f" % (arguments.mebibytes, arguments.rounds, os.getloadavg()[0]))
+    print(
+        "%d MiB in reads of 64 KiB, %d rounds, load average %.1f"
+        % (arguments.mebibytes, arguments.rounds, os.getloadavg()[0])
+    )
     for name, median in medians.items():
         print("  %-24s %8.2f ms  %5.2fx the file reads" % (name, median * 1000, median / medians["file readinto"]))
     ratios = sorted(s / b for s, b in zip(stream, bare))
@@ -132,7 +135,12 @@ def main():
         "stream / bare ctypes per round: median %.3f, quartiles %.3f-%.3f, range %.3f-%.3f (target: at most 1.15)"
         % (statistics.median(ratios), quartiles[0], quartiles[2], ratios[0], ratios[-1])
     )
-    print("bare ctypes / file reads per round: median %.3f" % statistics.median(b / f for b, f in zip(bare, file)))
+    calls = arguments.mebibytes * 1024 * 1024 // CHUNK
+    print(
+        "the stream's cost beyond bare ctypes: median %.0f ns a call; bare ctypes / file reads per round: median %.3f"
+        % (statistics.median((s - b) / calls * 1e9 for s, b in zip(stream, bare)),
+           statistics.median(b / f for b, f in zip(bare, file)))
+    )
 
 
 if __name__ == "__main__":
