@@ -15,8 +15,10 @@ from kovra import _library
 if TYPE_CHECKING:
     from kovra._image import Image
 
+# Looked up once: a method of a ctypes type is found through its metaclass,
+# slowly enough to show in every read.
 _byref = ctypes.byref
-_c_char = ctypes.c_char
+_over_first_byte = ctypes.c_char.from_buffer
 
 
 class StreamReads:
@@ -84,7 +86,7 @@ class Cursor:
             # of the buffer for the call only: no thread can resize it while
             # the library writes into it, and the caller can once it returns.
             count: int = reads.function(
-                handle, _byref(_c_char.from_buffer(buffer)), reads.size_argument, reads.offset, reads.error_reference
+                handle, _byref(_over_first_byte(buffer)), reads.size_argument, reads.offset, reads.error_reference
             )
             if count == -1:
                 self.image._read_failed(reads, size, offset)
