@@ -227,6 +227,11 @@ void exercise_file_io_pool(const std::vector<std::filesystem::path> &paths,
     for (int entry = 0; entry < entries; entry++) {
         vorrel_handle *handle = file_handle(paths[static_cast<size_t>(entry)], input.options);
         if (handle == nullptr) break;
+        // The first handle comes to the pool open, which counts it from its
+        // first use.
+        if (entry == 0 && vorrel_handle_open(handle, VORREL_ACCESS_FLAG_READ, &error) != 1) {
+            consume(error);
+        }
         if (vorrel_pool_set_handle(pool, entry, handle, VORREL_ACCESS_FLAG_READ, &error) != 1) {
             vorrel_handle_free(&handle, nullptr);
             break;

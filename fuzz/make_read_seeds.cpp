@@ -141,6 +141,7 @@ void add_audio_seeds(std::vector<seed> &all, const std::string &scratch) {
         {"flac_mono", "WAVE", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100},
         {"flac_48000", "WAVE", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000},
         {"flac_24", "BINARY", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 44100},
+        {"opus", "WAVE", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000},
     };
     for (const auto &file : files) {
         const std::vector<uint8_t> bytes =
@@ -157,6 +158,19 @@ void add_audio_seeds(std::vector<seed> &all, const std::string &scratch) {
     const std::string two_tracks = "FILE \"a.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
                                    "TRACK 02 AUDIO\nINDEX 00 00:00:01\nINDEX 01 00:00:02\n";
     all.push_back({"audio_flac_two_tracks", two_tracks, {flac}});
+    // A stream damaged in its middle, and one that is no stream past its
+    // signature.
+    std::vector<uint8_t> damaged = flac;
+    for (size_t at = damaged.size() / 2; at < damaged.size() / 2 + 64; at++)
+        damaged[at] ^= 0xa5;
+    all.push_back({"audio_flac_damaged", two_tracks, {damaged}});
+    std::vector<uint8_t> garbage(flac.begin(), flac.begin() + 4);
+    garbage.resize(4096, 0x5a);
+    all.push_back({"audio_flac_garbage", two_tracks, {garbage}});
+    // Ogg Vorbis, which is sought by decoding from the start.
+    const std::vector<uint8_t> ogg =
+        encoded_audio(scratch, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 4 * sector_frames);
+    if (!ogg.empty()) all.push_back({"audio_ogg_two_tracks", two_tracks, {ogg}});
     all.push_back({"audio_flac_cut",
                    two_tracks,
                    {std::vector<uint8_t>(flac.begin(), flac.begin() + static_cast<std::ptrdiff_t>(
