@@ -33,8 +33,10 @@ void refused(int64_t result, tesk_error *&error) {
 }
 
 // An IO handle for the file at path, or null: its decoded samples when it
-// holds audio that the library decodes, else its bytes.
-vorrel_handle *file_handle(const std::filesystem::path &path, uint8_t options) {
+// holds audio that the library decodes (then decoded is set), else its
+// bytes.
+vorrel_handle *file_handle(const std::filesystem::path &path, uint8_t options,
+                           bool *decoded_samples = nullptr) {
     tesk_error *error = nullptr;
     vorrel_handle *handle = nullptr;
     kovra_audio_format format = {kovra_audio_format_kind::stored, nullptr};
@@ -45,6 +47,7 @@ vorrel_handle *file_handle(const std::filesystem::path &path, uint8_t options) {
         vorrel_handle *decoded = nullptr;
         if (kovra_audio_decoder_initialize(&decoded, &handle, format.name, &error) == 1) {
             handle = decoded;
+            if (decoded_samples != nullptr) *decoded_samples = true;
         }
     }
     consume(error);
@@ -55,6 +58,34 @@ vorrel_handle *file_handle(const std::filesystem::path &path, uint8_t options) {
     }
     consume(error);
     return handle;
+}
+
+// The decoder's calls that it refuses, on a decoding handle never opened,
+// then opened: reads and sizes before the open, write access, a seek past
+// the largest offset, and arguments missing.
+void misuse_decoder(vorrel_handle *decoded) {
+    tesk_error *error = nullptr;
+    uint8_t byte = 0;
+    uint64_t size = 0;
+    int codec = 0;
+    refused(vorrel_handle_get_size(decoded, &size, &error), error);
+    refused(vorrel_handle_read_buffer(decoded, &byte, 1, &error), error);
+    refused(vorrel_handle_open(decoded, VORREL_ACCESS_FLAG_READ | VORREL_ACCESS_FLAG_WRITE, &error),
+            error);
+    refused(kovra_audio_decoder_get_form(decoded, nullptr, &size, &error), error);
+    refused(kovra_audio_decoder_get_form(decoded, &codec, nullptr, &error), error);
+    refused(kovra_audio_decoder_get_form(nullptr, &codec, &size, &error), error);
+    if (vorrel_handle_open(decoded, VORREL_ACCESS_FLAG_READ, &error) == 1) {
+        vorrel_handle_seek_offset(decoded, INT64_MAX, SEEK_END, &error);
+        consume(error);
+        vorrel_handle_read_buffer(decoded, nullptr, 1, &error);
+    }
+    consume(error);
+    vorrel_handle *other = nullptr;
+    refused(kovra_audio_decoder_initialize(nullptr, &other, "FLAC", &error), error);
+    refused(kovra_audio_decoder_initialize(&decoded, &other, "FLAC", &error), error);
+    refused(kovra_audio_decoder_initialize(&other, nullptr, "FLAC", &error), error);
+    refused(kovra_audio_decoder_initialize(&other, &other, "FLAC", &error), error);
 }
 
 // The ranges that the handle recorded, and one past them.
@@ -114,9 +145,11 @@ void step(vorrel_pool *pool, int entries, uint8_t kind, uint32_t position,
 }
 
 // The pool's and the handles' calls with arguments out of range or in a
-// state that they refuse; pool holds entries handles, the first of them
-// over path.
-void misuse(vorrel_pool *pool, int entries, const std::filesystem::path &path) {
+// state that they refuse; pool holds a handle for each path, and the paths
+// of decoded audio get the decoder's refusals too.
+void misuse(vorrel_pool *pool, const std::vector<std::filesystem::path> &paths) {
+    const int entries = static_cast<int>(paths.size());
+    const std::filesystem::path &path = paths.front();
     tesk_error *error = nullptr;
     uint8_t byte = 0;
     uint64_t size = 0;
@@ -168,6 +201,12 @@ void misuse(vorrel_pool *pool, int entries, const std::filesystem::path &path) {
         refused(vorrel_handle_get_offset_read(second, -1, &offset, &size, &error), error);
     }
     vorrel_handle_free(&second, nullptr);
+    for (const std::filesystem::path &audio : paths) {
+        bool decoded = false;
+        vorrel_handle *decoding = file_handle(audio, 0, &decoded);
+        if (decoded) misuse_decoder(decoding);
+        vorrel_handle_free(&decoding, nullptr);
+    }
     // A handle whose source has no operations at all.
     int source = 0;
     vorrel_handle *bare = nullptr;
@@ -246,7 +285,7 @@ void exercise_file_io_pool(const std::vector<std::filesystem::path> &paths,
         consume(error);
     }
     if (handles.size() == paths.size()) {
-        if (input.misuse) misuse(pool, entries, paths.front());
+        if (input.misuse) misuse(pool, paths);
         std::vector<uint8_t> buffer(largest_read);
         for (size_t at = 0; at < sizeof(input.steps); at += 4) {
             const uint8_t *bytes = input.steps + at;

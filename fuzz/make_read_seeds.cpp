@@ -158,6 +158,7 @@ void add_audio_seeds(std::vector<seed> &all, const std::string &scratch) {
     const std::string two_tracks = "FILE \"a.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
                                    "TRACK 02 AUDIO\nINDEX 00 00:00:01\nINDEX 01 00:00:02\n";
     all.push_back({"audio_flac_two_tracks", two_tracks, {flac}});
+    all.push_back({"audio_flac_misuse", two_tracks, {flac}, 0, 0, 8});
     // A stream damaged in its middle, and one that is no stream past its
     // signature.
     std::vector<uint8_t> damaged = flac;
