@@ -304,6 +304,8 @@ class exerciser {
         consume(error);
         kovra_data_file_get_type(data_file, nullptr, &error);
         consume(error);
+        refused(kovra_data_file_set_filename(data_file, "x.bin", SIZE_MAX, &error), error);
+        refused(kovra_handle_get_data_file(handle_, index, &data_file, &error), error); // taken
         kovra_data_file_free(&data_file, nullptr);
         refused(kovra_data_file_get_filename_size(nullptr, &size, &error), error);
         refused(kovra_data_file_get_type(nullptr, nullptr, &error), error);
@@ -311,6 +313,9 @@ class exerciser {
         refused(kovra_handle_append_data_file(handle_, nullptr, 1, KOVRA_FILE_TYPE_BINARY, &error),
                 error);
         refused(kovra_handle_append_data_file(handle_, "x.bin", 5, 0xff, &error), error);
+        refused(kovra_handle_append_data_file(handle_, "x.bin", SIZE_MAX, KOVRA_FILE_TYPE_BINARY,
+                                              &error),
+                error);
         refused(kovra_handle_append_data_file_wide(nullptr, u"x.bin", 5, KOVRA_FILE_TYPE_BINARY,
                                                    &error),
                 error);
