@@ -34,11 +34,13 @@
 
 #include <kovra.h>
 
+#include "fennic/fennic_directory.h"
 #include "fennic/fennic_file.h"
 #include "file_io_pool_exercise.h"
 #include "read_path_input.h"
 #include "system_call_faults.h"
 #include "tesk/tesk_error.h"
+#include "tesk/tesk_memory.h"
 #include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
 
@@ -168,7 +170,7 @@ void write_file(const std::filesystem::path &path, const std::vector<uint8_t> &b
 
 // The platform file's and the file IO handle's checks of their arguments
 // and of their state, around the file at path: each of these calls is
-// refused.
+// refused. The search of its directory without regard to case runs too.
 void misuse_file_layers(const std::filesystem::path &path) {
     tesk_error *error = nullptr;
     const auto refused = [&error](int64_t result) {
@@ -242,6 +244,33 @@ void misuse_file_layers(const std::filesystem::path &path) {
     }
     consume(error);
     vorrel_file_io_handle_free(&file_io_handle, nullptr);
+
+    // The search of a directory without regard to case: the sheet's name in
+    // upper case beside it, a name in the working directory, and its
+    // refusals.
+    const std::string folder = path.parent_path().native();
+    const std::basic_string<kovra_wide_char_t> wide_folder(folder.begin(), folder.end());
+    const std::u16string upper = u"DISC.CUE";
+    kovra_wide_char_t *entry = nullptr;
+    size_t entry_size = 0;
+    for (const size_t length : {wide_folder.size(), size_t{0}}) {
+        if (fennic_directory_find_ignoring_case(wide_folder.c_str(), length, upper.c_str(),
+                                                upper.size(), &entry, &entry_size, &error) == -1) {
+            consume(error);
+        }
+        tesk_memory_free(entry);
+        entry = nullptr;
+    }
+    refused(fennic_directory_find_ignoring_case(nullptr, 1, upper.c_str(), upper.size(), &entry,
+                                                &entry_size, &error));
+    refused(fennic_directory_find_ignoring_case(wide_folder.c_str(), wide_folder.size(), nullptr, 0,
+                                                &entry, &entry_size, &error));
+    refused(fennic_directory_find_ignoring_case(wide_folder.c_str(), wide_folder.size(),
+                                                upper.c_str(), upper.size(), nullptr, &entry_size,
+                                                &error));
+    refused(fennic_directory_find_ignoring_case(wide_folder.c_str(), wide_folder.size(),
+                                                upper.c_str(), upper.size(), &entry, nullptr,
+                                                &error));
 
     vorrel_handle *handle = nullptr;
     refused(vorrel_file_initialize(nullptr, &error));
