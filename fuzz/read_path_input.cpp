@@ -588,10 +588,16 @@ class exerciser {
             refused(kovra_handle_open(fresh, "disc.cue", 0, &error), error);
             refused(kovra_handle_open(fresh, "disc.cue", KOVRA_ACCESS_FLAG_WRITE, &error), error);
             refused(kovra_handle_open_data_files(fresh, &error), error);
+            refused(
+                kovra_handle_open_file_io_handle(fresh, nullptr, KOVRA_ACCESS_FLAG_READ, &error),
+                error);
         }
         consume(error);
         kovra_handle_free(&fresh, nullptr);
         refused(kovra_handle_initialize(nullptr, &error), error);
+        refused(kovra_handle_open_file_io_handle(nullptr, nullptr, KOVRA_ACCESS_FLAG_READ, &error),
+                error);
+        refused(kovra_handle_close(nullptr, &error), error);
         refused(kovra_handle_free(nullptr, &error), error);
         // The notify stream: a file that cannot be opened leaves none, then
         // /dev/null again.
