@@ -33,8 +33,8 @@ void refused(int64_t result, tesk_error *&error) {
 }
 
 // An IO handle for the file at path, or null: its decoded samples when it
-// holds audio that the library decodes (then decoded is set), else its
-// bytes.
+// holds audio that the library decodes (then *decoded_samples is set), else
+// its bytes.
 vorrel_handle *file_handle(const std::filesystem::path &path, uint8_t options,
                            bool *decoded_samples = nullptr) {
     tesk_error *error = nullptr;
