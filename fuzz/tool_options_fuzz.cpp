@@ -7,11 +7,15 @@
 // second zero byte and the bytes of the cue sheet. The first element names
 // the command ("verify", anything else runs info). The sheet is written to a
 // file of its own in a temporary directory that also holds a few data files
-// (below), and the vector ends with "--" and the sheet's
-// path, so that an operand of the input only ever makes two, which the
-// commands refuse: no file outside the directory is opened, none is written.
+// (below), and the vector ends with "--" and the sheet's path. The commands
+// run with that directory as the working directory, and the input's
+// elements have each "/" made "_" and each ".." made "._", so that an
+// operand of the input (a further sheet, or a folder that verify -r walks)
+// names nothing outside it: no file outside the directory is opened, none is
+// written.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +35,7 @@ namespace {
 constexpr size_t maximum_elements = 64;
 
 std::string directory;
+std::string working_directory; // the process's own, restored after each run
 
 std::string sheet_path() {
     return directory + "/disc.cue";
@@ -55,6 +60,15 @@ std::vector<uint8_t> data_file_bytes(size_t index) {
     return bytes;
 }
 
+// An element of the input confined to the directory (see above).
+std::string confined(std::string element) {
+    std::replace(element.begin(), element.end(), '/', '_');
+    for (size_t at = element.find(".."); at != std::string::npos; at = element.find("..", at)) {
+        element[at + 1] = '_';
+    }
+    return element;
+}
+
 void remove_directory() {
     for (const char *name : data_files)
         unlink((directory + "/" + name).c_str());
@@ -69,6 +83,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (mkdtemp(name) == nullptr) std::abort();
     directory = name;
     std::atexit(remove_directory);
+    std::vector<char> here(4096);
+    if (getcwd(here.data(), here.size()) == nullptr) std::abort();
+    working_directory = here.data();
     for (size_t index = 0; index < std::size(data_files); index++) {
         const std::vector<uint8_t> bytes = data_file_bytes(index);
         std::ofstream(directory + "/" + data_files[index], std::ios::binary)
@@ -88,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<std::string> elements;
     for (size_t start = 0; start <= arguments.size() && elements.size() < maximum_elements;) {
         const size_t end = std::min(arguments.find('\0', start), arguments.size());
-        elements.push_back(arguments.substr(start, end - start));
+        elements.push_back(confined(arguments.substr(start, end - start)));
         start = end + 1;
     }
     const bool verify = !elements.empty() && elements.front() == "verify";
@@ -110,10 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kovra_tool::settings() = kovra_tool::Settings{};
     kovra_set_codepage(0, nullptr);
     const int argc = static_cast<int>(argv.size() - 1);
+    if (chdir(directory.c_str()) != 0) std::abort();
     if (verify) {
         kovra_tool::run_verify(argc, argv.data());
     } else {
         kovra_tool::run_info(argc, argv.data());
     }
+    if (chdir(working_directory.c_str()) != 0) std::abort();
     return 0;
 }

@@ -15,6 +15,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build=${2:-$root/build-fuzz}
+# An absolute path: the tool's target runs its commands in a directory of its
+# own, and the fuzzer writes crash inputs there by this path.
+mkdir -p "$build" && build=$(cd "$build" && pwd)
 
 # The scanner's keyword rules ("CATALOG", {REM_GAP}"LEAD-OUT") and the names
 # of the parser's type tables ({"AUDIO", ...}).
