@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,11 @@ bool parse_datafile(const std::string &text, const std::string &name, Datafile &
 // The bytes of the file at path, or of the one datafile (.dat or .xml) in it
 // when it is a ZIP archive. False with a message.
 bool read_datafile_text(const std::string &path, std::string &text, std::string &message);
+
+// The host's parts of reading a datafile: the file at path (UTF-8) opened for
+// reading, null with errno set; the one datafile in the ZIP archive at path,
+// false with a message (always on Windows, which reads no archive).
+FILE *open_datafile(const std::string &path);
+bool read_zipped_datafile(const std::string &path, std::string &text, std::string &message);
 
 } // namespace kovra_tool
