@@ -698,7 +698,7 @@ int verify_one(const std::string &cue_sheet, VerifyRun &run, std::string &json_t
     const uint64_t failed = verifier.failed_sectors();
     std::optional<GameMatch> match;
     if (run.datafile != nullptr) {
-        match = run.datafile->match(track_hashes);
+        match = run.datafile->match(track_hashes, cue_sheet);
     }
     if (run.json) {
         json_text = json_report(cue_sheet, layout, &verifier, track_hashes, warnings, std::nullopt,
@@ -737,6 +737,7 @@ int verify_one(const std::string &cue_sheet, VerifyRun &run, std::string &json_t
         outcome = SheetOutcome::verified;
     }
     warn_about_recovered_reads();
+    if (match) print_warnings(game_match_warnings(*match, cue_sheet));
     return finish_one(cue_sheet, run, failed, unhashed, warnings, match ? &*match : nullptr);
 }
 
