@@ -10,6 +10,7 @@
 #include <shlwapi.h>
 #include <xmllite.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -58,6 +59,12 @@ struct FaultText {
 };
 constexpr FaultText fault_texts[] = {
     {static_cast<HRESULT>(MX_E_INPUTEND), "unexpected end of input", true},
+    {static_cast<HRESULT>(WC_E_QUOTE), "a quote is missing", false},
+    {static_cast<HRESULT>(WC_E_GREATERTHAN), "'>' is missing", false},
+    {static_cast<HRESULT>(WC_E_EQUAL), "'=' is missing", false},
+    {static_cast<HRESULT>(WC_E_WHITESPACE), "a space is missing", false},
+    {static_cast<HRESULT>(WC_E_NAMECHARACTER), "not a character of a name", false},
+    {static_cast<HRESULT>(WC_E_SYNTAX), "syntax error", false},
     {static_cast<HRESULT>(MX_E_ENCODING), "not in the encoding that it declares", false},
     {static_cast<HRESULT>(XML_E_INVALIDENCODING), "not in the encoding that it declares", false},
     {static_cast<HRESULT>(WC_E_ELEMENTMATCH), "mismatched tag", false},
@@ -66,6 +73,13 @@ constexpr FaultText fault_texts[] = {
     {static_cast<HRESULT>(WC_E_ROOTELEMENT), "junk after document element", false},
     {static_cast<HRESULT>(WC_E_XMLCHARACTER), "not a character of XML", false},
 };
+
+// Whether line is the last of text and ends it unfinished: where a
+// download that stopped early breaks off.
+bool breaks_off_on(const std::string &text, unsigned long line) {
+    const auto lines = static_cast<unsigned long>(std::count(text.begin(), text.end(), '\n')) + 1;
+    return line == lines && !text.empty() && text.back() != '>';
+}
 
 std::string utf8(const WCHAR *text, UINT length) {
     return utf8_from_utf16(WideStringView(text, length));
@@ -88,7 +102,7 @@ bool node_texts(IXmlReader &reader, std::string *name, std::string *value) {
 
 unsigned long line_of(IXmlReader &reader) {
     UINT line = 0;
-    return SUCCEEDED(reader.GetLineNumber(&line)) ? line : 0;
+    return SUCCEEDED(reader.GetLineNumber(&line)) && line > 0 ? line : 1;
 }
 
 // Feeds an element's start, with its attributes, to elements; an empty
@@ -143,13 +157,21 @@ bool read_xml_elements(const std::string &text, const std::string &file, Datafil
         message = file + ": cannot set up the XML reader";
         return false;
     }
-    // Open elements, to tell a document that ends inside one.
+    // Open elements, to tell a document that ends inside one. Every node
+    // takes at least a byte of the document: a reader that returns more
+    // nodes than that is stuck at the end of its input (Wine's returns
+    // whitespace there for ever).
     int open = 0;
+    size_t nodes = 0;
     bool seen = false;
     bool stopped = false;
     XmlNodeType type = XmlNodeType_None;
     HRESULT status = S_OK;
     while (!stopped && (status = reader->Read(&type)) == S_OK) {
+        if (++nodes > text.size()) {
+            status = static_cast<HRESULT>(MX_E_INPUTEND);
+            break;
+        }
         if (type == XmlNodeType_Element) {
             bool empty = false;
             status = start_element(*reader, elements, stopped, empty);
@@ -180,7 +202,9 @@ bool read_xml_elements(const std::string &text, const std::string &file, Datafil
         }
         char code[16];
         std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(status));
-        message = xml_fault(file, line_of(*reader), known != nullptr && known->truncated,
+        const unsigned long line = line_of(*reader);
+        message = xml_fault(file, line,
+                            (known != nullptr && known->truncated) || breaks_off_on(text, line),
                             known != nullptr ? known->text : std::string("XmlLite error ") + code);
         return false;
     }
