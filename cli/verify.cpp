@@ -61,7 +61,8 @@ constexpr std::string_view verify_own_options =
       --dat FILE       find each disc's game in the datafile FILE (Logiqx
                        XML, plain or in a .zip) by its track files' sizes and
                        SHA-1 (or CRC32), and report each track as ok or
-                       mismatch and the game's missing roms
+                       mismatch, the game's missing roms and whether the
+                       sheet itself is the game's
   -r, --recursive      verify every cue sheet below the FOLDERs
   -j, --jobs N         check and hash on N threads (default: one per core);
                        the output is the same whatever N
