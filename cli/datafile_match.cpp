@@ -144,14 +144,15 @@ GameMatch DatafileIndex::match(const std::vector<TrackHashes> &tracks,
     }
     for (const size_t index : unmatched) {
         const DatafileRom *at_place = index < in_order.size() ? in_order[index] : nullptr;
-        const auto left = std::find_if(unused.begin(), unused.end(), [](const DatafileRom *rom) {
-            return is_track_file_rom(*rom);
-        });
         if (at_place != nullptr && take(at_place)) {
             result.tracks[index].rom = at_place;
-        } else if (left != unused.end()) {
-            result.tracks[index].rom = *left;
-            unused.erase(left);
+            continue;
+        }
+        const auto first_left = std::find_if(
+            unused.begin(), unused.end(), [](const auto *rom) { return is_track_file_rom(*rom); });
+        if (first_left != unused.end()) {
+            result.tracks[index].rom = *first_left;
+            unused.erase(first_left);
         }
     }
     for (const DatafileRom &rom : game.roms) {
