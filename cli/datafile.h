@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A dump database's datafile: its games, each with the size and hashes of
 // its files (roms), read from the Logiqx XML form (<datafile>, <header>,
-// <game name> with <rom name size crc md5 sha1 sha256>), plain or in a ZIP
-// archive as the databases offer it for download.
+// <game name> with <rom name size crc md5 sha1 sha256>), plain or, on POSIX
+// hosts, in a ZIP archive as the databases offer it for download.
 #pragma once
 
 #include <cstdint>
