@@ -4,13 +4,20 @@
 // against it and reports the match as text and as JSON.
 //
 // The input is the datafile's XML text up to the first zero byte; each byte
-// after it is one of the disc's track files. A track byte names a rom of the
-// datafile, counted over every game (its value shifted right by two, modulo
-// the number of roms) and, in its two low bits, how the track file compares:
-// 0 with the rom's values, 1 one byte longer, 2 with other hashes, 3 not
-// read. A hash that the rom does not give is one of zeros in the track file.
+// after it, up to the next zero byte, is one of the disc's track files; the
+// bytes after that are the disc's cue sheet, written to a file in a
+// temporary directory. A track byte names a rom of the datafile, counted
+// over every game (its value shifted right by two, modulo the number of
+// roms) and, in its two low bits, how the track file compares: 0 with the
+// rom's values, 1 one byte longer, 2 with other hashes, 3 not read. A hash
+// that the rom does not give is one of zeros in the track file.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +30,13 @@
 namespace {
 
 constexpr size_t maximum_tracks = 99;
+
+std::string sheet_path; // the disc's cue sheet, in a directory of its own
+
+void remove_sheet() {
+    unlink(sheet_path.c_str());
+    rmdir(sheet_path.substr(0, sheet_path.rfind('/')).c_str());
+}
 
 // A hash of the track file: the rom's own, or zeros of its length where the
 // rom gives none; with its first digit changed for other hashes.
@@ -49,12 +63,23 @@ kovra_tool::TrackHashes track_file(const kovra_tool::DatafileRom &rom, uint8_t p
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    char name[] = "/tmp/kovra-datafile-fuzz-XXXXXX";
+    if (mkdtemp(name) == nullptr) std::abort();
+    sheet_path = std::string(name) + "/Disc (Europe).cue";
+    std::atexit(remove_sheet);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string input(reinterpret_cast<const char *>(data), size);
-    const size_t end_of_text = input.find('\0');
+    const size_t end_of_text = std::min(input.find('\0'), input.size());
     const std::string text = input.substr(0, end_of_text);
-    const std::string plans =
-        end_of_text == std::string::npos ? std::string() : input.substr(end_of_text + 1);
+    const std::string rest = end_of_text < input.size() ? input.substr(end_of_text + 1) : "";
+    const size_t end_of_plans = std::min(rest.find('\0'), rest.size());
+    const std::string plans = rest.substr(0, end_of_plans);
+    std::ofstream(sheet_path, std::ios::binary | std::ios::trunc)
+        << (end_of_plans < rest.size() ? rest.substr(end_of_plans + 1) : "");
 
     kovra_tool::Datafile datafile;
     std::string message;
@@ -75,11 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     const kovra_tool::DatafileIndex index(datafile);
-    const kovra_tool::GameMatch match = index.match(tracks);
+    const kovra_tool::GameMatch match = index.match(tracks, sheet_path);
     static FILE *const sink = std::fopen("/dev/null", "w");
     if (sink != nullptr) kovra_tool::print_game_match(sink, match, tracks);
     kovra_tool::JsonWriter json;
     kovra_tool::write_game_match(json, match, tracks);
-    kovra_tool::game_match_failure(match, "disc.cue");
+    kovra_tool::game_match_failure(match, sheet_path);
+    kovra_tool::game_match_warnings(match, sheet_path);
     return 0;
 }
