@@ -72,7 +72,7 @@ measure kovra_datafile_fuzz "$datafile_corpus"
   -ignore-filename-regex='(/fuzz/|/tests/|/build[^/]*/|/kovra/|/support/)' -show-region-summary=false \
   -show-functions=false | sed "s|$root/||" | tee "$build/tool-coverage.txt"
 "$cov" report -instr-profile="$build/fuzz.profdata" "$build/fuzz/kovra_datafile_fuzz" \
-  "$root"/cli/datafile_{xml,match,report}.cpp -show-region-summary=false -show-functions=false |
+  "$root"/cli/datafile_{xml,xml_posix,match,sheet,report}.cpp -show-region-summary=false -show-functions=false |
   sed "s|$root/||" | tee "$build/datafile-coverage.txt"
 
 # The line coverage of each group of files: the cue reader (kovra/cue), the
