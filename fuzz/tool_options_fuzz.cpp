@@ -12,7 +12,10 @@
 // elements have each "/" made "_" and each ".." made "._", so that an
 // operand of the input (a further sheet, or a folder that verify -r walks)
 // names nothing outside it: no file outside the directory is opened, none is
-// written.
+// written. verify reads every sector that the sheet lays out, and a sheet can
+// lay out an hour past its small data files, which takes seconds under the
+// sanitizers: a sheet whose lenient reading lays out more than
+// largest_verified_stream sectors runs info instead.
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +36,7 @@
 namespace {
 
 constexpr size_t maximum_elements = 64;
+constexpr uint64_t largest_verified_stream = 20000; // sectors, about 40 MB
 
 std::string directory;
 std::string working_directory; // the process's own, restored after each run
@@ -67,6 +71,24 @@ std::string confined(std::string element) {
         element[at + 1] = '_';
     }
     return element;
+}
+
+// The number of sectors of the stream that the sheet at path lays out, read
+// leniently as the tool reads it by default; 0 when it or its data files
+// cannot be opened (verify then stops at the open).
+uint64_t stream_sectors(const std::string &path) {
+    kovra_handle_t *handle = nullptr;
+    if (kovra_handle_initialize(&handle, nullptr) != 1) return 0;
+    uint64_t size = 0;
+    if (kovra_handle_set_reading(handle, KOVRA_READING_LENIENT, nullptr) != 1 ||
+        kovra_handle_open(handle, path.c_str(), KOVRA_ACCESS_FLAG_READ, nullptr) != 1 ||
+        kovra_handle_open_data_files(handle, nullptr) != 1 ||
+        kovra_handle_get_media_size(handle, &size, nullptr) != 1) {
+        size = 0;
+    }
+    kovra_handle_close(handle, nullptr);
+    kovra_handle_free(&handle, nullptr);
+    return size / 2048;
 }
 
 void remove_directory() {
@@ -108,15 +130,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         elements.push_back(confined(arguments.substr(start, end - start)));
         start = end + 1;
     }
-    const bool verify = !elements.empty() && elements.front() == "verify";
-    std::vector<std::string> vector = {verify ? "verify" : "info"};
-    vector.insert(vector.end(), elements.begin() + (elements.empty() ? 0 : 1), elements.end());
-    vector.push_back("--");
-    vector.push_back(sheet_path());
     {
         std::ofstream file(sheet_path(), std::ios::binary | std::ios::trunc);
         file << sheet;
     }
+    const bool verify = !elements.empty() && elements.front() == "verify" &&
+                        stream_sectors(sheet_path()) <= largest_verified_stream;
+    std::vector<std::string> vector = {verify ? "verify" : "info"};
+    vector.insert(vector.end(), elements.begin() + (elements.empty() ? 0 : 1), elements.end());
+    vector.push_back("--");
+    vector.push_back(sheet_path());
 
     std::vector<char *> argv;
     for (std::string &element : vector)
