@@ -40,6 +40,9 @@ seeds="$build/read-seeds"
 rm -rf "$seeds" && mkdir -p "$seeds"
 "$build/fuzz/kovra_make_read_seeds" "$seeds"
 
+# Leaks inside the libraries that the targets call are left to them.
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 # New inputs go into a scratch corpus; the seeds stay untouched.
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
