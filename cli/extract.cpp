@@ -87,20 +87,6 @@ struct ExtractOptions {
     bool title_names = false; // --names title
 };
 
-// Whether the disc stream converts the sectors of a data track type.
-bool converts(uint8_t type) {
-    switch (type) {
-    case KOVRA_TRACK_TYPE_MODE1_2048:
-    case KOVRA_TRACK_TYPE_MODE1_2352:
-    case KOVRA_TRACK_TYPE_MODE2_2048:
-    case KOVRA_TRACK_TYPE_MODE2_2336:
-    case KOVRA_TRACK_TYPE_MODE2_2352:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The form of track in the output and its file's extension.
 TrackForm form_of(const Track &track, const ExtractOptions &options, std::string &extension) {
     const bool raw = options.raw;
@@ -108,7 +94,7 @@ TrackForm form_of(const Track &track, const ExtractOptions &options, std::string
         extension = options.flac ? "flac" : "wav";
         return TrackForm::samples;
     }
-    if (!raw && converts(track.type)) {
+    if (!raw && user_data_offset(track.type)) {
         extension = "iso";
         return TrackForm::user_data;
     }

@@ -53,6 +53,7 @@ struct DataFile {
     // The bytes that hold its sectors (a WAVE file's data chunk), when the
     // data files are open.
     std::optional<uint64_t> sector_bytes;
+    uint64_t sector_offset = 0; // where those bytes begin in the file
     // How a data file of encoded audio is decoded (KOVRA_DECODED_CODEC_*, 0
     // for one read as stored), when the data files are open.
     int decoded_codec = 0;

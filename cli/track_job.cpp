@@ -94,7 +94,7 @@ std::optional<Failure> TrackJob::write_file(const std::string &path, const Fill 
     return std::nullopt;
 }
 
-bool TrackJob::check(int index, uint64_t disc_sector, const std::string &damage) {
+bool TrackJob::check(int index, TrackForm form, uint64_t disc_sector, const std::string &damage) {
     const Track &track = layout_.tracks[static_cast<size_t>(index)];
     // A pregap is often stored without valid error codes: it is copied as it is.
     if (disc_sector < track.index_01_sector()) {
@@ -103,9 +103,11 @@ bool TrackJob::check(int index, uint64_t disc_sector, const std::string &damage)
     if (!keep_going_) {
         return false;
     }
-    damaged_.push_back("sector " + std::to_string(disc_sector - track.first_sector) + " of track " +
-                       std::to_string(index + 1) + " (disc sector " + std::to_string(disc_sector) +
-                       ") is damaged: " + damage + "; copied as stored");
+    damaged_.push_back(
+        "sector " + std::to_string(disc_sector - track.first_sector) + " of track " +
+        std::to_string(index + 1) + " (disc sector " + std::to_string(disc_sector) +
+        ") is damaged: " + damage +
+        (form == TrackForm::user_data ? "; its user data copied as stored" : "; copied as stored"));
     return true;
 }
 
@@ -117,7 +119,7 @@ std::optional<Failure> TrackJob::copy_track(int index, TrackForm form, Gaps gaps
     }
     ProgressBar bar(copier.size(), progress && ProgressBar::terminal());
     return copier.run(bar, [&](int piece, uint64_t disc_sector, const std::string &damage) {
-        return check(piece, disc_sector, damage);
+        return check(piece, form, disc_sector, damage);
     });
 }
 

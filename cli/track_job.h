@@ -77,7 +77,8 @@ class TrackJob {
     const std::vector<std::string> &written() const { return written_; }
 
   private:
-    bool check(int index, uint64_t disc_sector, const std::string &damage);
+    // Whether a damaged sector of a file in form is kept, as stored.
+    bool check(int index, TrackForm form, uint64_t disc_sector, const std::string &damage);
 
     Image &image_;
     const Layout &layout_;
