@@ -82,6 +82,12 @@ struct Track {
     uint64_t pregap = 0;
     // The first sector of the track's INDEX 01 within its extent onwards.
     uint64_t index_01_sector() const { return first_sector + pregap; }
+    // The stored sector of its data file where the extent begins: the
+    // sectors of the extent before the track's start lie before the start
+    // in the same data file.
+    uint64_t extent_data_file_sector() const {
+        return data_file_start_sector - (start_sector - first_sector);
+    }
 };
 
 struct Layout {

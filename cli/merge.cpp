@@ -94,6 +94,9 @@ int run_merge(int argc, char **argv) {
     TrackJob job(image, layout, cue_sheet, options);
     std::optional<Failure> failure = job.check_outputs({bin_path, output});
     if (!failure) {
+        failure = job.leave_out_bytes_outside_tracks(bin_path);
+    }
+    if (!failure) {
         failure = job.write_file(bin_path, [&](int descriptor, bool progress) {
             std::optional<Failure> copy_failure;
             for (size_t index = 0; !copy_failure && index < layout.tracks.size(); index++) {

@@ -77,6 +77,9 @@ int split_one(const std::string &cue_sheet, const JobOptions &options) {
     std::optional<Failure> failure = job.check_outputs(paths);
     paths.pop_back();
     if (!failure) {
+        failure = job.leave_out_bytes_outside_tracks("the track files");
+    }
+    if (!failure) {
         failure = job.write_track_files(
             paths, std::vector<TrackForm>(paths.size(), TrackForm::stored), Gaps::own);
     }

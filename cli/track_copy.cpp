@@ -147,20 +147,15 @@ std::optional<bool> TrackCopier::copy_mapped(const TrackPiece &piece, const Sect
     const auto file_index = static_cast<size_t>(track.data_file_index);
     if (track.data_file_index < 0 || file_index >= layout_.data_files.size()) return std::nullopt;
     const DataFile &file = layout_.data_files[file_index];
-    // The extent's sectors lie in its data file from where the track's
-    // start lies less the sectors of the extent before the start.
-    const uint64_t before_start = track.start_sector - track.first_sector;
     // Samples are the stored bytes only where the file keeps them
     // little-endian.
     const bool as_stored = form_ != TrackForm::samples || file.type == KOVRA_FILE_TYPE_BINARY ||
                            file.type == KOVRA_FILE_TYPE_WAVE;
-    if (!track.has_extent || track.start_sector < track.first_sector ||
-        track.data_file_start_sector < before_start || file.decoded_codec != 0 ||
-        !file.sector_bytes || !as_stored) {
+    if (!track.has_extent || file.decoded_codec != 0 || !file.sector_bytes || !as_stored) {
         return std::nullopt;
     }
     const uint32_t stored_size = stored_sector_size(track.type);
-    const uint64_t at = (track.data_file_start_sector - before_start + piece.first) * stored_size;
+    const uint64_t at = (track.extent_data_file_sector() + piece.first) * stored_size;
     const uint64_t size = piece.count * stored_size;
     MappedRange range;
     if (at > *file.sector_bytes || *file.sector_bytes - at < size ||

@@ -12,6 +12,7 @@
 #include "open_image.h"
 #include "output.h"
 #include "output_file.h"
+#include "outside_tracks.h"
 #include "platform.h"
 #include "progress.h"
 #include "text.h"
@@ -67,6 +68,27 @@ std::optional<Failure> TrackJob::check_outputs(const std::vector<std::string> &p
             paths.begin() + static_cast<ptrdiff_t>(index)) {
             return Failure{"two outputs would be named " + paths[index], {}};
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> TrackJob::leave_out_bytes_outside_tracks(const std::string &files) {
+    const std::vector<std::string> runs = runs_outside_tracks(layout_);
+    if (runs.empty()) {
+        return std::nullopt;
+    }
+    if (!keep_going_) {
+        std::string line = "not in " + files + ": ";
+        for (const std::string &run : runs) {
+            line += run + (&run == &runs.back() ? "" : "; ");
+        }
+        return Failure{line + ", outside every track's own sectors; --keep-going writes " + files +
+                           " without them",
+                       {}};
+    }
+    for (const std::string &run : runs) {
+        left_out_.push_back("left out of " + files + ": " + run +
+                            ", outside every track's own sectors");
     }
     return std::nullopt;
 }
@@ -169,6 +191,9 @@ int finish_job(const TrackJob &job, const std::string &cue_sheet,
         std::printf("%s\n", printable(path).c_str());
     }
     flush_standard_output();
+    for (const std::string &line : job.left_out()) {
+        report(line);
+    }
     for (const std::string &line : job.damaged()) {
         report(line);
     }
