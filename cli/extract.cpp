@@ -60,7 +60,9 @@ CD-i) is written as stored. Every file is written under a temporary name
 beside it and takes its name when it is complete; no file of the image is
 written over. Every data sector with error codes is checked as it is copied
 (pregaps are copied as they are); a damaged one stops the extraction with
-its track and sector named, unless --keep-going. The paths written are
+its track and sector named, unless --keep-going (in an ISO image the
+sector's user data is then taken as stored, where its type keeps it, even
+when the disc stream cannot convert it). The paths written are
 listed on standard output. With several cue sheets each is extracted in
 turn; the exit status is the worst of them: 0 on success, 1 when an image
 cannot be opened, read or written or has a damaged sector, 2 on a usage
