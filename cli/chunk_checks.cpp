@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Checking sectors in memory on other threads, chunk by chunk.
+// Checking the sectors of a copy on other threads, chunk by chunk.
 #include "chunk_checks.h"
 
 #include <algorithm>
@@ -11,25 +11,20 @@ namespace kovra_tool {
 
 namespace {
 
+// Threads at first, and at most: with the library's fast sector check two
+// keep ahead of a copy from the page cache.
+constexpr size_t first_threads = 2;
 constexpr size_t maximum_threads = 8;
 
 } // namespace
 
 ChunkChecks::ChunkChecks(uint8_t type, uint32_t stored_size, const unsigned char *sectors,
-                         uint64_t count, uint64_t chunk_sectors)
-    : type_(type), stored_size_(stored_size), sectors_(sectors), count_(count),
+                         uint64_t count, uint64_t chunk_sectors, Checked checked)
+    : type_(type), stored_size_(stored_size), count_(count),
       chunk_sectors_(std::max<uint64_t>(chunk_sectors, 1)),
-      chunks_((count + chunk_sectors_ - 1) / chunk_sectors_),
-      damage_(static_cast<size_t>(chunks_)) {
-    const size_t threads = std::min<uint64_t>(
-        chunks_, std::clamp<size_t>(std::thread::hardware_concurrency(), 1, maximum_threads));
-    for (size_t index = 0; index < threads; index++) {
-        try {
-            threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error &) {
-            // Fewer threads, or none: wait() checks the chunks that are left.
-            break;
-        }
+      chunks_((count + chunk_sectors_ - 1) / chunk_sectors_), sectors_(sectors),
+      on_checked_(std::move(checked)), damage_(static_cast<size_t>(chunks_)) {
+    while (threads_.size() < first_threads && add_thread()) {
     }
 }
 
@@ -38,6 +33,19 @@ ChunkChecks::~ChunkChecks() {
     for (std::thread &thread : threads_) {
         thread.join();
     }
+}
+
+bool ChunkChecks::add_thread() {
+    const size_t most = std::min<uint64_t>(
+        chunks_, std::clamp<size_t>(std::thread::hardware_concurrency(), 1, maximum_threads));
+    if (threads_.size() >= most) return false;
+    try {
+        threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error &) {
+        // Fewer threads, or none: wait() checks the chunks that are left.
+        return false;
+    }
+    return true;
 }
 
 void ChunkChecks::work() {
@@ -56,6 +64,7 @@ bool ChunkChecks::check_next() {
             damaged.emplace_back(sector, std::move(*damage));
         }
     }
+    if (on_checked_) on_checked_(first, end - first);
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         damage_[static_cast<size_t>(chunk)] = std::move(damaged);
@@ -66,18 +75,19 @@ bool ChunkChecks::check_next() {
 
 ChunkChecks::Damage ChunkChecks::wait(uint64_t chunk) {
     const auto at = static_cast<size_t>(chunk);
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (damage_[at]) return std::move(*damage_[at]);
-            // Every chunk up to this one is taken: another thread is on it.
-            if (next_.load() > chunk) {
-                checked_.wait(lock, [&] { return damage_[at].has_value(); });
-                return std::move(*damage_[at]);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!damage_[at]) {
+        // The checks are behind the copy: a thread more helps them catch up.
+        lock.unlock();
+        add_thread();
+        if (threads_.empty()) {
+            while (next_.load() <= chunk && check_next()) {
             }
         }
-        check_next();
+        lock.lock();
+        checked_.wait(lock, [&] { return damage_[at].has_value(); });
     }
+    return std::move(*damage_[at]);
 }
 
 } // namespace kovra_tool

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The checks of a copy from memory: stored sectors that are already in
-// memory (a mapped piece of a data file) checked in chunks on other threads
-// while the copy of the chunks goes on, without copying them, each chunk's
-// damaged sectors handed back in order.
+// The checks of a copy by the kernel: the stored sectors of a piece of a
+// data file checked in chunks on other threads while the copy of the chunks
+// goes on, each chunk's damaged sectors handed back in order. Threads are
+// added only while the copy has to wait for the checks, so that on a busy
+// host the checks take no more cores than they need to keep up.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,34 +22,41 @@ namespace kovra_tool {
 class ChunkChecks {
   public:
     using Damage = std::vector<std::pair<uint64_t, std::string>>; // sector, reason
+    // Called with the sectors of a chunk, from sector first, once they are
+    // checked; on several threads at once.
+    using Checked = std::function<void(uint64_t first, uint64_t count)>;
 
     // Checks count sectors of a track type with error codes, stored_size
-    // bytes each, from sectors on, in chunks of chunk_sectors, on as many
-    // threads as the host has cores (at most 8). sectors stays valid for
-    // the object's life.
+    // bytes each, from sectors on, in chunks of chunk_sectors; checked (when
+    // given) hears of each chunk done. sectors stays valid for the object's
+    // life.
     ChunkChecks(uint8_t type, uint32_t stored_size, const unsigned char *sectors, uint64_t count,
-                uint64_t chunk_sectors);
+                uint64_t chunk_sectors, Checked checked = nullptr);
     ChunkChecks(const ChunkChecks &) = delete;
     ChunkChecks &operator=(const ChunkChecks &) = delete;
     // Stops the checks not yet begun and waits for the others.
     ~ChunkChecks();
 
-    // The damaged sectors of chunk (counted from sectors), once checked;
-    // the caller's thread checks chunks itself while it waits.
+    // The damaged sectors of chunk (counted from the first sector), once
+    // checked. Called
+    // on one thread, for the chunks in order; that thread checks chunks
+    // itself when no thread can be started.
     Damage wait(uint64_t chunk);
 
   private:
-    // Checks chunks until none is left; false once stopped.
     void work();
     // Checks the next chunk not yet taken; false when none is left.
     bool check_next();
+    // Starts one more thread unless there are enough; false when none starts.
+    bool add_thread();
 
     uint8_t type_;
     uint32_t stored_size_;
-    const unsigned char *sectors_;
     uint64_t count_;
     uint64_t chunk_sectors_;
     uint64_t chunks_;
+    const unsigned char *sectors_;
+    Checked on_checked_;
     std::atomic<uint64_t> next_{0}; // the first chunk not yet taken
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;

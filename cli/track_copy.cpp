@@ -11,7 +11,7 @@
 #include "checked_blocks.h"
 #include "chunk_checks.h"
 #include "command_line.h"
-#include "mapped_range.h"
+#include "data_file_range.h"
 #include "message.h"
 #include "output.h"
 #include "track_check.h"
@@ -25,9 +25,9 @@ constexpr uint32_t sample_rate = 44100;
 constexpr uint16_t channels = 2;
 constexpr uint16_t bits_per_sample = 16;
 constexpr size_t wav_header_size = 44;
-// The sectors of a mapped piece that are copied and checked as one: large
-// enough that the calls cost nothing beside the bytes, and as many as one
-// gathered write of user data takes.
+// The sectors of a piece copied from its data file that are copied and
+// checked as one: large enough that the calls cost nothing beside the bytes,
+// and as many as one gathered write of user data takes.
 constexpr uint64_t chunk_sectors = 1024;
 
 // The RIFF header of a WAV file whose data chunk holds data_size bytes of
@@ -140,9 +140,10 @@ bool TrackCopier::write_sectors(const Track &track, const unsigned char *data, u
     return deliver(user_data_.get(), static_cast<size_t>(count * sector_size));
 }
 
-std::optional<bool> TrackCopier::copy_mapped(const TrackPiece &piece, const SectorCheck &check,
-                                             ProgressBar &progress, uint64_t done,
-                                             std::string &failure, int &write_errno) {
+std::optional<bool> TrackCopier::copy_from_data_file(const TrackPiece &piece,
+                                                     const SectorCheck &check,
+                                                     ProgressBar &progress, uint64_t done,
+                                                     std::string &failure, int &write_errno) {
     const Track &track = layout_.tracks[static_cast<size_t>(piece.index)];
     const auto file_index = static_cast<size_t>(track.data_file_index);
     if (track.data_file_index < 0 || file_index >= layout_.data_files.size()) return std::nullopt;
@@ -157,18 +158,26 @@ std::optional<bool> TrackCopier::copy_mapped(const TrackPiece &piece, const Sect
     const uint32_t stored_size = stored_sector_size(track.type);
     const uint64_t at = (track.extent_data_file_sector() + piece.first) * stored_size;
     const uint64_t size = piece.count * stored_size;
-    MappedRange range;
+    DataFileRange range;
     if (at > *file.sector_bytes || *file.sector_bytes - at < size ||
-        !range.map(file.path, file.sector_offset + at, size)) {
+        !range.open(file.path, file.sector_offset + at, size)) {
         return std::nullopt;
     }
     const uint64_t output_size = form_ == TrackForm::user_data ? sector_size : stored_size;
     const uint32_t user_offset = user_data_offset(track.type).value_or(0);
     std::optional<ChunkChecks> checks;
     if (check != nullptr && has_error_codes(track.type)) {
-        checks.emplace(track.type, stored_size, range.data(), piece.count, chunk_sectors);
+        // Where the copy does not read the mapping, the checks give back
+        // its pages as they go, sparing the copy their unmapping.
+        const bool copy_reads = form_ == TrackForm::user_data || !digests_.empty();
+        checks.emplace(
+            track.type, stored_size, range.data(), piece.count, chunk_sectors,
+            copy_reads ? ChunkChecks::Checked()
+                       : [&range, stored_size](uint64_t first, uint64_t count) {
+                             range.release(first * stored_size, count * stored_size);
+                         });
     }
-    std::vector<MappedRange::Piece> user_data;
+    std::vector<DataFileRange::Piece> user_data;
     for (uint64_t first = 0; first < piece.count; first += chunk_sectors) {
         const uint64_t count = std::min(chunk_sectors, piece.count - first);
         const unsigned char *bytes = range.data() + first * stored_size;
@@ -179,10 +188,10 @@ std::optional<bool> TrackCopier::copy_mapped(const TrackPiece &piece, const Sect
                 user_data.push_back({bytes + sector * stored_size + user_offset, sector_size});
             }
             for (const auto &digest : digests_) {
-                for (const MappedRange::Piece &part : user_data)
+                for (const DataFileRange::Piece &part : user_data)
                     digest->update(part.data, part.size);
             }
-            wrote = MappedRange::write_pieces(descriptor_, user_data);
+            wrote = DataFileRange::write_pieces(descriptor_, user_data);
         } else {
             for (const auto &digest : digests_) {
                 digest->update(bytes, static_cast<size_t>(count * stored_size));
@@ -199,7 +208,7 @@ std::optional<bool> TrackCopier::copy_mapped(const TrackPiece &piece, const Sect
             if (check(piece.index, track.first_sector + piece.first + sector, damage)) continue;
             // Nothing from the damaged sector on stays written.
             const uint64_t dropped = (first + count - sector) * output_size;
-            if (!MappedRange::take_back(descriptor_, dropped)) {
+            if (!DataFileRange::take_back(descriptor_, dropped)) {
                 write_errno = errno;
                 return false;
             }
@@ -239,7 +248,8 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress, const SectorCheck
         const uint32_t stored_size = stored_sector_size(track.type);
         // What a sector takes in the output.
         const uint64_t output_size = form_ == TrackForm::user_data ? sector_size : stored_size;
-        if (const auto mapped = copy_mapped(piece, check, progress, done, failure, write_errno)) {
+        if (const auto mapped =
+                copy_from_data_file(piece, check, progress, done, failure, write_errno)) {
             done += piece.count * output_size;
             if (!*mapped) break;
             continue;

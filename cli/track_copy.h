@@ -67,14 +67,14 @@ class TrackCopier {
     // Writes count stored sectors at data, reduced to their user data in that
     // form.
     bool write_sectors(const Track &track, const unsigned char *data, uint64_t count);
-    // Copies piece from a mapping of its data file by the kernel's copy,
-    // its checks on other threads; nothing when the piece cannot be mapped
-    // (the host maps nothing, the data file is decoded or does not hold the
-    // piece), and it is then read through the library. done is what was
-    // written of the file before the piece.
-    std::optional<bool> copy_mapped(const TrackPiece &piece, const SectorCheck &check,
-                                    ProgressBar &progress, uint64_t done, std::string &failure,
-                                    int &write_errno);
+    // Copies piece straight from its data file, by the kernel's copy or a
+    // gathered write from a mapping, its checks on other threads; nothing
+    // when it cannot (the host offers neither, the data file is decoded or
+    // does not hold the piece), and the piece is then read through the
+    // library. done is what was written of the file before the piece.
+    std::optional<bool> copy_from_data_file(const TrackPiece &piece, const SectorCheck &check,
+                                            ProgressBar &progress, uint64_t done,
+                                            std::string &failure, int &write_errno);
     Failure fail(ProgressBar &progress, const std::string &what);
 
     Image &image_;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Mapping a data file's bytes with mmap(2) and copying them with
+// A data file's bytes mapped with mmap(2) and copied with
 // copy_file_range(2), as cp does, falling back to write(2) from the mapping
 // where the kernel cannot copy between the two files. Only POSIX code
 // belongs in this file.
-#include "mapped_range.h"
+#include "data_file_range.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +29,10 @@ constexpr size_t largest_copy = size_t{1} << 30;
 // The failures of copy_file_range that say only that it cannot copy between
 // these files (another file system, an old kernel, a file that is not a
 // regular one): the bytes are then written from the mapping.
+uint64_t page_size() {
+    return static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
 bool copying_refused(int number) {
     return number == EXDEV || number == ENOSYS || number == EINVAL || number == EOPNOTSUPP ||
            number == EBADF;
@@ -36,17 +40,16 @@ bool copying_refused(int number) {
 
 } // namespace
 
-MappedRange::~MappedRange() {
+DataFileRange::~DataFileRange() {
     if (mapping_ != nullptr) munmap(mapping_, mapping_size_);
     if (file_ >= 0) close(file_);
 }
 
-bool MappedRange::map(const std::string &path, uint64_t offset, uint64_t size) {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool DataFileRange::open(const std::string &path, uint64_t offset, uint64_t size) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0) return false;
     struct stat status {};
-    const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    const uint64_t start = offset - offset % page;
+    const uint64_t start = offset - offset % page_size();
     if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || size == 0 ||
         static_cast<uint64_t>(status.st_size) < offset ||
         static_cast<uint64_t>(status.st_size) - offset < size || offset + size - start > SIZE_MAX) {
@@ -59,7 +62,7 @@ bool MappedRange::map(const std::string &path, uint64_t offset, uint64_t size) {
         close(file);
         return false;
     }
-    // Read well ahead of the checks when the file is not in the page cache.
+    // Read well ahead when the file is not in the page cache.
     madvise(mapping, length, MADV_SEQUENTIAL);
     file_ = file;
     mapping_ = mapping;
@@ -69,7 +72,19 @@ bool MappedRange::map(const std::string &path, uint64_t offset, uint64_t size) {
     return true;
 }
 
-bool MappedRange::copy_to(int descriptor, uint64_t at, uint64_t size) {
+void DataFileRange::release(uint64_t at, uint64_t size) const {
+    const uint64_t page = page_size();
+    const uint64_t lead = offset_ % page; // bytes of the first page before the range
+    const uint64_t begin = (lead + at + page - 1) / page * page;
+    const uint64_t end = (lead + at + size) / page * page;
+    if (end > begin) {
+        // The page cache keeps the bytes: only this mapping of them goes.
+        madvise(static_cast<unsigned char *>(mapping_) + begin, static_cast<size_t>(end - begin),
+                MADV_DONTNEED);
+    }
+}
+
+bool DataFileRange::copy_to(int descriptor, uint64_t at, uint64_t size) {
     auto from = static_cast<off_t>(offset_ + at);
     while (kernel_copy_ && size > 0) {
         const ssize_t copied = copy_file_range(file_, &from, descriptor, nullptr,
@@ -80,7 +95,7 @@ bool MappedRange::copy_to(int descriptor, uint64_t at, uint64_t size) {
             continue;
         }
         if (copied == 0) {
-            // The file ended before the range: it was cut short after it was mapped.
+            // The file ended before the range: it was cut short after it was opened.
             errno = EIO;
             return false;
         }
@@ -91,7 +106,7 @@ bool MappedRange::copy_to(int descriptor, uint64_t at, uint64_t size) {
     return write_all(descriptor, data_ + at, static_cast<size_t>(size));
 }
 
-bool MappedRange::write_pieces(int descriptor, std::span<const Piece> pieces) {
+bool DataFileRange::write_pieces(int descriptor, std::span<const Piece> pieces) {
     std::array<iovec, IOV_MAX> vectors{};
     size_t done = 0;    // pieces written whole
     size_t partial = 0; // bytes of pieces[done] written
@@ -119,7 +134,7 @@ bool MappedRange::write_pieces(int descriptor, std::span<const Piece> pieces) {
     return true;
 }
 
-bool MappedRange::take_back(int descriptor, uint64_t size) {
+bool DataFileRange::take_back(int descriptor, uint64_t size) {
     const off_t end = lseek(descriptor, 0, SEEK_CUR);
     if (end < 0) return false;
     const off_t kept =
