@@ -140,6 +140,29 @@ bool TrackCopier::write_sectors(const Track &track, const unsigned char *data, u
     return deliver(user_data_.get(), static_cast<size_t>(count * sector_size));
 }
 
+bool TrackCopier::write_from_range(DataFileRange &range, const Track &track, uint64_t first,
+                                   uint64_t count, std::vector<DataFileRange::Piece> &pieces) {
+    const uint32_t stored_size = stored_sector_size(track.type);
+    const unsigned char *bytes = range.data() + first * stored_size;
+    if (form_ != TrackForm::user_data) {
+        for (const auto &digest : digests_) {
+            digest->update(bytes, static_cast<size_t>(count * stored_size));
+        }
+        return range.copy_to(descriptor_, first * stored_size, count * stored_size);
+    }
+    const uint32_t offset = user_data_offset(track.type).value_or(0);
+    pieces.clear();
+    for (uint64_t sector = 0; sector < count; sector++) {
+        pieces.push_back({bytes + sector * stored_size + offset, sector_size});
+    }
+    for (const auto &digest : digests_) {
+        for (const DataFileRange::Piece &piece : pieces) {
+            digest->update(piece.data, piece.size);
+        }
+    }
+    return DataFileRange::write_pieces(descriptor_, pieces);
+}
+
 std::optional<bool> TrackCopier::copy_from_data_file(const TrackPiece &piece,
                                                      const SectorCheck &check,
                                                      ProgressBar &progress, uint64_t done,
@@ -164,7 +187,6 @@ std::optional<bool> TrackCopier::copy_from_data_file(const TrackPiece &piece,
         return std::nullopt;
     }
     const uint64_t output_size = form_ == TrackForm::user_data ? sector_size : stored_size;
-    const uint32_t user_offset = user_data_offset(track.type).value_or(0);
     std::optional<ChunkChecks> checks;
     if (check != nullptr && has_error_codes(track.type)) {
         // Where the copy does not read the mapping, the checks give back
@@ -180,25 +202,7 @@ std::optional<bool> TrackCopier::copy_from_data_file(const TrackPiece &piece,
     std::vector<DataFileRange::Piece> user_data;
     for (uint64_t first = 0; first < piece.count; first += chunk_sectors) {
         const uint64_t count = std::min(chunk_sectors, piece.count - first);
-        const unsigned char *bytes = range.data() + first * stored_size;
-        bool wrote = false;
-        if (form_ == TrackForm::user_data) {
-            user_data.clear();
-            for (uint64_t sector = 0; sector < count; sector++) {
-                user_data.push_back({bytes + sector * stored_size + user_offset, sector_size});
-            }
-            for (const auto &digest : digests_) {
-                for (const DataFileRange::Piece &part : user_data)
-                    digest->update(part.data, part.size);
-            }
-            wrote = DataFileRange::write_pieces(descriptor_, user_data);
-        } else {
-            for (const auto &digest : digests_) {
-                digest->update(bytes, static_cast<size_t>(count * stored_size));
-            }
-            wrote = range.copy_to(descriptor_, first * stored_size, count * stored_size);
-        }
-        if (!wrote) {
+        if (!write_from_range(range, track, first, count, user_data)) {
             write_errno = errno;
             return false;
         }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "block.h"
+#include "data_file_range.h"
 #include "digest.h"
 #include "image.h"
 #include "message.h"
@@ -67,6 +68,10 @@ class TrackCopier {
     // Writes count stored sectors at data, reduced to their user data in that
     // form.
     bool write_sectors(const Track &track, const unsigned char *data, uint64_t count);
+    // Writes count sectors from sector first of range, a piece of the extent
+    // of track, in the form of the file; pieces holds the user data's runs.
+    bool write_from_range(DataFileRange &range, const Track &track, uint64_t first, uint64_t count,
+                          std::vector<DataFileRange::Piece> &pieces);
     // Copies piece straight from its data file, by the kernel's copy or a
     // gathered write from a mapping, its checks on other threads; nothing
     // when it cannot (the host offers neither, the data file is decoded or
