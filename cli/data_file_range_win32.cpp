@@ -9,14 +9,11 @@ namespace kovra_tool {
 
 DataFileRange::~DataFileRange() = default;
 
-bool DataFileRange::open(const std::string &, uint64_t, uint64_t, bool) {
+bool DataFileRange::open(const std::string &, uint64_t, uint64_t) {
     return false;
 }
 
-bool DataFileRange::read(uint64_t, size_t, unsigned char *) const {
-    errno = ENOSYS;
-    return false;
-}
+void DataFileRange::release(uint64_t, uint64_t) const {}
 
 bool DataFileRange::copy_to(int, uint64_t, uint64_t) {
     errno = ENOSYS;
