@@ -42,9 +42,10 @@ its track and sector named, unless --keep-going. Stored bytes that no
 track's own sectors hold (a lead-out stored between sessions, the part of
 a sector at the end of a data file) have no place in the track files: they
 are named, and stop the split before anything is written unless
---keep-going. The paths written are listed on standard output. With several cue sheets each is split in turn;
-the exit status is the worst of them: 0 on success, 1 when an image cannot
-be opened, read or written or has a damaged sector, 2 on a usage error.
+--keep-going. The paths written are listed on standard output. With
+several cue sheets each is split in turn; the exit status is the worst of
+them: 0 on success, 1 when an image cannot be opened, read or written or
+has a damaged sector, 2 on a usage error.
 )";
 
 constexpr option split_options[] = {
