@@ -11,10 +11,15 @@ namespace kovra_tool {
 
 namespace {
 
+// How many chunks the checks may run ahead of the copy: enough to keep the
+// copy from waiting, few enough that the bytes are still in the cache when
+// the copy reads them (measured with bench/track-files.sh).
+constexpr uint64_t lead = 4;
 // Threads at first, and at most: with the library's fast sector check two
-// keep ahead of a copy from the page cache.
+// keep ahead of a copy from the page cache, and more than the chunks that
+// may be checked at once have nothing to do.
 constexpr size_t first_threads = 2;
-constexpr size_t maximum_threads = 8;
+constexpr size_t maximum_threads = lead + 1;
 
 } // namespace
 
@@ -29,7 +34,11 @@ ChunkChecks::ChunkChecks(uint8_t type, uint32_t stored_size, const unsigned char
 }
 
 ChunkChecks::~ChunkChecks() {
-    stopping_ = true;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    copy_moved_.notify_all();
     for (std::thread &thread : threads_) {
         thread.join();
     }
@@ -49,13 +58,18 @@ bool ChunkChecks::add_thread() {
 }
 
 void ChunkChecks::work() {
-    while (!stopping_ && check_next()) {
+    while (check_next()) {
     }
 }
 
 bool ChunkChecks::check_next() {
     const uint64_t chunk = next_.fetch_add(1);
     if (chunk >= chunks_) return false;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        copy_moved_.wait(lock, [&] { return stopping_ || chunk <= copying_ + lead; });
+        if (stopping_) return false;
+    }
     const uint64_t first = chunk * chunk_sectors_;
     const uint64_t end = std::min(count_, first + chunk_sectors_);
     Damage damaged;
@@ -76,6 +90,8 @@ bool ChunkChecks::check_next() {
 ChunkChecks::Damage ChunkChecks::wait(uint64_t chunk) {
     const auto at = static_cast<size_t>(chunk);
     std::unique_lock<std::mutex> lock(mutex_);
+    copying_ = chunk;
+    copy_moved_.notify_all();
     if (!damage_[at]) {
         // The checks are behind the copy: a thread more helps them catch up.
         lock.unlock();

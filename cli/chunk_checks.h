@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The checks of a copy by the kernel: the stored sectors of a piece of a
 // data file checked in chunks on other threads while the copy of the chunks
-// goes on, each chunk's damaged sectors handed back in order. Threads are
-// added only while the copy has to wait for the checks, so that on a busy
-// host the checks take no more cores than they need to keep up.
+// goes on, each chunk's damaged sectors handed back in order. The checks run
+// only a few chunks ahead of the copy, so that the copy finds the bytes in
+// the processor's cache where the checks have just read them, and threads
+// are added only while the copy has to wait for the checks, so that on a
+// busy host the checks take no more cores than they need to keep up.
 #pragma once
 
 #include <atomic>
@@ -45,7 +47,8 @@ class ChunkChecks {
 
   private:
     void work();
-    // Checks the next chunk not yet taken; false when none is left.
+    // Checks the next chunk not yet taken, once the copy is near enough;
+    // false when none is left or the checks stop.
     bool check_next();
     // Starts one more thread unless there are enough; false when none starts.
     bool add_thread();
@@ -58,9 +61,11 @@ class ChunkChecks {
     const unsigned char *sectors_;
     Checked on_checked_;
     std::atomic<uint64_t> next_{0}; // the first chunk not yet taken
-    std::atomic<bool> stopping_{false};
+    bool stopping_ = false;
     std::mutex mutex_;
     std::condition_variable checked_;
+    uint64_t copying_ = 0; // the chunk that the copy waits for last
+    std::condition_variable copy_moved_;
     std::vector<std::optional<Damage>> damage_; // by chunk, once checked
     std::vector<std::thread> threads_;
 };
