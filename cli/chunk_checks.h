@@ -40,12 +40,13 @@ class ChunkChecks {
     ~ChunkChecks();
 
     // The damaged sectors of chunk (counted from the first sector), once
-    // checked. Called
-    // on one thread, for the chunks in order; that thread checks chunks
-    // itself when no thread can be started.
+    // checked; the checks then run on to at most a few chunks beyond it.
+    // Called on one thread, for the chunks in order; that thread checks
+    // chunks itself when no thread can be started.
     Damage wait(uint64_t chunk);
 
   private:
+    // Checks chunks on a thread of its own until none is left.
     void work();
     // Checks the next chunk not yet taken, once the copy is near enough;
     // false when none is left or the checks stop.
@@ -60,12 +61,12 @@ class ChunkChecks {
     uint64_t chunks_;
     const unsigned char *sectors_;
     Checked on_checked_;
-    std::atomic<uint64_t> next_{0}; // the first chunk not yet taken
-    bool stopping_ = false;
-    std::mutex mutex_;
-    std::condition_variable checked_;
-    uint64_t copying_ = 0; // the chunk that the copy waits for last
-    std::condition_variable copy_moved_;
+    std::atomic<uint64_t> next_{0};             // the first chunk not yet taken
+    std::mutex mutex_;                          // guards what follows but threads_
+    bool stopping_ = false;                     // set by the destructor
+    std::condition_variable checked_;           // a chunk's damage is in
+    uint64_t copying_ = 0;                      // the chunk that the copy waits for last
+    std::condition_variable copy_moved_;        // copying_ moved or stopping_ set
     std::vector<std::optional<Damage>> damage_; // by chunk, once checked
     std::vector<std::thread> threads_;
 };

@@ -26,13 +26,14 @@ namespace {
 // nothing beside the bytes.
 constexpr size_t largest_copy = size_t{1} << 30;
 
-// The failures of copy_file_range that say only that it cannot copy between
-// these files (another file system, an old kernel, a file that is not a
-// regular one): the bytes are then written from the mapping.
 uint64_t page_size() {
     return static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
+// The failures of copy_file_range that say only that it cannot copy between
+// these files (another file system, an old kernel, a file that is not a
+// regular one, an output opened for appending): the bytes are then written
+// from the mapping.
 bool copying_refused(int number) {
     return number == EXDEV || number == ENOSYS || number == EINVAL || number == EOPNOTSUPP ||
            number == EBADF;
