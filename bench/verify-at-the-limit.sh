@@ -58,8 +58,10 @@ best() {
   echo "$least"
 }
 
+# The first four of the cores that this script may run on.
+four_cores=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:4])))')
 on_four_cores() {
-  if command -v taskset >/dev/null && [ "$cores" -ge 4 ]; then taskset -c 0-3 "$@"; else "$@"; fi
+  if command -v taskset >/dev/null && [ "$cores" -ge 4 ]; then taskset -c "$four_cores" "$@"; else "$@"; fi
 }
 
 side_by_side() {

@@ -975,7 +975,7 @@ class DatafileTest(ToolTest):
         self.assertEqual(text.count("Game: Second Disc\n"), 2, text)
         self.assertIn("  Track 2: ok, Second Disc (Track 2).bin\n", text)
         self.assertIn("4 verified, 0 mismatched, 0 unknown, 0 failed to read", text)
-        report = json.loads(run("verify", "--json", "--dat", self.datafile, *self.sheets()).stdout)
+        report = json.loads(run("verify", "--json", "--dat", self.datafile, *self.sheets()).stdout)[:-1]
         self.assertEqual([sheet["datafile"]["game"] for sheet in report],
                          ["First Disc", "First Disc", "Second Disc", "Second Disc"])
         self.assertEqual({track["status"] for sheet in report for track in sheet["datafile"]["tracks"]}, {"ok"})
@@ -1852,10 +1852,13 @@ class TrackFilesTest(ToolTest):
                 result = run(command, "--json", single, split)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 reports = json.loads(result.stdout)
+                # verify ends the array with the run's summary.
+                if command == "verify":
+                    self.assertEqual(reports.pop()["summary"]["verified"]["count"], 2)
                 self.assertEqual([r["cue_sheet"] for r in reports], [single, split])
                 result = run(command, "--json", single, missing)
                 self.assertEqual(result.returncode, 1)
-                self.assertEqual(len(json.loads(result.stdout)), 2)
+                self.assertEqual(len(json.loads(result.stdout)), 3 if command == "verify" else 2)
                 text = run(command, single, split).stdout.decode()
                 self.assertIn(single, text)
                 self.assertIn(split, text)
