@@ -1024,9 +1024,20 @@ class DatafileTest(ToolTest):
         self.assertIn("1 verified, 1 mismatched, 1 unknown, 1 failed to read", text)
         self.assertIn("  unknown: %s\n" % other, text)
         self.assertIn("  failed to read: %s\n" % self.first[1], text)
-        report = json.loads(run("verify", "--json", "--dat", self.datafile, only_first, other).stdout)
+        report = json.loads(run("verify", "--json", "--dat", self.datafile, only_first, other,
+                                self.first[1], self.second[1]).stdout)
         self.assertEqual(report[0]["datafile"]["missing"], ["First Disc (Track 2).bin"])
         self.assertEqual((report[1]["datafile"]["game"], report[1]["datafile"]["status"]), (None, "unknown"))
+        # The run's summary ends the array: the text summary's counts and names.
+        self.assertEqual([sheet["outcome"] for sheet in report[:-1]],
+                         ["mismatched", "unknown", "failed_to_read", "verified"])
+        summary = report[-1]["summary"]
+        self.assertEqual(summary["cue_sheets"], 4)
+        self.assertEqual({outcome: (summary[outcome]["count"], summary[outcome]["cue_sheets"])
+                          for outcome in ("verified", "mismatched", "unknown", "failed_to_read")},
+                         {"verified": (1, [self.second[1]]), "mismatched": (1, [only_first]),
+                          "unknown": (1, [other]), "failed_to_read": (1, [self.first[1]])})
+        self.assertFalse(report[-1]["ok"])
 
     def test_zipped_datafile(self):
         import zipfile
@@ -1093,10 +1104,14 @@ class DatafileTest(ToolTest):
             for sector in (3, 17, 29):
                 data.seek(sector * image.RAW_SECTOR_SIZE + 700)
                 data.write(b"\xff")
+        # Sheets side by side print as one after another: a sheet that does
+        # not open among them, each sheet's lines on standard error after its
+        # report.
+        sheets = [self.sheets()[0], self.path("absent.cue"), *self.sheets()[1:]]
         outputs = set()
         for jobs in ("1", "2", "3", "8"):
             for form in ([], ["--json"]):
-                result = run("verify", "-j", jobs, *form, "--hashes", "--dat", self.datafile, *self.sheets())
+                result = run("verify", "-j", jobs, *form, "--hashes", "--dat", self.datafile, *sheets)
                 self.assertEqual(result.returncode, 1)
                 outputs.add((tuple(form), result.stdout, result.stderr))
         self.assertEqual(len(outputs), 2, outputs)
