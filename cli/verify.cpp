@@ -175,12 +175,14 @@ class Verifier {
     // with their error codes instead of through the disc stream; with
     // hashing every track's file is hashed in the same read. Each sector is
     // reported under the track whose own extent holds it.
-    Verifier(Image &image, const Layout &layout, bool check_error_codes, bool hashing,
-             unsigned threads)
-        : image_(image), layout_(layout), tracks_(layout.tracks.size()),
-          pregaps_(layout.tracks.size()), check_error_codes_(check_error_codes), hashing_(hashing),
-          threads_(threads), hashes_(hashing ? layout.tracks.size() : 0),
-          buffer_(make_block_buffer()) {}
+    // The checks of a track that is not hashed read through image and the
+    // readers, other handles of the same image, side by side.
+    Verifier(Image &image, std::vector<Image *> readers, const Layout &layout,
+             bool check_error_codes, bool hashing, unsigned threads)
+        : image_(image), readers_(std::move(readers)), layout_(layout),
+          tracks_(layout.tracks.size()), pregaps_(layout.tracks.size()),
+          check_error_codes_(check_error_codes), hashing_(hashing), threads_(threads),
+          hashes_(hashing ? layout.tracks.size() : 0), buffer_(make_block_buffer()) {}
 
     // The hashes of the track files when hashing, after run.
     const std::vector<TrackHashes> &hashes() const { return hashes_; }
@@ -351,6 +353,7 @@ class Verifier {
         }
         ExtentPass pass;
         pass.threads = threads_;
+        pass.readers = readers_;
         pass.check = checked(track);
         pass.digests = digests ? &*digests : nullptr;
         pass.failed = [&](uint64_t sector, std::string reason, bool unreadable) {
@@ -442,6 +445,7 @@ class Verifier {
     }
 
     Image &image_;
+    std::vector<Image *> readers_;
     const Layout &layout_;
     std::vector<Findings> tracks_;
     std::vector<Findings> pregaps_; // pregap sectors that fail their checks
@@ -521,7 +525,8 @@ struct VerifyRun {
 // reports of the sheets before it are printed.
 struct SheetReport {
     std::string cue_sheet;
-    std::unique_ptr<Image> image; // from its opening to the end of its check
+    std::unique_ptr<Image> image;                // from its opening to the end of its check
+    std::vector<std::unique_ptr<Image>> readers; // more handles, for its threads
     Layout layout;
     std::optional<int> open_status; // the exit status when it does not open
     CapturedOutput output;
@@ -588,6 +593,15 @@ std::string parse_threads(const char *argument, unsigned &threads) {
     return "";
 }
 
+// Whether the checks of a track of the layout take long enough (a
+// millisecond or so) to be worth opening more handles for more threads.
+bool worth_more_threads(const Layout &layout) {
+    constexpr uint64_t sectors_worth_threads = 1024;
+    return std::any_of(layout.tracks.begin(), layout.tracks.end(), [](const Track &track) {
+        return has_error_codes(track.type) && track.own_sectors >= sectors_worth_threads;
+    });
+}
+
 // Opens the sheet, on the run's thread: the opening captures what the
 // library writes, which is not safe on several threads at once.
 void open_sheet(SheetReport &sheet, const VerifyRun &run) {
@@ -603,6 +617,24 @@ void open_sheet(SheetReport &sheet, const VerifyRun &run) {
             sheet.json_text = json_report(sheet.cue_sheet, Layout{}, nullptr, {}, {}, failure,
                                           SheetOutcome::failed_to_read);
         }
+        return;
+    }
+    // Each further thread of a sheet large enough to share reads through a
+    // handle of its own; what the library says while they open was said
+    // above, and a handle that does not open leaves its thread out.
+    if (!worth_more_threads(sheet.layout)) {
+        return;
+    }
+    CapturedOutput repeated;
+    const CapturedOutput::Scope quiet(repeated);
+    for (unsigned thread = 1; thread < run.sheet_threads; thread++) {
+        auto reader = std::make_unique<Image>();
+        Layout layout;
+        if (!open_image(sheet.cue_sheet, true, *reader, layout).data_files_open ||
+            layout.tracks.size() != sheet.layout.tracks.size()) {
+            break;
+        }
+        sheet.readers.push_back(std::move(reader));
     }
 }
 
@@ -643,7 +675,12 @@ int check_sheet(SheetReport &sheet, const VerifyRun &run, RunProgress &progress)
     const Layout &layout = sheet.layout;
     const bool hashing = run.hashes || run.datafile != nullptr;
     Error error;
-    Verifier verifier(*sheet.image, layout, run.check_error_codes, hashing, run.sheet_threads);
+    std::vector<Image *> readers;
+    for (const auto &reader : sheet.readers) {
+        readers.push_back(reader.get());
+    }
+    Verifier verifier(*sheet.image, std::move(readers), layout, run.check_error_codes, hashing,
+                      run.sheet_threads);
     uint64_t counted_done = 0;
     const bool walked = verifier.run(
         [&](uint64_t done) {
@@ -724,6 +761,7 @@ void check_open_sheet(SheetReport &sheet, const VerifyRun &run, RunProgress &pro
         sheet.status = check_sheet(sheet, run, progress);
     }
     sheet.image.reset();
+    sheet.readers.clear();
     sheet.layout = {};
 }
 

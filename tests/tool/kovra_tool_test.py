@@ -740,6 +740,29 @@ class VerifyTest(ToolTest):
         )
         self.assertIn(b"3 sectors of", result.stderr)
 
+    def test_a_track_checked_on_several_threads_reports_as_on_one(self):
+        # Enough sectors that each thread reads and checks parts of its own
+        # (of 512 sectors): damage in the first part and in later ones, two
+        # sectors out of step where a part begins, the last sector.
+        raw = bytearray(mode1_track(0, 1100)[0])
+        size = image.RAW_SECTOR_SIZE
+        for sector, offset in ((0, 3), (600, 1000), (1099, 2100)):
+            raw[sector * size + offset] ^= 0x01
+        raw[512 * size : 514 * size] = raw[513 * size : 514 * size] + raw[512 * size : 513 * size]
+        self.write("large.bin", bytes(raw))
+        cue = self.write("large.cue", 'FILE "large.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
+        outputs = set()
+        for jobs in ("1", "2", "4", "7"):
+            for form in ([], ["--json"]):
+                result = run("verify", "-j", jobs, *form, cue)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                outputs.add((tuple(form), result.stdout, result.stderr))
+        self.assertEqual(len(outputs), 2, outputs)
+        report = json.loads(run("verify", "-j", "4", "--json", cue).stdout)
+        failures = [(f["sector"], f["error"].split(":")[0]) for f in report["tracks"][0]["failures"]]
+        self.assertEqual(failures, [(0, failures[0][1]), (512, "out of step"), (513, "out of step"),
+                                    (600, failures[3][1]), (1099, failures[4][1])])
+
     def test_json_report(self):
         cue, _ = self.split_image()
 
