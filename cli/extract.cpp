@@ -18,6 +18,7 @@
 #include "title_names.h"
 #include "track_gaps.h"
 #include "track_job.h"
+#include "track_tags.h"
 #include "wav_info.h"
 
 namespace kovra_tool {
@@ -31,7 +32,8 @@ tracks as 'NAME (Track N).wav' (16-bit stereo PCM at 44100 Hz); NAME is the
 cue sheet's name without .cue, N has two digits on a disc of 10 tracks or
 more. WAV files carry the cue sheet's track title, performer, album (the
 disc's title), comment (REM COMMENT) and track number in a LIST/INFO chunk
-when the sheet gives any of the texts.
+when the sheet gives any of the texts; FLAC files carry the title, performer,
+album, track number, ISRC, REM DATE and REM GENRE as Vorbis comments.
 )";
 
 constexpr std::string_view extract_own_options =
@@ -120,7 +122,8 @@ TrackForm form_of(const Track &track, const ExtractOptions &options, std::string
 // temporary file (its extent, gaps and checks as for a WAV file), then
 // encoded into the output.
 std::optional<Failure> write_flac_track(TrackJob &job, int index, Gaps gaps,
-                                        const std::string &path) {
+                                        const std::string &path,
+                                        const std::vector<VorbisComment> &comments) {
     return job.write_file(path, [&](int descriptor, bool progress) -> std::optional<Failure> {
         const std::unique_ptr<FILE, int (*)(FILE *)> wav(std::tmpfile(), &std::fclose);
         if (!wav) {
@@ -131,7 +134,7 @@ std::optional<Failure> write_flac_track(TrackJob &job, int index, Gaps gaps,
                                           progress)) {
             return failure;
         }
-        if (const auto problem = encode_flac(fileno(wav.get()), descriptor)) {
+        if (const auto problem = encode_flac(fileno(wav.get()), descriptor, comments)) {
             return Failure{"cannot write " + path + ": " + *problem, {}};
         }
         return std::nullopt;
@@ -188,7 +191,8 @@ int extract_one(const std::string &cue_sheet, const ExtractOptions &options) {
     }
     for (size_t index = 0; options.flac && !failure && index < paths.size(); index++) {
         failure = forms[index] == TrackForm::samples
-                      ? write_flac_track(job, static_cast<int>(index), options.gaps, paths[index])
+                      ? write_flac_track(job, static_cast<int>(index), options.gaps, paths[index],
+                                         vorbis_comments(track_tags(metadata, index)))
                       : job.write_file(paths[index], [&](int descriptor, bool progress) {
                             return job.copy_track(static_cast<int>(index), forms[index],
                                                   options.gaps, descriptor, paths[index], progress);

@@ -8,7 +8,7 @@ bool flac_encoder_available() {
     return false;
 }
 
-std::optional<std::string> encode_flac(int, int) {
+std::optional<std::string> encode_flac(int, int, const std::vector<VorbisComment> &) {
     return std::string(
         "this build of kovra writes no FLAC files (it was built without libsndfile)");
 }

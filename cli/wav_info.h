@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The LIST/INFO chunk of an extracted WAV file: the track's title (INAM),
-// performer (IART, else the disc's), the disc's title as the album (IPRD),
-// the COMMENT remark (ICMT, the track's else the disc's) and the track
+// The LIST/INFO chunk of an extracted WAV file: the track's tags as the
+// title (INAM), performer (IART), album (IPRD), comment (ICMT) and track
 // number (ITRK), each UTF-8 and terminated.
 #pragma once
 

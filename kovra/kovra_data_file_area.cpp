@@ -15,6 +15,7 @@
 #include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_data_file_descriptor.h"
 #include "kovra/kovra_handle.h"
+#include "kovra/kovra_handle_checks.h"
 #include "mossel/mossel_array.h"
 #include "vorrel/vorrel_pool.h"
 
@@ -116,14 +117,6 @@ int number_of_descriptors(kovra_handle *handle, int32_t *count, const char *func
     return 1;
 }
 
-int check_pool(kovra_handle *handle, const char *function, tesk_error **error) {
-    if (handle->data_file_io_pool == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid handle - missing data file IO pool.", function);
-    }
-    return 1;
-}
-
 } // namespace
 
 int kovra_handle_find_data_file_descriptor(kovra_handle *handle, int32_t data_file_index,
@@ -147,10 +140,7 @@ int kovra_handle_find_data_file_descriptor(kovra_handle *handle, int32_t data_fi
 
 int kovra_handle_locate_data_file_areas(kovra_handle *handle, tesk_error **error) {
     static constexpr char function[] = "kovra_handle_locate_data_file_areas";
-    if (handle == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
-    }
-    if (check_pool(handle, function, error) != 1) return -1;
+    if (kovra_handle_check_data_file_pool(handle, function, error) != 1) return -1;
     int32_t count = 0;
     if (number_of_descriptors(handle, &count, function, error) != 1) return -1;
     for (int32_t index = 0; index < count; index++) {
@@ -209,10 +199,7 @@ int kovra_handle_get_data_file_area(kovra_handle_t *handle, int32_t data_file_in
                                     uint64_t *offset, uint64_t *size, kovra_error_t **error_out) {
     static constexpr char function[] = "kovra_handle_get_data_file_area";
     tesk_error **error = tesk_error_unwrap(error_out);
-    if (handle == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
-    }
-    if (check_pool(handle, function, error) != 1) return -1;
+    if (kovra_handle_check_data_file_pool(handle, function, error) != 1) return -1;
     int number_of_data_files = 0;
     if (vorrel_pool_get_number_of_handles(handle->data_file_io_pool, &number_of_data_files,
                                           error) != 1) {

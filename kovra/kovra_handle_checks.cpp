@@ -18,6 +18,18 @@ int kovra_handle_check_io_handle(kovra_handle *handle, const char *function, tes
     return 1;
 }
 
+int kovra_handle_check_data_file_pool(kovra_handle *handle, const char *function,
+                                      tesk_error **error) {
+    if (handle == nullptr) {
+        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
+    }
+    if (handle->data_file_io_pool == nullptr) {
+        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
+                                "%s: invalid handle - missing data file IO pool.", function);
+    }
+    return 1;
+}
+
 int kovra_handle_check_sector_size(kovra_handle *handle, const char *function, tesk_error **error) {
     if (kovra_handle_check_io_handle(handle, function, error) != 1) return -1;
     if (handle->io_handle->bytes_per_sector == 0) {

@@ -13,6 +13,10 @@ struct kovra_track_value;
 // The handle exists and has its IO handle.
 int kovra_handle_check_io_handle(kovra_handle *handle, const char *function, tesk_error **error);
 
+// The handle exists and has its data file IO pool (its data files are open).
+int kovra_handle_check_data_file_pool(kovra_handle *handle, const char *function,
+                                      tesk_error **error);
+
 // The handle exists and has a cue sheet open (its TOC file IO handle).
 int kovra_handle_check_opened(kovra_handle *handle, const char *function, tesk_error **error);
 

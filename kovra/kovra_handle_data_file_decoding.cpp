@@ -5,18 +5,13 @@
 #include "kovra/kovra_data_file_area.h"
 #include "kovra/kovra_data_file_descriptor.h"
 #include "kovra/kovra_handle.h"
+#include "kovra/kovra_handle_checks.h"
 
 int kovra_handle_get_data_file_decoding(kovra_handle_t *handle, int32_t data_file_index, int *codec,
                                         uint64_t *number_of_samples, kovra_error_t **error_out) {
     static constexpr char function[] = "kovra_handle_get_data_file_decoding";
     tesk_error **error = tesk_error_unwrap(error_out);
-    if (handle == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
-    }
-    if (handle->data_file_io_pool == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid handle - missing data file IO pool.", function);
-    }
+    if (kovra_handle_check_data_file_pool(handle, function, error) != 1) return -1;
     kovra_data_file_descriptor *descriptor = nullptr;
     const int found = kovra_handle_find_data_file_descriptor(handle, data_file_index, &descriptor,
                                                              function, error);

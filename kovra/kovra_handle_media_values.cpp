@@ -41,10 +41,7 @@ int remaining_sectors(const kovra_handle *handle, uint64_t start_sector, uint64_
 int kovra_handle_set_media_values(kovra_handle *handle, tesk_error **error) {
     static constexpr char function[] = "kovra_handle_set_media_values";
     if (kovra_handle_check_sector_size(handle, function, error) != 1) return -1;
-    if (handle->data_file_io_pool == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid handle - missing data file IO pool.", function);
-    }
+    if (kovra_handle_check_data_file_pool(handle, function, error) != 1) return -1;
     int number_of_data_files = 0;
     if (vorrel_pool_get_number_of_handles(handle->data_file_io_pool, &number_of_data_files,
                                           error) != 1) {

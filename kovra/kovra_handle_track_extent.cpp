@@ -91,13 +91,7 @@ int kovra_handle_get_track_extent(kovra_handle_t *handle, int32_t track_index,
                                   uint64_t *pregap_sectors, kovra_error_t **error_out) {
     static constexpr char function[] = "kovra_handle_get_track_extent";
     tesk_error **error = tesk_error_unwrap(error_out);
-    if (handle == nullptr) {
-        return tesk_error_invalid_argument(error, "%s: invalid handle.", function);
-    }
-    if (handle->data_file_io_pool == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid handle - missing data file IO pool.", function);
-    }
+    if (kovra_handle_check_data_file_pool(handle, function, error) != 1) return -1;
     kovra_track_value *track = nullptr;
     if (kovra_handle_fetch_track(handle, track_index, &track, function, error) != 1) return -1;
     if (first_sector == nullptr) {

@@ -16,11 +16,7 @@ namespace {
 
 int check_data_files_open(kovra_handle *handle, const char *function, tesk_error **error) {
     if (kovra_handle_check_io_handle(handle, function, error) != 1) return -1;
-    if (handle->data_file_io_pool == nullptr) {
-        return tesk_error_raise(error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_VALUE_MISSING,
-                                "%s: invalid handle - missing data file IO pool.", function);
-    }
-    return 1;
+    return kovra_handle_check_data_file_pool(handle, function, error);
 }
 
 } // namespace

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libgtest-dev flex bison pkg-config python3 libssl-dev zlib1g-dev
   libclang-rt-dev llvm strace libbenchmark-dev scdoc bash-completion man-db git
   python3-pytest python3-pycdlib mypy python3-pip python3-setuptools python3-wheel doxygen
-  genisoimage libexpat1-dev libarchive-dev libsndfile1-dev lame flac)
+  genisoimage libexpat1-dev libarchive-dev libsndfile1-dev libflac-dev lame flac)
 windows_packages=()
 if [ "${1:-}" = "--windows" ]; then
   windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest)

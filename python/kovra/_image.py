@@ -18,6 +18,7 @@ from kovra._error import Error, SectorError, SyntaxError, call, os_error, os_err
 from kovra._metadata import read_disc, read_track_fields
 from kovra._records import DataFile, Decoded, Disc, FileType, SectorRange, Track, TrackType, msf
 from kovra._stream import Stream
+from kovra._stream_read import Cursor, StreamReads
 from kovra._unshared import Unshared
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -67,12 +68,6 @@ class Image(Unshared):
         self._library = library
         self._handle: Optional[ctypes.c_void_p] = handle
         self._lock = threading.Lock()
-        # The reads of the disc stream: the function looked up once, and the
-        # error out-parameter reused under the lock (a failure frees what it
-        # held; a success leaves it null).
-        self._read_buffer_at_offset = library.kovra_handle_read_buffer_at_offset
-        self._read_error = ctypes.c_void_p()
-        self._read_error_reference = ctypes.byref(self._read_error)
         self._cue_sheet = cue_sheet
         self._data_files = self._read_data_files()
         self._sessions = self._read_ranges("sessions", "session")
@@ -83,6 +78,7 @@ class Image(Unshared):
         self._positions = "per-file" if reading == _POSITIONS_PER_DATA_FILE else "absolute"
         self._number_of_sectors = self._get_value(library.kovra_handle_get_number_of_sectors, ctypes.c_uint64)
         self._media_size = self._get_value(library.kovra_handle_get_media_size, ctypes.c_uint64)
+        self._reads = StreamReads(library, handle, self._lock, self._media_size)
         self._bytes_per_sector = self._get_value(library.kovra_handle_get_bytes_per_sector, ctypes.c_uint32)
         self._reading_warnings = self._get_value(library.kovra_handle_get_number_of_reading_warnings, ctypes.c_int32)
 
@@ -175,45 +171,17 @@ class Image(Unshared):
             offset = int(offset)
         if offset < 0:
             raise ValueError("negative offset: %d" % offset)
-        # A bytearray is read into as it is: nothing is made for it but the
-        # ctypes object over its first byte, which lives for the call only.
-        if type(buffer) is bytearray:
-            return self._read_into(buffer, len(buffer), offset)
-        with memoryview(buffer) as view, view.cast("B") as raw:
-            if raw.readonly:
-                raise TypeError("read_at() needs a writable buffer")
-            return self._read_into(raw, raw.nbytes, offset)
+        return Cursor(self, offset).readinto(buffer)
 
-    def _read_into(self, buffer: Union[bytearray, memoryview], size: int, offset: int) -> int:
-        """The read of read_at into size bytes of a writable buffer of bytes.
-        A read that succeeds formats nothing and allocates only the ctypes
-        object over the buffer; the message is made when one fails."""
-        # Offsets at or beyond the end read nothing, however large.
-        if size == 0 or offset >= self._media_size:
-            if self._handle is None:
-                raise ValueError("I/O operation on a closed image")
-            return 0
-        target = ctypes.c_char.from_buffer(buffer)
-        lock = self._lock
-        lock.acquire()
+    def _read_failed(self, reads: StreamReads, size: int, offset: int) -> None:
+        """Raises the failure of a read of size bytes at offset, held by the
+        error of reads, as the exception of its kind."""
         try:
-            handle = self._handle
-            if handle is None:
-                raise ValueError("I/O operation on a closed image")
-            count: int = self._read_buffer_at_offset(handle, ctypes.addressof(target), size, offset,
-                                                     self._read_error_reference)
-            if count == -1:
-                try:
-                    raise_failure(self._library, self._read_buffer_at_offset, self._read_error,
-                                  "cannot read %d bytes at offset %d of %s" % (size, offset, self._cue_sheet))
-                except SectorError as failure:
-                    self._locate(failure, offset, size)
-                    raise
-            return count
-        finally:
-            lock.release()
-            # The buffer stays exported while the ctypes object over it lives.
-            del target
+            raise_failure(self._library, reads.function, reads.error,
+                          "cannot read %d bytes at offset %d of %s" % (size, offset, self._cue_sheet))
+        except SectorError as failure:
+            self._locate(failure, offset, size)
+            raise
 
     def _locate(self, failure: SectorError, offset: int, size: int) -> None:
         """Sets the sector and the track of a failed read of size bytes at
@@ -331,6 +299,7 @@ class Image(Unshared):
                 return
             handle = self._handle
             self._handle = None
+            self._reads.handle = None
             call(
                 self._library,
                 self._library.kovra_handle_free,

@@ -24,7 +24,7 @@ import ctypes.util
 import os
 import sys
 import threading
-from typing import Callable, Optional
+from typing import Any, Callable, Optional
 
 ENVIRONMENT_VARIABLE = "KOVRA_LIBRARY"
 SONAME = "kovra.dll" if sys.platform == "win32" else "libkovra.so.1"
@@ -207,3 +207,14 @@ def load() -> ctypes.CDLL:
                     % ("; ".join(failures), ENVIRONMENT_VARIABLE)
                 )
         return _library
+
+
+def unchecked(library: ctypes.CDLL, name: str) -> Callable[..., Any]:
+    """Another function object of name with its declared result type but no
+    parameter types, for calls made often: ctypes passes arguments that are
+    its own argument objects already (from_param, byref) as they are, where
+    the declared function converts every argument of every call. The caller
+    makes each argument of the right type."""
+    function: Callable[..., Any] = library[name]
+    function.restype = PROTOTYPES[name][0]  # type: ignore[attr-defined]
+    return function

@@ -4,8 +4,9 @@
 from __future__ import annotations
 
 import io
-from typing import TYPE_CHECKING, Callable, Optional, Union
+from typing import TYPE_CHECKING, Union
 
+from kovra._stream_read import Cursor
 from kovra._unshared import Unshared
 
 if TYPE_CHECKING:
@@ -29,9 +30,10 @@ class Stream(Unshared, io.RawIOBase):
     def __init__(self, image: Image) -> None:
         super().__init__()
         self._image = image
-        # The image's read while the stream is open; None once it is closed.
-        self._read_into: Optional[Callable[[bytearray, int, int], int]] = image._read_into
-        self._position = 0
+        self._cursor = Cursor(image, 0)
+        # Reads go straight to the cursor, whose attributes cost a fraction
+        # of a file object's.
+        self.readinto = self._cursor.readinto  # type: ignore[assignment]
 
     def _check_usable(self) -> None:
         if self.closed:
@@ -50,28 +52,17 @@ class Stream(Unshared, io.RawIOBase):
     def readinto(self, buffer: Union[bytearray, memoryview]) -> int:  # type: ignore[override]
         """Reads up to len(buffer) bytes at the position into buffer and moves
         the position past them; returns their number, 0 at the end."""
-        read = self._read_into
-        if read is None:
-            raise ValueError("I/O operation on a closed stream")
-        # The position is always an int of 0 or more: a bytearray needs no
-        # more checks than the read's own, which refuses a closed image.
-        if type(buffer) is bytearray:
-            count = read(buffer, len(buffer), self._position)
-        else:
-            self._check_usable()
-            count = self._image.read_at(buffer, self._position)
-        self._position += count
-        return count
+        return self._cursor.readinto(buffer)
 
     def close(self) -> None:
         """Closes the stream; the image stays open."""
-        self._read_into = None
+        self._cursor.reads = None
         super().close()
 
     def readall(self) -> bytes:
         """Everything from the position to the end of the stream."""
         self._check_usable()
-        data = bytearray(max(self._image.media_size - self._position, 0))
+        data = bytearray(max(self._image.media_size - self._cursor.position, 0))
         total = 0
         with memoryview(data) as view:
             while total < len(data):
@@ -89,19 +80,19 @@ class Stream(Unshared, io.RawIOBase):
         self._check_usable()
         if isinstance(offset, bool) or not isinstance(offset, int):
             raise TypeError("offset must be an int, not %s" % type(offset).__name__)
-        bases = {io.SEEK_SET: 0, io.SEEK_CUR: self._position, io.SEEK_END: self._image.media_size}
+        bases = {io.SEEK_SET: 0, io.SEEK_CUR: self._cursor.position, io.SEEK_END: self._image.media_size}
         if whence not in bases:
             raise ValueError("invalid whence (%r, should be 0, 1 or 2)" % (whence,))
         position = bases[whence] + offset
         if position < 0:
             raise ValueError("negative seek position %d" % position)
-        self._position = position
+        self._cursor.position = position
         return position
 
     def tell(self) -> int:
         """The position: the offset in the disc stream of the next read."""
         self._check_usable()
-        return self._position
+        return self._cursor.position
 
     def __repr__(self) -> str:
-        return "<kovra.Stream of %r at %d>" % (self._image.cue_sheet, self._position)
+        return "<kovra.Stream of %r at %d>" % (self._image.cue_sheet, self._cursor.position)

@@ -380,6 +380,67 @@ def test_damaged_sector_raises_and_leaves_nothing_open(tmp_path):
     assert open_image_files(tmp_path) == []
 
 
+def test_reads_after_a_failed_read(tmp_path):
+    # The failure's error object is freed and the next reads of the image
+    # start from none: those that succeed succeed, the failed one fails again
+    # with the same message.
+    cue = damaged_sector_image(tmp_path)
+    with kovra.open(cue) as disc:
+        stream = disc.stream()
+        failures = []
+        for _ in range(2):
+            stream.seek(4 * SECTOR)
+            with pytest.raises(kovra.SectorError) as caught:
+                stream.read(2 * SECTOR)
+            failures.append((str(caught.value), caught.value.backtrace, caught.value.sector))
+            buffer = bytearray(SECTOR)
+            assert disc.read_at(buffer, 4 * SECTOR) == SECTOR and buffer == user_data(4)
+            assert stream.read(SECTOR) == buffer
+        assert failures[0] == failures[1] and failures[0][2] == 5
+
+
+def test_offsets_beyond_32_bits(tmp_path):
+    # A MODE1/2048 data file of a little more than 4 GiB, sparse, with data
+    # below 2 GiB, across 4 GiB and past it: every read lands where it was
+    # asked, whatever the sizes of the reads before it.
+    size = 2**32 + 4 * SECTOR
+    regions = {2**31 - SECTOR: stream_of(0, 2), 2**32 - SECTOR: stream_of(2, 2), 2**32 + 2 * SECTOR: stream_of(4, 2)}
+    path = os.path.join(str(tmp_path), "big.iso")
+    with open(path, "wb") as data:
+        data.truncate(size)
+        for offset, contents in regions.items():
+            data.seek(offset)
+            data.write(contents)
+    if os.stat(path).st_blocks * 512 > 1 << 24:
+        pytest.skip("the file system does not keep sparse files")
+    cue = write(tmp_path, {}, 'FILE "big.iso" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n')
+
+    def expected(offset, length):
+        wanted = bytearray(max(min(length, size - offset), 0))
+        for start, contents in regions.items():
+            low, high = max(start, offset), min(start + len(contents), offset + len(wanted))
+            if low < high:
+                wanted[low - offset : high - offset] = contents[low - start : high - start]
+        return bytes(wanted)
+
+    cases = [
+        (2**31 - SECTOR - 10, 2 * SECTOR + 20),
+        (2**32 - 100, 200),
+        (2**32 + 2 * SECTOR + 5, 100),
+        (2**32 + 3 * SECTOR, 3 * SECTOR),  # cut at the end
+        (2**31, 10),
+    ]
+    with kovra.open(cue) as disc:
+        assert disc.media_size == size
+        stream = disc.stream()
+        for offset, length in cases:
+            stream.seek(offset)
+            assert stream.read(length) == expected(offset, length), (offset, length)
+            buffer = bytearray(length)
+            count = disc.read_at(buffer, offset)
+            assert bytes(buffer[:count]) == expected(offset, length), (offset, length)
+
+
 def test_arguments_that_c_int_cannot_hold_are_refused(tmp_path):
     cue, _ = multi_file_image(tmp_path)
     # ctypes would pass only the low 32 bits: 2**32 + 1252 as 1252.

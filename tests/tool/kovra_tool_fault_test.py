@@ -5,11 +5,12 @@ sheets, a TRACK 00, sectors out of step, outputs whose close, rename or
 writes fail, full and closed standard outputs, paths too long for the system,
 names with controls, and the progress bar on a narrow terminal.
 
-    kovra_tool_fault_test.py --kovra PATH [--fault-library PATH] [unittest options]
+    kovra_tool_fault_test.py --kovra PATH [--flac] [--fault-library PATH] [unittest options]
 
---fault-library names the LD_PRELOAD library that makes close, fsync, rename
-or write fail on the tool's temporary output files (left out under the
-sanitizers, whose runtime must be loaded first).
+--flac says that the build writes FLAC files. --fault-library names the
+LD_PRELOAD library that makes close, fsync, rename or write fail on the
+tool's temporary output files (left out under the sanitizers, whose runtime
+must be loaded first).
 """
 
 import argparse
@@ -185,6 +186,23 @@ class OutputFaultTest(ToolTest):
                 for name in left:
                     os.remove(self.path(name))
 
+    def test_tagged_flac_write_fault(self):
+        # A tagged FLAC file is written by the tagging behind the encoder: a
+        # write that fails there is reported, and no file is left.
+        if FAULT_LIBRARY is None or not tool.FLAC:
+            self.skipTest("no fault library or no FLAC encoder")
+        self.write("song.bin", image.audio_sectors(10))
+        cue = self.write("song.cue", 'TITLE "Album"\nFILE "song.bin" BINARY\n  TRACK 01 AUDIO\n'
+                                     "    INDEX 01 00:00:00\n")
+        os.mkdir(self.path("out"))
+        result = run_with("extract", "-q", "--flac", "-d", self.path("out"), cue,
+                          environment={"LD_PRELOAD": FAULT_LIBRARY, "KOVRA_TEST_FAULT": "write"})
+        path = os.path.join(self.path("out"), "song (Track 1).flac")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(),
+                         "kovra: cannot write %s: Input/output error; %s was not written\n" % (path, path))
+        self.assertEqual(os.listdir(self.path("out")), [])
+
     def test_standard_output_faults(self):
         cue, _ = self.image()
         full = "kovra: cannot write to standard output: No space left on device\n"
@@ -272,8 +290,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kovra", required=True)
     parser.add_argument("--fault-library")
+    parser.add_argument("--flac", action="store_true")
     options, rest = parser.parse_known_args()
-    tool.KOVRA = os.path.abspath(options.kovra)
+    tool.KOVRA, tool.FLAC = os.path.abspath(options.kovra), options.flac
     FAULT_LIBRARY = os.path.abspath(options.fault_library) if options.fault_library else None
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 

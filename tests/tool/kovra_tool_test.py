@@ -42,6 +42,7 @@ LIBRARY = None
 SANITIZED = False
 MANUAL = None  # the built manual page, when the build makes one
 COMPLETION = None  # the bash completion script
+FLAC = False  # whether the build writes FLAC files
 
 
 def user_data(sector):
@@ -2093,9 +2094,36 @@ def info_values(chunks):
     return values
 
 
+def flac_blocks(data):
+    """The types of a FLAC file's metadata blocks, and the audio frames
+    after them."""
+    assert data[:4] == b"fLaC", data[:4]
+    types, at, last = [], 4, False
+    while not last:
+        last, size = data[at] & 0x80, int.from_bytes(data[at + 1:at + 4], "big")
+        types.append(data[at] & 0x7F)
+        at += 4 + size
+    return types, data[at:]
+
+
+def flac_comments(path):
+    """A FLAC file's Vorbis comments as metaflac reads them, as (name, value)
+    in order."""
+    result = subprocess.run(["metaflac", "--no-utf8-convert", "--export-tags-to=-", path],
+                            capture_output=True, check=True)
+    return [tuple(line.split("=", 1)) for line in result.stdout.decode("utf-8").splitlines()]
+
+
+def flac_samples(path):
+    """The samples of a FLAC file as 16-bit little-endian PCM."""
+    return subprocess.run(["flac", "--silent", "-d", "-c", "--force-raw-format", "--endian=little",
+                           "--sign=signed", path], capture_output=True, check=True).stdout
+
+
 class ExtractNamesTest(ToolTest):
-    """extract --names title names audio track files after their titles, and
-    every WAV file carries the sheet's texts in a LIST/INFO chunk."""
+    """extract --names title names audio track files after their titles;
+    every WAV file carries the sheet's texts in a LIST/INFO chunk, every FLAC
+    file in Vorbis comments."""
 
     LONG = "xy" + "\u00e9" * 148 + "zw"  # 300 bytes, two-byte characters from the third
     # (title, performer, comment of the track, its file name, its INFO texts)
@@ -2184,6 +2212,98 @@ class ExtractNamesTest(ToolTest):
                                      [b"fmt ", b"data"] if untagged else [b"fmt ", b"LIST", b"data"])
                     self.assertEqual(data[-len(samples):], samples)
 
+    def skip_without_flac(self):
+        if not FLAC:
+            self.skipTest("this build writes no FLAC files")
+        for tool in ("flac", "metaflac"):
+            if shutil.which(tool) is None:
+                self.skipTest("%s is not installed" % tool)
+
+    # (the track's own lines, its Vorbis comments); the disc gives the album,
+    # a performer, a date and a genre.
+    FLAC_TRACKS = [
+        (['TITLE "A=B"', "ISRC USABC9400001"],
+         [("TITLE", "A=B"), ("ARTIST", "Disc Artist"), ("ALBUM", "Album"), ("TRACKNUMBER", "1"),
+          ("ISRC", "USABC9400001"), ("DATE", "1994"), ("GENRE", "Synth Pop")]),
+        (['PERFORMER "Own Artist"', "REM DATE 2001", "REM GENRE Jazz"],
+         [("ARTIST", "Own Artist"), ("ALBUM", "Album"), ("TRACKNUMBER", "2"), ("DATE", "2001"),
+          ("GENRE", "Jazz")]),
+        ([], [("ARTIST", "Disc Artist"), ("ALBUM", "Album"), ("TRACKNUMBER", "3"), ("DATE", "1994"),
+              ("GENRE", "Synth Pop")]),
+    ]
+
+    def flac_sheet(self, name, disc_lines, track_lines):
+        """A sheet over flac.bin, three audio tracks of its own tone each."""
+        lines = disc_lines + ['FILE "flac.bin" BINARY']
+        for number, own in enumerate(track_lines, 1):
+            lines += ["  TRACK %02d AUDIO" % number] + ["    " + line for line in own]
+            lines.append("    INDEX 01 %s" % image.msf(5 * (number - 1)))
+        return self.write(name + ".cue", crlf(lines))
+
+    def test_flac_comments(self):
+        self.skip_without_flac()
+        contents = [image.audio_sectors(5, frequency=300.0 + 100 * number) for number in range(3)]
+        self.write("flac.bin", b"".join(contents))
+        disc = ['TITLE "Album"', 'PERFORMER "Disc Artist"', "REM DATE 1994", 'REM GENRE "Synth Pop"']
+        tagged = self.flac_sheet("tagged", disc, [own for own, _ in self.FLAC_TRACKS])
+        plain = self.flac_sheet("plain", [], [[], [], []])
+        # A comment is no Vorbis comment of ours: its sheet tags no FLAC file.
+        commented = self.flac_sheet("commented", ['REM COMMENT "disc"'], [['REM COMMENT "own"'], [], []])
+        files = {label: self.extract(cue, label, "--flac")
+                 for label, cue in (("tagged", tagged), ("plain", plain), ("commented", commented))}
+        for number, (_, comments) in enumerate(self.FLAC_TRACKS, 1):
+            with self.subTest(track=number):
+                name = "(Track %d).flac" % number
+                path = os.path.join(self.path("tagged"), "tagged " + name)
+                self.assertEqual(flac_comments(path), comments)
+                self.assertEqual(flac_samples(path), contents[number - 1])
+                types, frames = flac_blocks(files["tagged"]["tagged " + name])
+                self.assertEqual(types, [0, 4])  # STREAMINFO, VORBIS_COMMENT
+                # Untagged files are the encoder's own, with the same frames.
+                untagged = files["plain"]["plain " + name]
+                self.assertEqual(flac_comments(os.path.join(self.path("plain"), "plain " + name)), [])
+                self.assertEqual(flac_blocks(untagged), ([0, 4], frames))
+                self.assertEqual(files["commented"]["commented " + name], untagged)
+
+    # (codepage, album, performer, [(track title, its file name without the extension)])
+    CODEPAGE_SHEETS = [
+        ("1252", "Caf\u00e9 \u00dc", "Mot\u00f6rhead", [
+            ("Stra\u00dfe: Teil 1?", "01 - Stra\u00dfe_ Teil 1_"),
+            ("\u00dc", "02 - \u00dc"),
+            ("Na\u00efve \u00abA|B\u00bb", "03 - Na\u00efve \u00abA_B\u00bb"),
+        ]),
+        # Shift_JIS writes 0x5C, the backslash, as the second byte of 表 and
+        # ソ: the names are made from the decoded titles, so those stay.
+        ("932", "\u30a2\u30eb\u30d0\u30e0", "\u6b4c\u624b", [
+            ("\u8868\u793a/\u30bd\u30d5\u30c8", "01 - \u8868\u793a_\u30bd\u30d5\u30c8"),
+            ("\u65e5\u672c\u8a9e: \u30bf\u30a4\u30c8\u30eb?", "02 - \u65e5\u672c\u8a9e_ \u30bf\u30a4\u30c8\u30eb_"),
+            ("\uff21\uff22\uff23\uff1c\u5168\u89d2\uff1e", "03 - \uff21\uff22\uff23\uff1c\u5168\u89d2\uff1e"),
+        ]),
+    ]
+
+    def test_title_names_and_tags_from_a_codepage(self):
+        for codepage, album, performer, tracks in self.CODEPAGE_SHEETS:
+            with self.subTest(codepage=codepage):
+                name = "cp" + codepage
+                lines = ['TITLE "%s"' % album, 'PERFORMER "%s"' % performer, 'FILE "%s.bin" BINARY' % name]
+                for number, (title, _) in enumerate(tracks, 1):
+                    lines += ["  TRACK %02d AUDIO" % number, '    TITLE "%s"' % title,
+                              "    INDEX 01 %s" % image.msf(3 * (number - 1))]
+                self.write(name + ".bin", image.audio_sectors(3 * len(tracks)))
+                cue = self.write(name + ".cue", crlf(lines).encode("cp" + codepage))
+                forms = [("wav", ())] + ([("flac", ("--flac",))] if FLAC and shutil.which("metaflac") else [])
+                for extension, options in forms:
+                    directory = name + "-" + extension
+                    files = self.extract(cue, directory, "--codepage", codepage, "--names", "title", *options)
+                    self.assertEqual(sorted(files), sorted(file + "." + extension for _, file in tracks))
+                    for number, (title, file) in enumerate(tracks, 1):
+                        texts = (title, performer, album, str(number))
+                        if extension == "wav":
+                            found = info_values(riff_chunks(files[file + ".wav"]))
+                            self.assertEqual(found, dict(zip(("INAM", "IART", "IPRD", "ITRK"), texts)))
+                        else:
+                            found = flac_comments(os.path.join(self.path(directory), file + ".flac"))
+                            self.assertEqual(found, list(zip(("TITLE", "ARTIST", "ALBUM", "TRACKNUMBER"), texts)))
 
 class DocumentationTest(unittest.TestCase):
     COMMANDS = ("info", "read", "verify", "split", "merge", "extract")
@@ -2292,16 +2412,17 @@ class DocumentationTest(unittest.TestCase):
 
 
 def main():
-    global KOVRA, LIBRARY, SANITIZED, MANUAL, COMPLETION
+    global KOVRA, LIBRARY, SANITIZED, MANUAL, COMPLETION, FLAC
     parser = argparse.ArgumentParser()
     parser.add_argument("--kovra", required=True)
     parser.add_argument("--library", required=True)
     parser.add_argument("--sanitized", action="store_true")
     parser.add_argument("--manual")
     parser.add_argument("--completion", required=True)
+    parser.add_argument("--flac", action="store_true")
     options, rest = parser.parse_known_args()
     KOVRA, LIBRARY, SANITIZED = os.path.abspath(options.kovra), options.library, options.sanitized
-    MANUAL, COMPLETION = options.manual, os.path.abspath(options.completion)
+    MANUAL, COMPLETION, FLAC = options.manual, os.path.abspath(options.completion), options.flac
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
