@@ -22,6 +22,7 @@
 #include "extent_pass.h"
 #include "image.h"
 #include "json_writer.h"
+#include "platform.h"
 #include "progress.h"
 #include "recovered_reads.h"
 #include "settings.h"
@@ -841,7 +842,7 @@ int run_verify(int argc, char **argv) {
     static const CommandSyntax syntax{"verify",     verify_usage, verify_own_options,
                                       verify_notes, "rj:",        verify_options};
     VerifyRun run;
-    run.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 256u);
+    run.threads = std::clamp(usable_cores(), 1u, 256u);
     bool recursive = false;
     std::string datafile_path;
     std::vector<std::string> operands;
