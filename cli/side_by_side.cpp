@@ -16,9 +16,9 @@ namespace kovra_tool {
 
 namespace {
 
-// Prepared jobs kept per worker at most: enough that a worker never waits
-// for the next one, few enough to bound the open files and held output.
-constexpr size_t ahead_per_worker = 2;
+// Prepared jobs beyond one per worker: enough that a worker rarely waits for
+// the next one, few enough to bound the open files and the held output.
+constexpr size_t spare_prepared = 2;
 constexpr auto wait_interval = std::chrono::milliseconds(250);
 
 class Workers {
@@ -111,7 +111,7 @@ void run_side_by_side(size_t count, unsigned threads, const SideBySide &jobs) {
         }
         return;
     }
-    const size_t ahead = workers->size() * ahead_per_worker;
+    const size_t ahead = workers->size() + spare_prepared;
     size_t prepared = 0;
     for (size_t finished = 0; finished < count;) {
         while (prepared < count && prepared - finished < ahead) {

@@ -23,8 +23,8 @@ struct SideBySide {
 
 // Runs count jobs on up to threads workers; with one thread (or when no
 // thread can be started) each job is prepared, worked and finished in turn
-// on the calling thread. At most a few jobs per worker are prepared ahead
-// of the oldest unfinished one.
+// on the calling thread. At most one job per worker and two more are
+// prepared ahead of the oldest unfinished one.
 void run_side_by_side(size_t count, unsigned threads, const SideBySide &jobs);
 
 } // namespace kovra_tool
