@@ -763,6 +763,23 @@ class VerifyTest(ToolTest):
         failures = [(f["sector"], f["error"].split(":")[0]) for f in report["tracks"][0]["failures"]]
         self.assertEqual(failures, [(0, failures[0][1]), (512, "out of step"), (513, "out of step"),
                                     (600, failures[3][1]), (1099, failures[4][1])])
+        # A sector that cannot be read, in a later part, is found by each
+        # thread as by one.
+        compiler = shutil.which("cc") or shutil.which("gcc")
+        if SANITIZED or compiler is None:
+            return
+        shim = self.path("bad-sector.so")
+        subprocess.run([compiler, "-shared", "-fPIC", "-o", shim, self.write("bad-sector.c", BAD_SECTOR_PREAD),
+                        "-ldl"], check=True)
+        environment = {"LD_PRELOAD": shim, "KOVRA_TEST_BAD_OFFSET": str(800 * size + 100)}
+        outputs = set()
+        for jobs in ("1", "4"):
+            result = run("verify", "-j", jobs, "--json", cue, environment=environment)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            outputs.add(result.stdout)
+        self.assertEqual(len(outputs), 1, outputs)
+        report = json.loads(outputs.pop())
+        self.assertEqual([f["sector"] for f in report["tracks"][0]["failures"]], [0, 512, 513, 600, 800, 1099])
 
     def test_json_report(self):
         cue, _ = self.split_image()
@@ -1378,6 +1395,29 @@ def run_limited(*arguments, limit, value):
 
 # Makes the first pread(2) of at least 64 KiB fail with EIO, once: a read of
 # the medium that fails and succeeds when tried again in smaller parts.
+# A data file's byte at KOVRA_TEST_BAD_OFFSET cannot be read.
+BAD_SECTOR_PREAD = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <unistd.h>
+static ssize_t (*next)(int, void *, size_t, off_t);
+static off_t bad = -1;
+__attribute__((constructor)) static void start(void) {
+    next = (ssize_t (*)(int, void *, size_t, off_t))dlsym(RTLD_NEXT, "pread");
+    const char *offset = getenv("KOVRA_TEST_BAD_OFFSET");
+    if (offset != NULL) bad = (off_t)atoll(offset);
+}
+ssize_t pread(int descriptor, void *buffer, size_t count, off_t offset) {
+    if (bad >= offset && bad < offset + (off_t)count) {
+        errno = EIO;
+        return -1;
+    }
+    return next(descriptor, buffer, count, offset);
+}
+"""
+
 FLAKY_PREAD = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
