@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // A dump database's datafile: its games, each with the size and hashes of
 // its files (roms), read from the Logiqx XML form (<datafile>, <header>,
-// <game name> with <rom name size crc md5 sha1 sha256>), plain or in a ZIP
-// archive as the databases offer it for download.
+// <game name> with <rom name size crc md5 sha1 sha256>), plain or, on POSIX
+// hosts, in a ZIP archive as the databases offer it for download.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,11 @@ bool parse_datafile(const std::string &text, const std::string &name, Datafile &
 // The bytes of the file at path, or of the one datafile (.dat or .xml) in it
 // when it is a ZIP archive. False with a message.
 bool read_datafile_text(const std::string &path, std::string &text, std::string &message);
+
+// The host's parts of reading a datafile: the file at path (UTF-8) opened for
+// reading, null with errno set; the one datafile in the ZIP archive at path,
+// false with a message (always on Windows, which reads no archive).
+FILE *open_datafile(const std::string &path);
+bool read_zipped_datafile(const std::string &path, std::string &text, std::string &message);
 
 } // namespace kovra_tool

@@ -9,13 +9,15 @@ namespace kovra_tool {
 
 namespace {
 
-bool is_cue_sheet(const DatafileRom &rom) {
-    const std::string &name = rom.name;
-    if (name.size() < 4) return false;
-    std::string suffix = name.substr(name.size() - 4);
+// The rom's name after its last '.' in lower case; empty without one.
+std::string extension(const DatafileRom &rom) {
+    const size_t separator = rom.name.find_last_of("/\\");
+    const size_t dot = rom.name.rfind('.');
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return "";
+    std::string suffix = rom.name.substr(dot + 1);
     for (char &letter : suffix)
         letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-    return suffix == ".cue";
+    return suffix;
 }
 
 std::string key(uint64_t size, const std::string &hash) {
@@ -28,22 +30,33 @@ bool same_or_absent(const std::string &given, const std::string &computed) {
 
 } // namespace
 
+bool is_sheet_rom(const DatafileRom &rom) {
+    return extension(rom) == "cue";
+}
+
+bool is_track_file_rom(const DatafileRom &rom) {
+    static constexpr std::string_view track_file_extensions[] = {"",    "bin", "img",  "iso", "raw",
+                                                                 "wav", "aif", "aiff", "mp3"};
+    return std::find(std::begin(track_file_extensions), std::end(track_file_extensions),
+                     extension(rom)) != std::end(track_file_extensions);
+}
+
 bool GameMatch::ok() const {
     return game != nullptr && missing.empty() &&
            std::all_of(tracks.begin(), tracks.end(),
                        [](const TrackMatch &track) { return track.verdict == TrackVerdict::ok; });
 }
 
-bool rom_matches(const DatafileRom &rom, const TrackHashes &track) {
-    return track.ok() && rom.size == track.size && same_or_absent(rom.crc32, track.crc32) &&
-           same_or_absent(rom.md5, track.md5) && same_or_absent(rom.sha1, track.sha1) &&
-           same_or_absent(rom.sha256, track.sha256);
+bool rom_matches(const DatafileRom &rom, const TrackHashes &file) {
+    return file.ok() && rom.size == file.size && same_or_absent(rom.crc32, file.crc32) &&
+           same_or_absent(rom.md5, file.md5) && same_or_absent(rom.sha1, file.sha1) &&
+           same_or_absent(rom.sha256, file.sha256);
 }
 
 DatafileIndex::DatafileIndex(const Datafile &datafile) : datafile_(datafile) {
     for (size_t game = 0; game < datafile.games.size(); game++) {
         for (const DatafileRom &rom : datafile.games[game].roms) {
-            if (is_cue_sheet(rom)) continue;
+            if (is_sheet_rom(rom)) continue;
             if (!rom.sha1.empty()) {
                 by_sha1_.push_back({key(rom.size, rom.sha1), {game, &rom}});
             } else {
@@ -74,7 +87,8 @@ DatafileIndex::candidates(const TrackHashes &track) const {
     return found;
 }
 
-GameMatch DatafileIndex::match(const std::vector<TrackHashes> &tracks) const {
+GameMatch DatafileIndex::match(const std::vector<TrackHashes> &tracks,
+                               const std::string &cue_sheet) const {
     GameMatch result;
     result.tracks.resize(tracks.size());
     // The game that most track files match; the first such game in the file.
@@ -98,9 +112,10 @@ GameMatch DatafileIndex::match(const std::vector<TrackHashes> &tracks) const {
     const auto game_index = static_cast<size_t>(best - votes.begin());
     const DatafileGame &game = datafile_.games[game_index];
     result.game = &game;
+    result.sheet = match_sheet(game, cue_sheet);
     std::vector<const DatafileRom *> unused;
     for (const DatafileRom &rom : game.roms) {
-        if (!is_cue_sheet(rom)) unused.push_back(&rom);
+        if (!is_sheet_rom(rom)) unused.push_back(&rom);
     }
     const auto take = [&](const DatafileRom *rom) {
         const auto at = std::find(unused.begin(), unused.end(), rom);
@@ -109,7 +124,8 @@ GameMatch DatafileIndex::match(const std::vector<TrackHashes> &tracks) const {
         return true;
     };
     // First the track files that match a rom of the game, then the others,
-    // each compared with the game's rom at its place when that one is left.
+    // each compared with the game's track file rom at its place when that
+    // one is left, else with the first one left.
     std::vector<size_t> unmatched;
     for (size_t index = 0; index < tracks.size(); index++) {
         bool matched = false;
@@ -124,18 +140,29 @@ GameMatch DatafileIndex::match(const std::vector<TrackHashes> &tracks) const {
     }
     std::vector<const DatafileRom *> in_order;
     for (const DatafileRom &rom : game.roms) {
-        if (!is_cue_sheet(rom)) in_order.push_back(&rom);
+        if (is_track_file_rom(rom)) in_order.push_back(&rom);
     }
     for (const size_t index : unmatched) {
         const DatafileRom *at_place = index < in_order.size() ? in_order[index] : nullptr;
         if (at_place != nullptr && take(at_place)) {
             result.tracks[index].rom = at_place;
-        } else if (!unused.empty()) {
-            result.tracks[index].rom = unused.front();
-            unused.erase(unused.begin());
+            continue;
+        }
+        const auto first_left = std::find_if(
+            unused.begin(), unused.end(), [](const auto *rom) { return is_track_file_rom(*rom); });
+        if (first_left != unused.end()) {
+            result.tracks[index].rom = *first_left;
+            unused.erase(first_left);
         }
     }
-    result.missing = std::move(unused);
+    for (const DatafileRom &rom : game.roms) {
+        const bool left = std::find(unused.begin(), unused.end(), &rom) != unused.end();
+        if (left && is_track_file_rom(rom)) {
+            result.missing.push_back(&rom);
+        } else if (left || (is_sheet_rom(rom) && &rom != result.sheet.rom)) {
+            result.unchecked.push_back(&rom);
+        }
+    }
     return result;
 }
 

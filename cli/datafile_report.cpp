@@ -27,6 +27,47 @@ std::string values(uint64_t size, const std::string &crc32, const std::string &s
            ", SHA-1 " + (sha1.empty() ? "-" : sha1);
 }
 
+const char *sheet_verdict_name(SheetVerdict verdict) {
+    switch (verdict) {
+    case SheetVerdict::ok:
+        return "ok";
+    case SheetVerdict::mismatch:
+        return "mismatch";
+    case SheetVerdict::unread:
+        return "unread";
+    case SheetVerdict::not_listed:
+        return "not listed";
+    }
+    return "mismatch";
+}
+
+// The sheet's line below the tracks: its verdict, the rom, and how it
+// differs.
+std::string sheet_line(const SheetMatch &sheet) {
+    std::string line = std::string("  Sheet: ") + sheet_verdict_name(sheet.verdict);
+    if (sheet.rom == nullptr) return line + ", the game lists no cue sheet";
+    line += ", " + printable(sheet.rom->name);
+    if (sheet.verdict == SheetVerdict::unread) {
+        line += ": " + printable(sheet.hashes.failure);
+    } else if (sheet.verdict == SheetVerdict::mismatch) {
+        line += sheet.only_line_ends
+                    ? ": it differs from the datafile's only in its line ends"
+                    : ": the datafile has " +
+                          values(sheet.rom->size, sheet.rom->crc32, sheet.rom->sha1) +
+                          "; the cue sheet has " +
+                          values(sheet.hashes.size, sheet.hashes.crc32, sheet.hashes.sha1);
+    }
+    return line;
+}
+
+void write_rom_names(JsonWriter &json, const std::vector<const DatafileRom *> &roms) {
+    json.begin_array();
+    for (const DatafileRom *rom : roms) {
+        json.string(rom->name);
+    }
+    json.end_array();
+}
+
 const char *match_status(const GameMatch &match) {
     if (match.game == nullptr) return "unknown";
     return match.ok() ? "ok" : "mismatch";
@@ -77,6 +118,10 @@ void print_game_match(FILE *stream, const GameMatch &match,
     for (const DatafileRom *rom : match.missing) {
         std::fprintf(stream, "  Missing: %s\n", printable(rom->name).c_str());
     }
+    std::fprintf(stream, "%s\n", sheet_line(match.sheet).c_str());
+    for (const DatafileRom *rom : match.unchecked) {
+        std::fprintf(stream, "  Not checked: %s\n", printable(rom->name).c_str());
+    }
 }
 
 void write_game_match(JsonWriter &json, const GameMatch &match,
@@ -124,11 +169,47 @@ void write_game_match(JsonWriter &json, const GameMatch &match,
     }
     json.end_array();
     json.key("missing");
-    json.begin_array();
-    for (const DatafileRom *rom : match.missing) {
-        json.string(rom->name);
+    write_rom_names(json, match.missing);
+    json.key("sheet");
+    if (match.game == nullptr) {
+        json.null();
+    } else {
+        const SheetMatch &sheet = match.sheet;
+        json.begin_object();
+        json.key("status");
+        json.string(sheet.verdict == SheetVerdict::not_listed ? "not_listed"
+                                                              : sheet_verdict_name(sheet.verdict));
+        json.key("rom");
+        if (sheet.rom == nullptr) {
+            json.null();
+        } else {
+            json.string(sheet.rom->name);
+        }
+        json.key("only_line_ends");
+        json.boolean(sheet.only_line_ends);
+        json.key("datafile");
+        if (sheet.rom == nullptr) {
+            json.null();
+        } else {
+            write_values(json, sheet.rom->size, sheet.rom->crc32, sheet.rom->md5, sheet.rom->sha1);
+        }
+        json.key("image");
+        if (sheet.verdict == SheetVerdict::ok || sheet.verdict == SheetVerdict::mismatch) {
+            write_values(json, sheet.hashes.size, sheet.hashes.crc32, sheet.hashes.md5,
+                         sheet.hashes.sha1);
+        } else {
+            json.null();
+        }
+        json.key("error");
+        if (sheet.verdict == SheetVerdict::unread) {
+            json.string(sheet.hashes.failure);
+        } else {
+            json.null();
+        }
+        json.end_object();
     }
-    json.end_array();
+    json.key("not_checked");
+    write_rom_names(json, match.unchecked);
     json.end_object();
 }
 
@@ -145,7 +226,22 @@ std::string game_match_failure(const GameMatch &match, const std::string &cue_sh
     if (failed > 0) line += counted(failed, "track differs", "tracks differ");
     if (failed > 0 && !match.missing.empty()) line += ", ";
     if (!match.missing.empty()) line += counted(match.missing.size(), "rom", "roms") + " missing";
+    if (match.sheet.verdict == SheetVerdict::mismatch) line += "; the cue sheet differs as well";
     return line;
+}
+
+std::vector<std::string> game_match_warnings(const GameMatch &match, const std::string &cue_sheet) {
+    const SheetMatch &sheet = match.sheet;
+    if (!match.ok() || sheet.rom == nullptr) return {};
+    const std::string rom = "the datafile's \"" + sheet.rom->name + "\"";
+    if (sheet.verdict == SheetVerdict::unread) {
+        return {"the cue sheet " + cue_sheet + " cannot be read again to compare it with " + rom +
+                ": " + sheet.hashes.failure};
+    }
+    if (sheet.verdict != SheetVerdict::mismatch) return {};
+    return {"the cue sheet " + cue_sheet + " differs from " + rom +
+            (sheet.only_line_ends ? " only in its line ends" : "") +
+            "; its track files are those of \"" + match.game->name + "\""};
 }
 
 } // namespace kovra_tool

@@ -65,7 +65,8 @@ constexpr std::string_view verify_own_options =
       --dat FILE       find each disc's game in the datafile FILE (Logiqx
                        XML, plain or in a .zip) by its track files' sizes and
                        SHA-1 (or CRC32), and report each track as ok or
-                       mismatch and the game's missing roms
+                       mismatch, the game's missing roms and whether the
+                       sheet itself is the game's
   -r, --recursive      verify every cue sheet below the FOLDERs
   -j, --jobs N         check and hash on N threads (default: one per core);
                        the output is the same whatever N
@@ -708,7 +709,7 @@ int check_sheet(SheetReport &sheet, const VerifyRun &run, RunProgress &progress)
     const uint64_t failed = verifier.failed_sectors();
     std::optional<GameMatch> match;
     if (run.datafile != nullptr) {
-        match = run.datafile->match(track_hashes);
+        match = run.datafile->match(track_hashes, cue_sheet);
     }
     if (unhashed > 0) {
         sheet.outcome = SheetOutcome::failed_to_read;
@@ -753,6 +754,7 @@ int check_sheet(SheetReport &sheet, const VerifyRun &run, RunProgress &progress)
         print_warnings(
             {recovered_reads_warning(verifier.recovered_reads(), verifier.first_recovered())});
     }
+    if (match) print_warnings(game_match_warnings(*match, cue_sheet));
     return finish_one(cue_sheet, run, failed, unhashed, warnings, match ? &*match : nullptr);
 }
 

@@ -106,6 +106,42 @@ same_as_linux() {
   same_as_linux read sample.cue -o
 )
 
+# verify --dat against a datafile made from the sample's own track files and
+# sheet: both tools give the same report, for the sheet as listed and with
+# other line ends; a zipped datafile is refused on Windows with a message.
+mkdir -p "$checks/datafile"
+cp examples/sample.cue examples/sample.bin "$checks/datafile/"
+(
+  cd "$checks/datafile"
+  "$linux_tool" info --json --hashes sample.cue | python3 -c '
+import hashlib, json, sys, zipfile, zlib
+tracks = json.load(sys.stdin)["tracks"]
+sheet = open("sample.cue", "rb").read()
+rom = "    <rom name=\"%s\" size=\"%d\" crc=\"%s\" sha1=\"%s\"/>\n"
+text = "<?xml version=\"1.0\"?>\n<datafile>\n  <header><name>Sample</name></header>\n  <game name=\"Sample\">\n"
+text += rom % ("sample.cue", len(sheet), "%08x" % zlib.crc32(sheet), hashlib.sha1(sheet).hexdigest())
+for number, track in enumerate(tracks, 1):
+    hashes = track["hashes"]
+    text += rom % ("sample (Track %d).bin" % number, hashes["size"], hashes["crc32"], hashes["sha1"])
+open("sample.dat", "w").write(text + "  </game>\n</datafile>\n")
+open("crlf.cue", "wb").write(sheet.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n"))
+with zipfile.ZipFile("sample.zip", "w") as archive:
+    archive.write("sample.dat")
+'
+  same_as_linux verify --dat sample.dat sample.cue
+  same_as_linux verify --json --dat sample.dat sample.cue crlf.cue
+  status=0
+  wine "$windows_tool" verify --dat sample.zip sample.cue >"$checks/zip.out" 2>"$checks/zip.err" </dev/null ||
+    status=$?
+  if [ "$status" != 1 ] || [ -s "$checks/zip.out" ] ||
+    ! grep -q "kovra for Windows reads no ZIP archives" "$checks/zip.err"; then
+    echo "kovra.exe verify --dat sample.zip is not refused (exit status $status):"
+    cat "$checks/zip.out" "$checks/zip.err"
+    exit 1
+  fi
+  echo "refused: kovra.exe verify --dat sample.zip"
+)
+
 # A damaged sector: both keep what was read before it under OUT.partial.
 cp examples/sample.bin "$checks/image/damaged.bin"
 printf '\125' | dd of="$checks/image/damaged.bin" bs=1 seek=$((2352 * 10 + 3)) conv=notrunc 2>/dev/null

@@ -985,24 +985,31 @@ class DatafileTest(ToolTest):
         mode2 = b"".join(mode2_sector(s, 1) for s in range(25))
         self.second = self.make_disc("Second Disc", [("MODE2/2352", mode2, 0),
                                                      ("AUDIO", image.audio_sectors(160), 150)])
-        self.datafile = self.write("discs.dat", self.datafile_text([("First Disc", self.first[2]),
-                                                                   ("Second Disc", self.second[2])]))
+        # The datafile lists the sheets of the split form, as the databases do.
+        self.datafile = self.write("discs.dat", self.datafile_text([("First Disc", self.first[2], self.first[0]),
+                                                                   ("Second Disc", self.second[2], self.second[0])]))
 
     @staticmethod
     def rom(name, data):
         return '    <rom name="%s" size="%d" crc="%08x" md5="%s" sha1="%s"/>\n' % (
             name, len(data), zlib.crc32(data), hashlib.md5(data).hexdigest(), hashlib.sha1(data).hexdigest())
 
-    def datafile_text(self, games):
+    def datafile_text(self, games, extra_roms=""):
+        """games: (name, track files' bytes[, sheet]); a game without a sheet
+        lists a made-up one."""
         text = ('<?xml version="1.0"?>\n<!DOCTYPE datafile PUBLIC "-//Logiqx//DTD ROM Management Datafile//EN" '
                 '"http://www.logiqx.com/Dats/datafile.dtd">\n<datafile>\n  <header>\n    <name>Test discs</name>\n'
                 '  </header>\n')
-        for name, files in games:
+        for name, files, *sheet in games:
             text += '  <game name="%s">\n    <description>%s</description>\n' % (name, name)
-            text += '    <rom name="%s.cue" size="10" crc="00000000"/>\n' % name
+            if sheet and sheet[0]:
+                with open(sheet[0], "rb") as sheet_file:
+                    text += self.rom("%s.cue" % name, sheet_file.read())
+            elif not sheet:
+                text += '    <rom name="%s.cue" size="10" crc="00000000"/>\n' % name
             for number, data in enumerate(files, 1):
                 text += self.rom("%s (Track %d).bin" % (name, number), data)
-            text += "  </game>\n"
+            text += extra_roms.replace("GAME", name) + "  </game>\n"
         return text + "</datafile>\n"
 
     def sheets(self):
@@ -1079,6 +1086,77 @@ class DatafileTest(ToolTest):
                          {"verified": (1, [self.second[1]]), "mismatched": (1, [only_first]),
                           "unknown": (1, [other]), "failed_to_read": (1, [self.first[1]])})
         self.assertFalse(report[-1]["ok"])
+
+    def test_the_cue_sheet_is_compared_as_a_rom(self):
+        # The tracks decide the exit status: a sheet that differs leaves the
+        # tracks' match standing, with a warning.
+        with open(self.first[0], "rb") as sheet_file:
+            listed = sheet_file.read()
+        crlf = self.write("First Disc-crlf.cue", listed.replace(b"\n", b"\r\n"))
+        with open(self.first[1], "rb") as sheet_file:
+            merged = sheet_file.read()
+
+        def values(data):
+            return "size %d, CRC32 %08x, SHA-1 %s" % (len(data), zlib.crc32(data), hashlib.sha1(data).hexdigest())
+
+        cases = [
+            ("listed", self.first[0], 0, "  Sheet: ok, First Disc.cue\n", "ok", False, None),
+            ("rewritten", self.first[1], 0,
+             "  Sheet: mismatch, First Disc.cue: the datafile has %s; the cue sheet has %s\n"
+             % (values(listed), values(merged)), "mismatch", False,
+             'kovra: warning: the cue sheet %s differs from the datafile\'s "First Disc.cue"; its track files '
+             'are those of "First Disc"\n' % self.first[1]),
+            ("line ends", crlf, 0, "  Sheet: mismatch, First Disc.cue: it differs from the datafile's only in its "
+             "line ends\n", "mismatch", True, "differs from the datafile's \"First Disc.cue\" only in its line ends"),
+        ]
+        for label, sheet, status, line, json_status, line_ends, warning in cases:
+            with self.subTest(label):
+                result = run("verify", "--dat", self.datafile, sheet)
+                self.assertEqual(result.returncode, status, result.stderr)
+                text = result.stdout.decode()
+                self.assertIn("  Track 2: ok, First Disc (Track 2).bin\n" + line, text)
+                if warning is None:
+                    self.assertEqual(result.stderr, b"")
+                else:
+                    self.assertIn(warning, result.stderr.decode())
+                report = json.loads(run("verify", "--json", "--dat", self.datafile, sheet).stdout)
+                found = report["datafile"]
+                self.assertEqual((found["status"], report["ok"]), ("ok", True))
+                self.assertEqual((found["sheet"]["status"], found["sheet"]["rom"], found["sheet"]["only_line_ends"]),
+                                 (json_status, "First Disc.cue", line_ends))
+                with open(sheet, "rb") as sheet_file:
+                    self.assertEqual(found["sheet"]["image"]["sha1"], hashlib.sha1(sheet_file.read()).hexdigest())
+                self.assertEqual(found["sheet"]["datafile"]["sha1"], hashlib.sha1(listed).hexdigest())
+        # Tracks that differ fail the sheet, and its sheet is named too.
+        with open(self.path("First Disc.bin"), "r+b") as data:
+            data.seek(5000)
+            data.write(b"\x00\x01")
+        result = run("verify", "--dat", self.datafile, self.first[1])
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b'"First Disc": 1 track differs; the cue sheet differs as well\n', result.stderr)
+        self.assertNotIn(b"warning", result.stderr)
+
+    def test_roms_that_are_neither_tracks_nor_the_sheet(self):
+        extra = '    <rom name="GAME.sbi" size="16" crc="12345678"/>\n'
+        datafile = self.write("extra.dat", self.datafile_text(
+            [("First Disc", self.first[2], self.first[0]), ("Second Disc", self.second[2], None)], extra))
+        result = run("verify", "--dat", datafile, self.first[0], self.second[0])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = result.stdout.decode()
+        self.assertIn("  Sheet: ok, First Disc.cue\n  Not checked: First Disc.sbi\n", text)
+        self.assertIn("  Sheet: not listed, the game lists no cue sheet\n  Not checked: Second Disc.sbi\n", text)
+        self.assertNotIn("Missing", text)
+        report = json.loads(run("verify", "--json", "--dat", datafile, self.first[0], self.second[0]).stdout)[:-1]
+        self.assertEqual([(sheet["datafile"]["missing"], sheet["datafile"]["not_checked"]) for sheet in report],
+                         [([], ["First Disc.sbi"]), ([], ["Second Disc.sbi"])])
+        self.assertEqual(report[1]["datafile"]["sheet"]["status"], "not_listed")
+        # A track file left out of a sheet is still missing beside them.
+        only_first = self.write("only-first.cue", 'FILE "First Disc (Track 1).bin" BINARY\n'
+                                                  "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n")
+        result = run("verify", "--dat", datafile, only_first)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("  Missing: First Disc (Track 2).bin\n  Sheet: mismatch, First Disc.cue: ",
+                      result.stdout.decode())
 
     def test_zipped_datafile(self):
         import zipfile
