@@ -175,9 +175,12 @@ void run_extent_pass(Image &image, int index, const Track &track, uint64_t first
     const uint32_t stored_size = stored_sector_size(track.type);
     TrackWalker walker(image, stored_size);
     SectorAddressCheck addresses(track.type);
+    // The digests take a thread each of the threads; the checks, which cost
+    // far less than the slowest digest, the rest.
     std::optional<CheckedBlocks> blocks;
     if (pass.check && pass.threads > 1) {
-        blocks.emplace(track.type, stored_size, pass.threads);
+        blocks.emplace(track.type, stored_size,
+                       std::max<size_t>(1, pass.threads - std::min(pass.threads, 4u)));
     }
     bool hashing = pass.digests != nullptr;
     // The findings of a block whose sector checks are done, and its bytes to
