@@ -741,6 +741,46 @@ class VerifyTest(ToolTest):
         )
         self.assertIn(b"3 sectors of", result.stderr)
 
+    def test_a_track_checked_on_several_threads_reports_as_on_one(self):
+        # Enough sectors that each thread reads and checks parts of its own
+        # (of 512 sectors): damage in the first part and in later ones, two
+        # sectors out of step where a part begins, the last sector.
+        raw = bytearray(mode1_track(0, 1100)[0])
+        size = image.RAW_SECTOR_SIZE
+        for sector, offset in ((0, 3), (600, 1000), (1099, 2100)):
+            raw[sector * size + offset] ^= 0x01
+        raw[512 * size : 514 * size] = raw[513 * size : 514 * size] + raw[512 * size : 513 * size]
+        self.write("large.bin", bytes(raw))
+        cue = self.write("large.cue", 'FILE "large.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
+        outputs = set()
+        for jobs in ("1", "2", "4", "7"):
+            for form in ([], ["--json"]):
+                result = run("verify", "-j", jobs, *form, cue)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                outputs.add((tuple(form), result.stdout, result.stderr))
+        self.assertEqual(len(outputs), 2, outputs)
+        report = json.loads(run("verify", "-j", "4", "--json", cue).stdout)
+        failures = [(f["sector"], f["error"].split(":")[0]) for f in report["tracks"][0]["failures"]]
+        self.assertEqual(failures, [(0, failures[0][1]), (512, "out of step"), (513, "out of step"),
+                                    (600, failures[3][1]), (1099, failures[4][1])])
+        # A sector that cannot be read, in a later part, is found by each
+        # thread as by one.
+        compiler = shutil.which("cc") or shutil.which("gcc")
+        if SANITIZED or compiler is None:
+            return
+        shim = self.path("bad-sector.so")
+        subprocess.run([compiler, "-shared", "-fPIC", "-o", shim, self.write("bad-sector.c", BAD_SECTOR_PREAD),
+                        "-ldl"], check=True)
+        environment = {"LD_PRELOAD": shim, "KOVRA_TEST_BAD_OFFSET": str(800 * size + 100)}
+        outputs = set()
+        for jobs in ("1", "4"):
+            result = run("verify", "-j", jobs, "--json", cue, environment=environment)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            outputs.add(result.stdout)
+        self.assertEqual(len(outputs), 1, outputs)
+        report = json.loads(outputs.pop())
+        self.assertEqual([f["sector"] for f in report["tracks"][0]["failures"]], [0, 512, 513, 600, 800, 1099])
+
     def test_json_report(self):
         cue, _ = self.split_image()
 
@@ -983,7 +1023,7 @@ class DatafileTest(ToolTest):
         self.assertEqual(text.count("Game: Second Disc\n"), 2, text)
         self.assertIn("  Track 2: ok, Second Disc (Track 2).bin\n", text)
         self.assertIn("4 verified, 0 mismatched, 0 unknown, 0 failed to read", text)
-        report = json.loads(run("verify", "--json", "--dat", self.datafile, *self.sheets()).stdout)
+        report = json.loads(run("verify", "--json", "--dat", self.datafile, *self.sheets()).stdout)[:-1]
         self.assertEqual([sheet["datafile"]["game"] for sheet in report],
                          ["First Disc", "First Disc", "Second Disc", "Second Disc"])
         self.assertEqual({track["status"] for sheet in report for track in sheet["datafile"]["tracks"]}, {"ok"})
@@ -1032,9 +1072,20 @@ class DatafileTest(ToolTest):
         self.assertIn("1 verified, 1 mismatched, 1 unknown, 1 failed to read", text)
         self.assertIn("  unknown: %s\n" % other, text)
         self.assertIn("  failed to read: %s\n" % self.first[1], text)
-        report = json.loads(run("verify", "--json", "--dat", self.datafile, only_first, other).stdout)
+        report = json.loads(run("verify", "--json", "--dat", self.datafile, only_first, other,
+                                self.first[1], self.second[1]).stdout)
         self.assertEqual(report[0]["datafile"]["missing"], ["First Disc (Track 2).bin"])
         self.assertEqual((report[1]["datafile"]["game"], report[1]["datafile"]["status"]), (None, "unknown"))
+        # The run's summary ends the array: the text summary's counts and names.
+        self.assertEqual([sheet["outcome"] for sheet in report[:-1]],
+                         ["mismatched", "unknown", "failed_to_read", "verified"])
+        summary = report[-1]["summary"]
+        self.assertEqual(summary["cue_sheets"], 4)
+        self.assertEqual({outcome: (summary[outcome]["count"], summary[outcome]["cue_sheets"])
+                          for outcome in ("verified", "mismatched", "unknown", "failed_to_read")},
+                         {"verified": (1, [self.second[1]]), "mismatched": (1, [only_first]),
+                          "unknown": (1, [other]), "failed_to_read": (1, [self.first[1]])})
+        self.assertFalse(report[-1]["ok"])
 
     def test_the_cue_sheet_is_compared_as_a_rom(self):
         # The tracks decide the exit status: a sheet that differs leaves the
@@ -1095,7 +1146,7 @@ class DatafileTest(ToolTest):
         self.assertIn("  Sheet: ok, First Disc.cue\n  Not checked: First Disc.sbi\n", text)
         self.assertIn("  Sheet: not listed, the game lists no cue sheet\n  Not checked: Second Disc.sbi\n", text)
         self.assertNotIn("Missing", text)
-        report = json.loads(run("verify", "--json", "--dat", datafile, self.first[0], self.second[0]).stdout)
+        report = json.loads(run("verify", "--json", "--dat", datafile, self.first[0], self.second[0]).stdout)[:-1]
         self.assertEqual([(sheet["datafile"]["missing"], sheet["datafile"]["not_checked"]) for sheet in report],
                          [([], ["First Disc.sbi"]), ([], ["Second Disc.sbi"])])
         self.assertEqual(report[1]["datafile"]["sheet"]["status"], "not_listed")
@@ -1172,10 +1223,14 @@ class DatafileTest(ToolTest):
             for sector in (3, 17, 29):
                 data.seek(sector * image.RAW_SECTOR_SIZE + 700)
                 data.write(b"\xff")
+        # Sheets side by side print as one after another: a sheet that does
+        # not open among them, each sheet's lines on standard error after its
+        # report.
+        sheets = [self.sheets()[0], self.path("absent.cue"), *self.sheets()[1:]]
         outputs = set()
         for jobs in ("1", "2", "3", "8"):
             for form in ([], ["--json"]):
-                result = run("verify", "-j", jobs, *form, "--hashes", "--dat", self.datafile, *self.sheets())
+                result = run("verify", "-j", jobs, *form, "--hashes", "--dat", self.datafile, *sheets)
                 self.assertEqual(result.returncode, 1)
                 outputs.add((tuple(form), result.stdout, result.stderr))
         self.assertEqual(len(outputs), 2, outputs)
@@ -1418,6 +1473,29 @@ def run_limited(*arguments, limit, value):
 
 # Makes the first pread(2) of at least 64 KiB fail with EIO, once: a read of
 # the medium that fails and succeeds when tried again in smaller parts.
+# A data file's byte at KOVRA_TEST_BAD_OFFSET cannot be read.
+BAD_SECTOR_PREAD = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <unistd.h>
+static ssize_t (*next)(int, void *, size_t, off_t);
+static off_t bad = -1;
+__attribute__((constructor)) static void start(void) {
+    next = (ssize_t (*)(int, void *, size_t, off_t))dlsym(RTLD_NEXT, "pread");
+    const char *offset = getenv("KOVRA_TEST_BAD_OFFSET");
+    if (offset != NULL) bad = (off_t)atoll(offset);
+}
+ssize_t pread(int descriptor, void *buffer, size_t count, off_t offset) {
+    if (bad >= offset && bad < offset + (off_t)count) {
+        errno = EIO;
+        return -1;
+    }
+    return next(descriptor, buffer, count, offset);
+}
+"""
+
 FLAKY_PREAD = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -1931,10 +2009,13 @@ class TrackFilesTest(ToolTest):
                 result = run(command, "--json", single, split)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 reports = json.loads(result.stdout)
+                # verify ends the array with the run's summary.
+                if command == "verify":
+                    self.assertEqual(reports.pop()["summary"]["verified"]["count"], 2)
                 self.assertEqual([r["cue_sheet"] for r in reports], [single, split])
                 result = run(command, "--json", single, missing)
                 self.assertEqual(result.returncode, 1)
-                self.assertEqual(len(json.loads(result.stdout)), 2)
+                self.assertEqual(len(json.loads(result.stdout)), 3 if command == "verify" else 2)
                 text = run(command, single, split).stdout.decode()
                 self.assertIn(single, text)
                 self.assertIn(split, text)
