@@ -769,8 +769,9 @@ void check_open_sheet(SheetReport &sheet, const VerifyRun &run, RunProgress &pro
 }
 
 // The reports of the sheets in their order: as text each after the one
-// before, or as one JSON object (an array of them and the summary for a run
-// over several sheets), and the summary of several.
+// before, then the summary of several; or as JSON, one object, or an array of
+// them for several (each object gives its sheet's outcome, so the summary is
+// not repeated in a record of another shape).
 int verify_sheets(const std::vector<std::string> &cue_sheets, bool several, VerifyRun &run) {
     std::vector<SheetReport> sheets(cue_sheets.size());
     for (size_t index = 0; index < sheets.size(); index++) {
@@ -827,7 +828,7 @@ int verify_sheets(const std::vector<std::string> &cue_sheets, bool several, Veri
             output += (output.empty() ? "" : ",\n") + object;
         }
         if (several) {
-            output = "[" + output + ",\n" + summary.json() + "]";
+            output = "[" + output + "]";
         }
         output += "\n";
         std::fwrite(output.data(), 1, output.size(), stdout);

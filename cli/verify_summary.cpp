@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "json_writer.h"
 #include "text.h"
 
 namespace kovra_tool {
@@ -14,7 +13,7 @@ namespace {
 struct OutcomeNames {
     SheetOutcome outcome;
     const char *words; // in the text summary
-    const char *name;  // in the JSON one
+    const char *name;  // in JSON
 };
 
 constexpr OutcomeNames outcomes[] = {
@@ -52,43 +51,6 @@ void VerifySummary::print(FILE *stream) const {
             }
         }
     }
-}
-
-std::string VerifySummary::json() const {
-    JsonWriter json;
-    json.begin_object();
-    json.key("summary");
-    json.begin_object();
-    json.key("cue_sheets");
-    json.number(static_cast<uint64_t>(sheets_.size()));
-    bool all_verified = true;
-    for (const auto &entry : outcomes) {
-        json.key(entry.name);
-        json.begin_object();
-        std::vector<const std::string *> names;
-        for (const auto &[sheet, outcome] : sheets_) {
-            if (outcome == entry.outcome) names.push_back(&sheet);
-        }
-        all_verified = all_verified && (entry.outcome == SheetOutcome::verified || names.empty());
-        json.key("count");
-        json.number(static_cast<uint64_t>(names.size()));
-        json.key("cue_sheets");
-        json.begin_array();
-        for (const std::string *name : names) {
-            json.string(*name);
-        }
-        json.end_array();
-        json.end_object();
-    }
-    json.end_object();
-    json.key("ok");
-    json.boolean(all_verified);
-    json.end_object();
-    // Without the line end that ends the writer's text: the caller joins
-    // the objects of a run.
-    std::string text = json.text();
-    text.pop_back();
-    return text;
 }
 
 } // namespace kovra_tool

@@ -21,10 +21,6 @@ class VerifySummary {
     void add(const std::string &cue_sheet, SheetOutcome outcome);
     // The counts in one line, then the sheets that were not verified.
     void print(FILE *stream) const;
-    // The same as one JSON object: {"summary": {"cue_sheets": N, "verified":
-    // {"count": N, "cue_sheets": [...]}, ... for each outcome}, "ok": whether
-    // every sheet was verified}.
-    std::string json() const;
 
   private:
     std::vector<std::pair<std::string, SheetOutcome>> sheets_;

@@ -1023,7 +1023,7 @@ class DatafileTest(ToolTest):
         self.assertEqual(text.count("Game: Second Disc\n"), 2, text)
         self.assertIn("  Track 2: ok, Second Disc (Track 2).bin\n", text)
         self.assertIn("4 verified, 0 mismatched, 0 unknown, 0 failed to read", text)
-        report = json.loads(run("verify", "--json", "--dat", self.datafile, *self.sheets()).stdout)[:-1]
+        report = json.loads(run("verify", "--json", "--dat", self.datafile, *self.sheets()).stdout)
         self.assertEqual([sheet["datafile"]["game"] for sheet in report],
                          ["First Disc", "First Disc", "Second Disc", "Second Disc"])
         self.assertEqual({track["status"] for sheet in report for track in sheet["datafile"]["tracks"]}, {"ok"})
@@ -1076,16 +1076,9 @@ class DatafileTest(ToolTest):
                                 self.first[1], self.second[1]).stdout)
         self.assertEqual(report[0]["datafile"]["missing"], ["First Disc (Track 2).bin"])
         self.assertEqual((report[1]["datafile"]["game"], report[1]["datafile"]["status"]), (None, "unknown"))
-        # The run's summary ends the array: the text summary's counts and names.
-        self.assertEqual([sheet["outcome"] for sheet in report[:-1]],
+        # Each sheet's outcome is the text summary's, as data.
+        self.assertEqual([sheet["outcome"] for sheet in report],
                          ["mismatched", "unknown", "failed_to_read", "verified"])
-        summary = report[-1]["summary"]
-        self.assertEqual(summary["cue_sheets"], 4)
-        self.assertEqual({outcome: (summary[outcome]["count"], summary[outcome]["cue_sheets"])
-                          for outcome in ("verified", "mismatched", "unknown", "failed_to_read")},
-                         {"verified": (1, [self.second[1]]), "mismatched": (1, [only_first]),
-                          "unknown": (1, [other]), "failed_to_read": (1, [self.first[1]])})
-        self.assertFalse(report[-1]["ok"])
 
     def test_the_cue_sheet_is_compared_as_a_rom(self):
         # The tracks decide the exit status: a sheet that differs leaves the
@@ -1146,7 +1139,7 @@ class DatafileTest(ToolTest):
         self.assertIn("  Sheet: ok, First Disc.cue\n  Not checked: First Disc.sbi\n", text)
         self.assertIn("  Sheet: not listed, the game lists no cue sheet\n  Not checked: Second Disc.sbi\n", text)
         self.assertNotIn("Missing", text)
-        report = json.loads(run("verify", "--json", "--dat", datafile, self.first[0], self.second[0]).stdout)[:-1]
+        report = json.loads(run("verify", "--json", "--dat", datafile, self.first[0], self.second[0]).stdout)
         self.assertEqual([(sheet["datafile"]["missing"], sheet["datafile"]["not_checked"]) for sheet in report],
                          [([], ["First Disc.sbi"]), ([], ["Second Disc.sbi"])])
         self.assertEqual(report[1]["datafile"]["sheet"]["status"], "not_listed")
@@ -2009,13 +2002,10 @@ class TrackFilesTest(ToolTest):
                 result = run(command, "--json", single, split)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 reports = json.loads(result.stdout)
-                # verify ends the array with the run's summary.
-                if command == "verify":
-                    self.assertEqual(reports.pop()["summary"]["verified"]["count"], 2)
                 self.assertEqual([r["cue_sheet"] for r in reports], [single, split])
                 result = run(command, "--json", single, missing)
                 self.assertEqual(result.returncode, 1)
-                self.assertEqual(len(json.loads(result.stdout)), 3 if command == "verify" else 2)
+                self.assertEqual(len(json.loads(result.stdout)), 2)
                 text = run(command, single, split).stdout.decode()
                 self.assertIn(single, text)
                 self.assertIn(split, text)
