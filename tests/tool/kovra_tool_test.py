@@ -45,6 +45,17 @@ COMPLETION = None  # the bash completion script
 FLAC = False  # whether the build writes FLAC files
 
 
+def open_descriptors(pid):
+    """The open descriptors of a process and the files they name."""
+    descriptors = {}
+    for descriptor in os.listdir("/proc/%d/fd" % pid):
+        try:
+            descriptors[descriptor] = os.readlink("/proc/%d/fd/%s" % (pid, descriptor))
+        except OSError:
+            continue
+    return descriptors
+
+
 def user_data(sector):
     """Distinct 2048 bytes for each data sector."""
     return hashlib.sha256(b"sector %d" % sector).digest() * (SECTOR // 32)
@@ -688,14 +699,12 @@ class ReadTest(ToolTest):
                                            stderr=subprocess.PIPE)
                 produced, seen = b"", 0
                 while True:
-                    open_files = 0
-                    for descriptor in os.listdir("/proc/%d/fd" % process.pid):
-                        try:
-                            target = os.readlink("/proc/%d/fd/%s" % (process.pid, descriptor))
-                        except OSError:
-                            continue
-                        open_files += target in data_files
-                    seen = max(seen, open_files)
+                    # A listing read while kovra closes one file and opens
+                    # another can hold both: only one that two readings in a
+                    # row agree on counts.
+                    listing = open_descriptors(process.pid)
+                    if listing == open_descriptors(process.pid):
+                        seen = max(seen, sum(target in data_files for target in listing.values()))
                     chunk = process.stdout.read(16384)
                     if not chunk:
                         break
