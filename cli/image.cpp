@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 
+#include "captured_output.h"
 #include "platform.h"
 #include "settings.h"
 #include "sheet_metadata.h"
@@ -122,7 +123,7 @@ bool Image::open(const std::string &cue_sheet, Error &error) {
     // Lines of the library that the tool does not put in its own words are
     // passed on.
     if (!syntax_error()) {
-        std::fputs(library_lines_.c_str(), stderr);
+        write_error_text(library_lines_);
         library_lines_.clear();
     }
     return result;
