@@ -198,6 +198,7 @@ bool read_data_files(kovra_handle_t *handle, std::vector<DataFile> &data_files, 
         if (kovra_handle_get_data_file_area(handle, index, &area_offset, &area_size, nullptr) ==
             1) {
             entry.sector_bytes = area_size;
+            entry.sector_offset = area_offset;
         }
         if (kovra_handle_get_data_file_decoding(handle, index, &entry.decoded_codec,
                                                 &entry.decoded_samples, nullptr) != 1) {

@@ -186,6 +186,24 @@ class OutputFaultTest(ToolTest):
                 for name in left:
                     os.remove(self.path(name))
 
+    def test_a_track_file_that_cannot_be_written_is_not_kept(self):
+        # The stored bytes go by the kernel's copy and an ISO image's user
+        # data by a gathered write: each fails at the file size limit.
+        cue, _ = self.image()
+
+        def preexec():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (300 * 1024, 300 * 1024))
+        for command, name in (("split", "disc (Track 1).bin"), ("extract", "disc (Track 1).iso")):
+            with self.subTest(command):
+                directory = self.path(command)
+                os.mkdir(directory)
+                result = run_with(command, cue, "-d", directory, preexec=preexec)
+                self.assertEqual(result.returncode, 1)
+                path = os.path.join(directory, name)
+                self.assertEqual(result.stderr.decode(),
+                                 "kovra: cannot write to %s: File too large; %s was not written\n" % (path, path))
+                self.assertEqual(os.listdir(directory), [])
+
     def test_tagged_flac_write_fault(self):
         # A tagged FLAC file is written by the tagging behind the encoder: a
         # write that fails there is reported, and no file is left.

@@ -1988,6 +1988,71 @@ class TrackFilesTest(ToolTest):
             self.assertEqual(f.read(), files[0])
         self.assertTrue(os.path.exists(os.path.join(directory, "single.cue")))
 
+    def test_extract_keeps_going_past_a_sector_that_cannot_be_converted(self):
+        # The disc stream refuses a MODE1 sector whose sync pattern is broken
+        # and a MODE2 one whose sub-header differs from its copy; each also
+        # has a flipped byte of user data, which the ISO image keeps as stored.
+        for (label, kind, data, user, lengths), framing, user_at, reason in zip(
+                self.discs(), (1, 18), (16, 24),
+                (b"the synchronisation pattern is damaged", b"the XA sub-header is damaged")):
+            with self.subTest(label):
+                damaged = bytearray(data)
+                damaged[3 * image.RAW_SECTOR_SIZE + framing] ^= 0x01
+                damaged[3 * image.RAW_SECTOR_SIZE + user_at + 100] ^= 0x40
+                expected = bytearray(user)
+                expected[3 * SECTOR + 100] ^= 0x40
+                files = self.track_files(bytes(damaged), lengths)
+                for cue in self.write_forms(kind, files):
+                    directory = self.path("unconverted-%s-%s" % (kind[:5], os.path.basename(cue)))
+                    os.mkdir(directory)
+                    result = run("extract", cue, "-d", directory)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(b"sector 3 of track 1 (disc sector 3) is damaged: " + reason, result.stderr)
+                    self.assertEqual(os.listdir(directory), [])
+                    result = run("extract", cue, "-d", directory, "--keep-going")
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn(b"(disc sector 3) is damaged: " + reason + b"; its user data copied as stored",
+                                  result.stderr)
+                    self.assertIn(b"1 damaged sector of %s copied as stored" % cue.encode(), result.stderr)
+                    stem = os.path.basename(cue)[:-4]
+                    with open(os.path.join(directory, "%s (Track 1).iso" % stem), "rb") as f:
+                        self.assertEqual(f.read(), bytes(expected), cue)
+                    self.assertEqual(len(os.listdir(directory)), len(files))
+
+    def test_bytes_outside_every_track_are_never_left_out_silently(self):
+        # A lead-out stored between the sessions of one BIN, and a data file
+        # that ends with part of a sector.
+        raw, _ = mode1_track(0, 10)
+        self.write("sessions.bin", raw + image.audio_sectors(30) + mode1_track(40, 8)[0])
+        sessions = self.write("sessions.cue", 'REM SESSION 01\nFILE "sessions.bin" BINARY\n'
+                              "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+                              "    INDEX 01 00:00:10\nREM LEAD-OUT 00:00:30\nREM SESSION 02\n"
+                              "  TRACK 03 MODE1/2352\n    INDEX 01 00:00:40\n")
+        self.write("a.bin", image.audio_sectors(20) + b"x" * 1000)
+        self.write("b.bin", image.audio_sectors(30))
+        tail = self.write("tail.cue", 'FILE "a.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
+                          'FILE "b.bin" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n')
+        cases = [(sessions, b"10 stored sectors of sessions.bin (bytes 70560 to 94079, after track 2)"),
+                 (tail, b"1000 bytes of a.bin (bytes 47040 to 48039, after track 1)")]
+        for cue, run_in_words in cases:
+            stem = os.path.basename(cue)[:-4]
+            for command in ("split", "merge"):
+                with self.subTest(cue=stem, command=command):
+                    directory = self.path("%s-%s" % (command, stem))
+                    os.mkdir(directory)
+                    target = ["-d", directory] if command == "split" else ["-o", os.path.join(directory, "m.cue")]
+                    result = run(command, cue, *target)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(b": " + run_in_words + b", outside every track's own sectors; --keep-going",
+                                  result.stderr)
+                    self.assertEqual(os.listdir(directory), [])
+                    result = run(command, "--quiet", cue, *target, "--keep-going")
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertIn(b"left out of ", result.stderr)
+                    self.assertIn(run_in_words, result.stderr)
+                    self.assertEqual(len(os.listdir(directory)), 4 if stem == "sessions" and command == "split"
+                                     else 3 if command == "split" else 2)
+
     def test_refusals(self):
         label, kind, data, _, lengths = self.discs()[1]
         single, split = self.write_forms(kind, self.track_files(data, lengths))
