@@ -52,40 +52,24 @@ PYTHON
 # A file of extract's output size: the user data, the samples and the WAV header.
 head -c "$((data_sectors * 2048 + audio_sectors * 2352 + 44))" "$work/disc.bin" >"$work/extract-size.bin"
 cat "$work/disc.bin" "$work/extract-size.bin" >/dev/null
-echo "$(stat -c %s "$work/disc.bin") bytes in $(((data_sectors + audio_sectors))) sectors"
+echo "$(stat -c %s "$work/disc.bin") bytes in $((data_sectors + audio_sectors)) sectors"
 
-milliseconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
-}
-
-declare -A times=()
-keep() {
-  times[$1]="${times[$1]:-} $2"
-}
+source bench/timing.sh
 mkdir "$work/out"
 for round in $(seq "$rounds"); do
   rm -rf "$work/out"/*
-  keep cp "$(milliseconds cp "$work/disc.bin" "$work/out/copy.bin")"
+  measure cp cp "$work/disc.bin" "$work/out/copy.bin"
   rm -f "$work/out/copy.bin"
-  keep split "$(milliseconds "$kovra" split --quiet -d "$work/out" "$work/disc.cue")"
+  measure split "$kovra" split --quiet -d "$work/out" "$work/disc.cue"
   rm -rf "$work/out"/*
-  keep merge "$(milliseconds "$kovra" merge --quiet "$work/disc.cue" -o "$work/out/merged.cue")"
+  measure merge "$kovra" merge --quiet "$work/disc.cue" -o "$work/out/merged.cue"
   rm -rf "$work/out"/*
-  keep cp-extract-size "$(milliseconds cp "$work/extract-size.bin" "$work/out/copy.bin")"
+  measure cp-extract-size cp "$work/extract-size.bin" "$work/out/copy.bin"
   rm -f "$work/out/copy.bin"
-  keep extract "$(milliseconds "$kovra" extract --quiet -d "$work/out" "$work/disc.cue")"
+  measure extract "$kovra" extract --quiet -d "$work/out" "$work/disc.cue"
   echo "round $round: cp ${times[cp]##* } ms, split ${times[split]##* } ms, merge ${times[merge]##* } ms," \
     "cp of extract's size ${times[cp-extract-size]##* } ms, extract ${times[extract]##* } ms"
 done
-# The median, the fastest and the slowest round of a program, in ms.
-summary() {
-  tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -n | awk '{ t[NR] = $1 } END {
-    printf "%d %d %d", (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2), t[1], t[NR] }'
-}
 report() {
   local command=$1 base=$2 m b
   read -r m low high <<<"$(summary "$command")"

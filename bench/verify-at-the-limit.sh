@@ -44,25 +44,7 @@ for number in $(seq 1 40); do
   "$maker" "$work/collection/$number" 5
 done
 
-milliseconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
-}
-
-# The times of each measure, one round after another so that a busy
-# machine weighs on every measure alike.
-declare -A times
-measure() {
-  local name=$1
-  shift
-  times[$name]+="$(milliseconds "$@") "
-}
-
-median() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'; }
-spread() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -n | awk 'NR == 1 {low = $1} {high = $1} END {print low "-" high}'; }
+source bench/timing.sh
 
 # The first four of the cores that this script may run on.
 four_cores=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:4])))')
