@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include "platform.h"
+
 namespace kovra_tool {
 
 class DataFileRange {
@@ -22,10 +24,15 @@ class DataFileRange {
     DataFileRange &operator=(const DataFileRange &) = delete;
     ~DataFileRange();
 
-    // Maps size bytes from byte offset of the file at path (UTF-8); false,
-    // with nothing open, where the host offers none of this, the file cannot
-    // be opened or mapped, or it does not hold every byte of the range.
-    bool open(const std::string &path, uint64_t offset, uint64_t size);
+    // Maps size bytes from byte offset of the file at path (UTF-8), which
+    // must be the file of identity; false, with nothing open, where the host
+    // offers none of this, the name now leads to another file (the library
+    // reads on from the file that it opened), the file cannot be opened or
+    // mapped, or it does not hold every byte of the range. A file that
+    // another program cuts short while its mapping is read ends the tool
+    // with a message, its unfinished output removed.
+    bool open(const std::string &path, const FileIdentity &identity, uint64_t offset,
+              uint64_t size);
     // The first byte of the range.
     const unsigned char *data() const { return data_; }
     // Gives back the memory of the whole pages within size bytes from byte

@@ -9,6 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include "output.h"
+#include "output_file.h"
 
 namespace kovra_tool {
 
@@ -39,6 +42,25 @@ bool copying_refused(int number) {
            number == EBADF;
 }
 
+// A read of a mapped page that the file no longer holds, because another
+// program cut the file short while it was copied, raises SIGBUS: the tool
+// says so, removes its unfinished output and ends, instead of being killed.
+extern "C" void end_on_cut_file(int) {
+    remove_watched_temporary();
+    static constexpr char message[] =
+        "kovra: a data file was cut short while it was copied; the unfinished output was "
+        "removed\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof(message) - 1);
+    _exit(1);
+}
+
+void watch_cut_files() {
+    struct sigaction action {};
+    action.sa_handler = end_on_cut_file;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, nullptr);
+}
+
 } // namespace
 
 DataFileRange::~DataFileRange() {
@@ -46,13 +68,15 @@ DataFileRange::~DataFileRange() {
     if (file_ >= 0) close(file_);
 }
 
-bool DataFileRange::open(const std::string &path, uint64_t offset, uint64_t size) {
+bool DataFileRange::open(const std::string &path, const FileIdentity &identity, uint64_t offset,
+                         uint64_t size) {
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0) return false;
     struct stat status {};
     const uint64_t start = offset - offset % page_size();
-    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || size == 0 ||
-        static_cast<uint64_t>(status.st_size) < offset ||
+    const auto opened = descriptor_identity(file);
+    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || !opened ||
+        !(*opened == identity) || size == 0 || static_cast<uint64_t>(status.st_size) < offset ||
         static_cast<uint64_t>(status.st_size) - offset < size || offset + size - start > SIZE_MAX) {
         close(file);
         return false;
@@ -65,6 +89,8 @@ bool DataFileRange::open(const std::string &path, uint64_t offset, uint64_t size
     }
     // Read well ahead when the file is not in the page cache.
     madvise(mapping, length, MADV_SEQUENTIAL);
+    static std::once_flag watching;
+    std::call_once(watching, watch_cut_files);
     file_ = file;
     mapping_ = mapping;
     mapping_size_ = length;

@@ -9,7 +9,7 @@ namespace kovra_tool {
 
 DataFileRange::~DataFileRange() = default;
 
-bool DataFileRange::open(const std::string &, uint64_t, uint64_t) {
+bool DataFileRange::open(const std::string &, const FileIdentity &, uint64_t, uint64_t) {
     return false;
 }
 

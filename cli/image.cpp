@@ -205,6 +205,7 @@ bool read_data_files(kovra_handle_t *handle, std::vector<DataFile> &data_files, 
             entry.decoded_codec = 0;
         }
         entry.size = file_size(entry.path);
+        entry.identity = file_identity(entry.path);
         data_files.push_back(std::move(entry));
     }
     return true;

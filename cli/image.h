@@ -12,6 +12,8 @@
 
 #include <kovra.h>
 
+#include "platform.h"
+
 namespace kovra_tool {
 
 constexpr uint64_t sector_size = 2048;
@@ -50,6 +52,9 @@ struct DataFile {
     uint8_t type = 0;
     std::string path;             // where the library looks for it, as it says
     std::optional<uint64_t> size; // of the file at path, when it exists
+    // Of the file at path when the image opened: a copy that opens the file
+    // again reads it only while the name still leads to that file.
+    std::optional<FileIdentity> identity;
     // The bytes that hold its sectors (a WAVE file's data chunk), when the
     // data files are open.
     std::optional<uint64_t> sector_bytes;

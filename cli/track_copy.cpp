@@ -182,8 +182,8 @@ std::optional<bool> TrackCopier::copy_from_data_file(const TrackPiece &piece,
     const uint64_t at = (track.extent_data_file_sector() + piece.first) * stored_size;
     const uint64_t size = piece.count * stored_size;
     DataFileRange range;
-    if (at > *file.sector_bytes || *file.sector_bytes - at < size ||
-        !range.open(file.path, file.sector_offset + at, size)) {
+    if (at > *file.sector_bytes || *file.sector_bytes - at < size || !file.identity ||
+        !range.open(file.path, *file.identity, file.sector_offset + at, size)) {
         return std::nullopt;
     }
     const uint64_t output_size = form_ == TrackForm::user_data ? sector_size : stored_size;
