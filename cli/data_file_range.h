@@ -44,6 +44,8 @@ class DataFileRange {
     // position, by the kernel's copy where the two files allow it, else
     // from the mapping; false with errno set on failure.
     bool copy_to(int descriptor, uint64_t at, uint64_t size);
+    // Whether a copy failed because another program cut the file short.
+    bool cut_short() const { return cut_short_; }
 
     // A run of bytes that a gathered write takes.
     struct Piece {
@@ -66,6 +68,7 @@ class DataFileRange {
     const unsigned char *data_ = nullptr;
     uint64_t offset_ = 0;     // of the range in the file
     bool kernel_copy_ = true; // until the kernel refuses to copy between the files
+    bool cut_short_ = false;
 };
 
 } // namespace kovra_tool

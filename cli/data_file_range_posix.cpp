@@ -123,6 +123,7 @@ bool DataFileRange::copy_to(int descriptor, uint64_t at, uint64_t size) {
         }
         if (copied == 0) {
             // The file ended before the range: it was cut short after it was opened.
+            cut_short_ = true;
             errno = EIO;
             return false;
         }

@@ -14,6 +14,7 @@
 #include "data_file_range.h"
 #include "message.h"
 #include "output.h"
+#include "text.h"
 #include "track_check.h"
 #include "write_failure.h"
 
@@ -203,7 +204,12 @@ std::optional<bool> TrackCopier::copy_from_data_file(const TrackPiece &piece,
     for (uint64_t first = 0; first < piece.count; first += chunk_sectors) {
         const uint64_t count = std::min(chunk_sectors, piece.count - first);
         if (!write_from_range(range, track, first, count, user_data)) {
-            write_errno = errno;
+            if (range.cut_short()) {
+                failure =
+                    "data file " + printable(file.path) + " was cut short while it was copied";
+            } else {
+                write_errno = errno;
+            }
             return false;
         }
         written_ += count * output_size;

@@ -221,6 +221,17 @@ class OutputFaultTest(ToolTest):
         self.assertEqual(result.stderr.decode(), "kovra: a data file was cut short while it was "
                                                  "copied; the unfinished output was removed\n")
         self.assertEqual(os.listdir(self.path("out")), [])
+        # An audio track's bytes are not read in the mapping: its copy finds the end.
+        self.write("song.bin", image.audio_sectors(20))
+        song = self.write("song.cue", 'FILE "song.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n')
+        result = run_with("split", "-q", "-d", self.path("out"), song,
+                          environment={"LD_PRELOAD": FAULT_LIBRARY, "KOVRA_TEST_FAULT": "shrink"})
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(), "kovra: data file %s was cut short while it was copied; "
+                                                 "%s was not written\n" % (
+                                                     self.path("song.bin"),
+                                                     os.path.join(self.path("out"), "song (Track 1).bin")))
+        self.assertEqual(os.listdir(self.path("out")), [])
 
         self.write("disc.bin", original)
         self.write("other.bin", bytes(len(original)))
