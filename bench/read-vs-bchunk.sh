@@ -30,7 +30,12 @@ if ! command -v bchunk >/dev/null; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq bchunk
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kovra-bench.XXXXXX")
+# The outputs go to tmpfs (/dev/shm when it is there): kovra syncs its
+# output before it gives it its name, and a disk's flush would be timed
+# where the programs' reading is meant.
+memory=/dev/shm
+[ -d "$memory" ] && [ -w "$memory" ] || memory=${TMPDIR:-/tmp}
+work=$(mktemp -d "$memory/kovra-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 echo "== making a ${megabytes} MB MODE1/2352 image"
@@ -53,13 +58,7 @@ with open(os.path.join(directory, "bench.cue"), "w") as output:
 print("%d sectors, %d bytes" % (sectors, sectors * image.RAW_SECTOR_SIZE))
 PYTHON
 
-seconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
-}
+source bench/timing.sh
 
 best_kovra=""
 best_ideal=""
@@ -68,14 +67,14 @@ best_bchunk=""
 cat "$work/bench.bin" >/dev/null
 for run in 1 2 3; do
   rm -f "$work/kovra.iso" "$work/ideal.iso" "$work"/bchunk*.iso
-  k=$(seconds "$kovra" read --no-progress -o "$work/kovra.iso" "$work/bench.cue")
+  k=$(milliseconds "$kovra" read --no-progress -o "$work/kovra.iso" "$work/bench.cue")
   # The ideal loop at its best: a sweep of the sectors it reads at a time.
   i=""
   for sectors in 16 32 64 128 256 512; do
-    t=$(seconds "$ideal" mode1_2352 "$work/bench.bin" "$work/ideal.iso" "$sectors")
+    t=$(milliseconds "$ideal" mode1_2352 "$work/bench.bin" "$work/ideal.iso" "$sectors")
     if [ -z "$i" ] || [ "$t" -lt "$i" ]; then i=$t; fi
   done
-  b=$(cd "$work" && seconds bchunk bench.bin bench.cue bchunk)
+  b=$(cd "$work" && milliseconds bchunk bench.bin bench.cue bchunk)
   echo "run $run: kovra ${k} ms, ideal loop ${i} ms, bchunk ${b} ms"
   [ -z "$best_kovra" ] || [ "$k" -lt "$best_kovra" ] && best_kovra=$k
   [ -z "$best_ideal" ] || [ "$i" -lt "$best_ideal" ] && best_ideal=$i

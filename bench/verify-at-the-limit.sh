@@ -11,7 +11,9 @@
 #     run side by side: target 1.1;
 #   - a collection of 40 small images verified with -r and -j at the number
 #     of cores against reading their files once (cat to /dev/null): target 1.5.
-# Each time is the best of three runs. Every verify must pass.
+# The measures run in rounds, one after another in each (KOVRA_BENCH_ROUNDS,
+# default 5); each time printed is the median of its rounds, with the least
+# and the most beside it. Every verify must pass.
 #
 #     bench/verify-at-the-limit.sh [BUILD_DIRECTORY]   (default: build, configured
 #                                                       with -DKOVRA_BUILD_BENCHMARKS=ON)
@@ -25,6 +27,8 @@ maker="$build/bench/kovra_make_coded_image"
 limit="$build/bench/kovra_limit_check"
 ideal="$build/bench/kovra_ideal_read"
 megabytes=${KOVRA_BENCH_MB:-300}
+rounds=${KOVRA_BENCH_ROUNDS:-5}
+sweep="16 32 64 128 256 512"
 cores=$(nproc)
 for program in "$kovra" "$maker" "$limit" "$ideal"; do
   [ -x "$program" ] || { echo "no $program; build with -DKOVRA_BUILD_BENCHMARKS=ON" >&2; exit 1; }
@@ -40,26 +44,12 @@ for number in $(seq 1 40); do
   "$maker" "$work/collection/$number" 5
 done
 
-milliseconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
-}
+source bench/timing.sh
 
-best() {
-  local least=""
-  for _ in 1 2 3; do
-    local t
-    t=$(milliseconds "$@")
-    if [ -z "$least" ] || [ "$t" -lt "$least" ]; then least=$t; fi
-  done
-  echo "$least"
-}
-
+# The first four of the cores that this script may run on.
+four_cores=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:4])))')
 on_four_cores() {
-  if command -v taskset >/dev/null && [ "$cores" -ge 4 ]; then taskset -c 0-3 "$@"; else "$@"; fi
+  if command -v taskset >/dev/null && [ "$cores" -ge 4 ]; then taskset -c "$four_cores" "$@"; else "$@"; fi
 }
 
 side_by_side() {
@@ -78,28 +68,40 @@ read_collection() { find "$work/collection" -name '*.bin' -exec cat {} + >/dev/n
 
 cat "$work/bench.bin" >/dev/null
 read_collection
+for _ in $(seq "$rounds"); do
+  for sectors in $sweep; do
+    measure "ideal$sectors" "$ideal" mode1_2352 "$work/bench.bin" /dev/null "$sectors"
+  done
+  measure limit "$limit" 1 "$work/bench.bin"
+  measure one "$kovra" verify --no-progress -j 1 "$work/bench.cue"
+  measure four on_four_cores "$kovra" verify --no-progress -j 4 "$work/bench.cue"
+  measure hashes "$kovra" verify --no-progress --hashes -j "$cores" "$work/bench.cue"
+  measure digests side_by_side "$work/bench.bin"
+  measure collection "$kovra" verify --no-progress -j "$cores" -r "$work/collection"
+  measure cat read_collection
+done
 ideal_best=""
-for sectors in 16 32 64 128 256 512; do
-  t=$(best "$ideal" mode1_2352 "$work/bench.bin" /dev/null "$sectors")
-  echo "ideal read loop, $sectors sectors a read: $t ms"
+for sectors in $sweep; do
+  t=$(median "ideal$sectors")
+  echo "ideal read loop, $sectors sectors a read: $t ms ($(spread "ideal$sectors"))"
   if [ -z "$ideal_best" ] || [ "$t" -lt "$ideal_best" ]; then ideal_best=$t; fi
 done
-limit_time=$(best "$limit" 1 "$work/bench.bin")
-verify_one=$(best "$kovra" verify --no-progress -j 1 "$work/bench.cue")
-verify_four=$(best on_four_cores "$kovra" verify --no-progress -j 4 "$work/bench.cue")
-hashes=$(best "$kovra" verify --no-progress --hashes "$work/bench.cue")
-digests=$(best side_by_side "$work/bench.bin")
-collection=$(best "$kovra" verify --no-progress -j "$cores" -r "$work/collection")
-cat_time=$(best read_collection)
+limit_time=$(median limit)
+verify_one=$(median one)
+verify_four=$(median four)
+hashes=$(median hashes)
+digests=$(median digests)
+collection=$(median collection)
+cat_time=$(median cat)
 
-echo "checker at the limit (1 thread):       $limit_time ms"
-echo "verify -j 1:                           $verify_one ms"
+echo "checker at the limit (1 thread):       $limit_time ms ($(spread limit))"
+echo "verify -j 1:                           $verify_one ms ($(spread one))"
 echo "ideal read loop (best of the sweep):   $ideal_best ms"
-echo "verify -j 4 on 4 cores:                $verify_four ms"
-echo "verify --hashes (-j $cores):               $hashes ms"
-echo "sha1sum, md5sum, CRC32 side by side:   $digests ms"
-echo "verify -r of 40 images (-j $cores):        $collection ms"
-echo "cat of the 40 images:                  $cat_time ms"
+echo "verify -j 4 on 4 cores:                $verify_four ms ($(spread four))"
+echo "verify --hashes (-j $cores):               $hashes ms ($(spread hashes))"
+echo "sha1sum, md5sum, CRC32 side by side:   $digests ms ($(spread digests))"
+echo "verify -r of 40 images (-j $cores):        $collection ms ($(spread collection))"
+echo "cat of the 40 images:                  $cat_time ms ($(spread cat))"
 awk -v v1="$verify_one" -v l="$limit_time" -v v4="$verify_four" -v i="$ideal_best" \
   -v h="$hashes" -v d="$digests" -v c="$collection" -v r="$cat_time" 'BEGIN {
   if (l < 1) l = 1; if (i < 1) i = 1; if (d < 1) d = 1; if (r < 1) r = 1

@@ -26,28 +26,12 @@ trap 'rm -rf "$work"' EXIT
 echo "== making a ${megabytes} MB MODE1/2352 image with EDC and ECC"
 "$maker" "$work" "$megabytes"
 
-milliseconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
-}
-
-best() {
-  local least=""
-  for _ in 1 2 3; do
-    local t
-    t=$(milliseconds "$@")
-    [ -z "$least" ] || [ "$t" -lt "$least" ] && least=$t
-  done
-  echo "$least"
-}
+source bench/timing.sh
 
 cat "$work/bench.bin" >/dev/null
-ideal=$(best dd if="$work/bench.bin" of=/dev/null bs=4M)
-sync_only=$(best "$kovra" verify --no-progress --no-edc "$work/bench.cue")
-edc=$(best "$kovra" verify --no-progress "$work/bench.cue")
+ideal=$(best_of_three dd if="$work/bench.bin" of=/dev/null bs=4M)
+sync_only=$(best_of_three "$kovra" verify --no-progress --no-edc "$work/bench.cue")
+edc=$(best_of_three "$kovra" verify --no-progress "$work/bench.cue")
 echo "ideal read loop:             ${ideal} ms"
 echo "verify --no-edc (sync only): ${sync_only} ms"
 echo "verify (EDC and ECC):        ${edc} ms"

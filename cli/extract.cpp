@@ -62,7 +62,9 @@ CD-i) is written as stored. Every file is written under a temporary name
 beside it and takes its name when it is complete; no file of the image is
 written over. Every data sector with error codes is checked as it is copied
 (pregaps are copied as they are); a damaged one stops the extraction with
-its track and sector named, unless --keep-going. The paths written are
+its track and sector named, unless --keep-going (in an ISO image the
+sector's user data is then taken as stored, where its type keeps it, even
+when the disc stream cannot convert it). The paths written are
 listed on standard output. With several cue sheets each is extracted in
 turn; the exit status is the worst of them: 0 on success, 1 when an image
 cannot be opened, read or written or has a damaged sector, 2 on a usage
@@ -89,20 +91,6 @@ struct ExtractOptions {
     bool title_names = false; // --names title
 };
 
-// Whether the disc stream converts the sectors of a data track type.
-bool converts(uint8_t type) {
-    switch (type) {
-    case KOVRA_TRACK_TYPE_MODE1_2048:
-    case KOVRA_TRACK_TYPE_MODE1_2352:
-    case KOVRA_TRACK_TYPE_MODE2_2048:
-    case KOVRA_TRACK_TYPE_MODE2_2336:
-    case KOVRA_TRACK_TYPE_MODE2_2352:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The form of track in the output and its file's extension.
 TrackForm form_of(const Track &track, const ExtractOptions &options, std::string &extension) {
     const bool raw = options.raw;
@@ -110,7 +98,7 @@ TrackForm form_of(const Track &track, const ExtractOptions &options, std::string
         extension = options.flac ? "flac" : "wav";
         return TrackForm::samples;
     }
-    if (!raw && converts(track.type)) {
+    if (!raw && user_data_offset(track.type)) {
         extension = "iso";
         return TrackForm::user_data;
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 
+#include "captured_output.h"
 #include "platform.h"
 #include "settings.h"
 #include "sheet_metadata.h"
@@ -122,7 +123,7 @@ bool Image::open(const std::string &cue_sheet, Error &error) {
     // Lines of the library that the tool does not put in its own words are
     // passed on.
     if (!syntax_error()) {
-        std::fputs(library_lines_.c_str(), stderr);
+        write_error_text(library_lines_);
         library_lines_.clear();
     }
     return result;
@@ -197,12 +198,14 @@ bool read_data_files(kovra_handle_t *handle, std::vector<DataFile> &data_files, 
         if (kovra_handle_get_data_file_area(handle, index, &area_offset, &area_size, nullptr) ==
             1) {
             entry.sector_bytes = area_size;
+            entry.sector_offset = area_offset;
         }
         if (kovra_handle_get_data_file_decoding(handle, index, &entry.decoded_codec,
                                                 &entry.decoded_samples, nullptr) != 1) {
             entry.decoded_codec = 0;
         }
         entry.size = file_size(entry.path);
+        entry.identity = file_identity(entry.path);
         data_files.push_back(std::move(entry));
     }
     return true;

@@ -12,6 +12,8 @@
 
 #include <kovra.h>
 
+#include "platform.h"
+
 namespace kovra_tool {
 
 constexpr uint64_t sector_size = 2048;
@@ -50,9 +52,13 @@ struct DataFile {
     uint8_t type = 0;
     std::string path;             // where the library looks for it, as it says
     std::optional<uint64_t> size; // of the file at path, when it exists
+    // Of the file at path when the image opened: a copy that opens the file
+    // again reads it only while the name still leads to that file.
+    std::optional<FileIdentity> identity;
     // The bytes that hold its sectors (a WAVE file's data chunk), when the
     // data files are open.
     std::optional<uint64_t> sector_bytes;
+    uint64_t sector_offset = 0; // where those bytes begin in the file
     // How a data file of encoded audio is decoded (KOVRA_DECODED_CODEC_*, 0
     // for one read as stored), when the data files are open.
     int decoded_codec = 0;
@@ -81,6 +87,12 @@ struct Track {
     uint64_t pregap = 0;
     // The first sector of the track's INDEX 01 within its extent onwards.
     uint64_t index_01_sector() const { return first_sector + pregap; }
+    // The stored sector of its data file where the extent begins: the
+    // sectors of the extent before the track's start lie before the start
+    // in the same data file.
+    uint64_t extent_data_file_sector() const {
+        return data_file_start_sector - (start_sector - first_sector);
+    }
 };
 
 struct Layout {

@@ -26,6 +26,7 @@ constexpr std::string_view merge_own_options =
     R"(  -o, --output=OUT.cue the cue sheet to write; the BIN takes its name
                        with .bin for .cue
       --keep-going     copy a damaged data sector as stored and report it,
+                       and leave out stored bytes outside every track,
                        instead of stopping
       --no-progress    do not show the progress bars
 )";
@@ -35,7 +36,9 @@ constexpr std::string_view merge_notes =
 names when they are complete, the cue sheet last; no file of the image is
 written over. Every data sector with error codes is checked as it is copied
 (pregaps are copied as they are); a damaged one stops the merge with its
-track and sector named, unless --keep-going. Tracks stored in sectors of
+track and sector named, unless --keep-going. Stored bytes that no track's
+own sectors hold are named, and stop the merge before anything is written
+unless --keep-going, which leaves them out. Tracks stored in sectors of
 different sizes cannot share one BIN. The paths written are listed on
 standard output. Exit status: 0 on success, 1 when the image cannot be
 opened, read or written or has a damaged sector, 2 on a usage error.
@@ -93,6 +96,9 @@ int run_merge(int argc, char **argv) {
     }
     TrackJob job(image, layout, cue_sheet, options);
     std::optional<Failure> failure = job.check_outputs({bin_path, output});
+    if (!failure) {
+        failure = job.leave_out_bytes_outside_tracks(bin_path);
+    }
     if (!failure) {
         failure = job.write_file(bin_path, [&](int descriptor, bool progress) {
             std::optional<Failure> copy_failure;

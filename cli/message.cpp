@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "captured_output.h"
 #include "json_writer.h"
 #include "platform.h"
 #include "settings.h"
@@ -68,7 +69,7 @@ Failure describe(std::string_view what, const Error &error) {
 }
 
 int report(const Failure &failure) {
-    std::fprintf(stderr, "kovra: %s\n", printable(failure.line).c_str());
+    write_error_text("kovra: " + printable(failure.line) + "\n");
     if (!settings().verbose) {
         return exit_failure;
     }
@@ -79,7 +80,7 @@ int report(const Failure &failure) {
         if (end == std::string_view::npos) {
             end = backtrace.size();
         }
-        std::fprintf(stderr, "  %s\n", printable(backtrace.substr(start, end - start)).c_str());
+        write_error_text("  " + printable(backtrace.substr(start, end - start)) + "\n");
         start = end + 1;
     }
     return exit_failure;
@@ -113,7 +114,7 @@ void write_failure_members(JsonWriter &json, const std::optional<Failure> &failu
 
 void print_hints(const std::vector<std::string> &hints) {
     for (const std::string &hint : hints) {
-        std::fprintf(stderr, "kovra: %s\n", printable(hint).c_str());
+        write_error_text("kovra: " + printable(hint) + "\n");
     }
 }
 
@@ -122,7 +123,7 @@ void print_warnings(const std::vector<std::string> &warnings) {
         return;
     }
     for (const std::string &warning : warnings) {
-        std::fprintf(stderr, "kovra: warning: %s\n", printable(warning).c_str());
+        write_error_text("kovra: warning: " + printable(warning) + "\n");
     }
 }
 

@@ -58,4 +58,9 @@ class OutputFile {
     bool kept_ = false; // the file stays: renamed, or left after a failed rename
 };
 
+// Removes the temporary file that a signal that ends the tool would remove,
+// if there is one: for a signal handler of another fault that ends the
+// tool (POSIX hosts).
+void remove_watched_temporary();
+
 } // namespace kovra_tool

@@ -23,9 +23,7 @@ std::atomic<const char *> temporary_to_remove{nullptr};
 static_assert(std::atomic<const char *>::is_always_lock_free);
 
 extern "C" void remove_temporary_and_end(int signal_number) {
-    if (const char *path = temporary_to_remove.load()) {
-        unlink(path);
-    }
+    remove_watched_temporary();
     // The handler was reset: the signal ends the process as it would have.
     raise(signal_number);
 }
@@ -86,6 +84,12 @@ mode_t new_file_mode() {
 
 OutputFile::~OutputFile() {
     discard();
+}
+
+void remove_watched_temporary() {
+    if (const char *path = temporary_to_remove.load()) {
+        unlink(path);
+    }
 }
 
 bool OutputFile::create(const std::string &path) {

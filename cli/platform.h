@@ -23,6 +23,10 @@ void prepare_process(int &argc, char **&argv);
 // Whether a standard stream is a terminal.
 bool is_terminal(FILE *stream);
 
+// The cores that the process may run on (fewer than the host has when it
+// is confined to some of them); at least 1.
+unsigned usable_cores();
+
 // The width of the terminal that stream shows on, in cells; 0 when it is
 // not known.
 size_t terminal_columns(FILE *stream);

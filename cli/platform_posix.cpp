@@ -3,6 +3,7 @@
 // file.
 #include "platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -11,8 +12,10 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kovra_tool {
@@ -48,6 +51,14 @@ void prepare_process(int &, char **&) {
 
 bool standard_output_closed() {
     return output_closed;
+}
+
+unsigned usable_cores() {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof(cores), &cores) == 0 && CPU_COUNT(&cores) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&cores));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 bool is_terminal(FILE *stream) {

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <thread>
 #include <vector>
 
 namespace kovra_tool {
@@ -91,6 +92,10 @@ void prepare_process(int &argc, char **&argv) {
             std::atexit(restore_console_output_codepage);
         }
     }
+}
+
+unsigned usable_cores() {
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 bool is_terminal(FILE *stream) {

@@ -26,16 +26,19 @@ uint64_t recovered_reads() {
     return count;
 }
 
+std::string recovered_reads_warning(uint64_t reads, uint64_t first) {
+    return std::to_string(reads) + (reads == 1 ? " read" : " reads") +
+           " failed and then succeeded when read again sector by sector (the first at offset " +
+           std::to_string(first) +
+           "); the output is complete, but the medium or the disk may be failing";
+}
+
 void warn_about_recovered_reads() {
     if (count == 0 || warned) {
         return;
     }
     warned = true;
-    print_warnings({std::to_string(count) + (count == 1 ? " read" : " reads") +
-                    " failed and then succeeded when read again sector by sector (the first at "
-                    "offset " +
-                    std::to_string(first_offset) +
-                    "); the output is complete, but the medium or the disk may be failing"});
+    print_warnings({recovered_reads_warning(count, first_offset)});
 }
 
 } // namespace kovra_tool

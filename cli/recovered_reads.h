@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kovra_tool {
 
@@ -14,6 +15,10 @@ void note_recovered_read(uint64_t offset, uint64_t size);
 
 // The reads noted so far.
 uint64_t recovered_reads();
+
+// The warning about reads recovered, the first at offset first of the disc
+// stream.
+std::string recovered_reads_warning(uint64_t reads, uint64_t first);
 
 // "kovra: warning: ..." about the reads noted, once, unless --quiet; nothing
 // when there were none.

@@ -22,6 +22,10 @@ class SectorAddressCheck {
     // image need not begin at the disc's first sector.
     std::optional<std::string> check(uint64_t position, const unsigned char *sector);
 
+    // Whether the address of position 0 is known (always for a type without
+    // headers); from then on copies of the check agree on every sector.
+    bool anchored() const { return !has_header_ || base_.has_value(); }
+
   private:
     bool has_header_;
     std::optional<int64_t> base_; // the address of position 0, in frames

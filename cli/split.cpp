@@ -28,6 +28,7 @@ constexpr std::string_view split_own_options =
     R"(  -d, --directory=DIR  write the files into DIR (default: the current
                        directory)
       --keep-going     copy a damaged data sector as stored and report it,
+                       and leave out stored bytes outside every track,
                        instead of stopping
       --no-progress    do not show the progress bars
 )";
@@ -37,10 +38,14 @@ constexpr std::string_view split_notes =
 when it is complete; the cue sheet comes last. No file of the image is
 written over. Every data sector with error codes is checked as it is copied
 (its pregap's are copied as they are); a damaged one stops the split with
-its track and sector named, unless --keep-going. The paths written are
-listed on standard output. With several cue sheets each is split in turn;
-the exit status is the worst of them: 0 on success, 1 when an image cannot
-be opened, read or written or has a damaged sector, 2 on a usage error.
+its track and sector named, unless --keep-going. Stored bytes that no
+track's own sectors hold (a lead-out stored between sessions, the part of
+a sector at the end of a data file) have no place in the track files: they
+are named, and stop the split before anything is written unless
+--keep-going. The paths written are listed on standard output. With
+several cue sheets each is split in turn; the exit status is the worst of
+them: 0 on success, 1 when an image cannot be opened, read or written or
+has a damaged sector, 2 on a usage error.
 )";
 
 constexpr option split_options[] = {
@@ -76,6 +81,9 @@ int split_one(const std::string &cue_sheet, const JobOptions &options) {
     paths.push_back(sheet_path);
     std::optional<Failure> failure = job.check_outputs(paths);
     paths.pop_back();
+    if (!failure) {
+        failure = job.leave_out_bytes_outside_tracks("the track files");
+    }
     if (!failure) {
         failure = job.write_track_files(
             paths, std::vector<TrackForm>(paths.size(), TrackForm::stored), Gaps::own);

@@ -9,9 +9,12 @@
 #include <kovra.h>
 
 #include "checked_blocks.h"
+#include "chunk_checks.h"
 #include "command_line.h"
+#include "data_file_range.h"
 #include "message.h"
 #include "output.h"
+#include "text.h"
 #include "track_check.h"
 #include "write_failure.h"
 
@@ -23,6 +26,10 @@ constexpr uint32_t sample_rate = 44100;
 constexpr uint16_t channels = 2;
 constexpr uint16_t bits_per_sample = 16;
 constexpr size_t wav_header_size = 44;
+// The sectors of a piece copied from its data file that are copied and
+// checked as one: large enough that the calls cost nothing beside the bytes,
+// and as many as one gathered write of user data takes.
+constexpr uint64_t chunk_sectors = 1024;
 
 // The RIFF header of a WAV file whose data chunk holds data_size bytes of
 // CD audio, with the chunk info (none when empty) before the data chunk,
@@ -68,6 +75,22 @@ std::string sector_name(const Track &track, int index, uint64_t sector) {
 
 } // namespace
 
+std::optional<uint32_t> user_data_offset(uint8_t type) {
+    switch (type) {
+    case KOVRA_TRACK_TYPE_MODE1_2048:
+    case KOVRA_TRACK_TYPE_MODE2_2048:
+        return 0;
+    case KOVRA_TRACK_TYPE_MODE2_2336:
+        return 8; // behind the sub-header
+    case KOVRA_TRACK_TYPE_MODE1_2352:
+        return 16; // behind the sync pattern and the header
+    case KOVRA_TRACK_TYPE_MODE2_2352:
+        return 24; // behind those and the sub-header
+    default:
+        return std::nullopt;
+    }
+}
+
 TrackCopier::TrackCopier(Image &image, const Layout &layout, int index, TrackForm form, Gaps gaps,
                          int descriptor, std::string output)
     : image_(image), layout_(layout), index_(index),
@@ -103,28 +126,108 @@ Failure TrackCopier::fail(ProgressBar &progress, const std::string &what) {
     return Failure{what, {}};
 }
 
-bool TrackCopier::write_sectors(const Track &track, uint64_t first, const unsigned char *data,
-                                uint64_t count, uint64_t output_size, std::string &failure,
-                                int &write_errno) {
-    if (form_ == TrackForm::user_data) {
-        // The user data as the disc stream converts it.
-        Error error;
-        const auto size = static_cast<size_t>(count * sector_size);
-        int64_t read_count = -1;
-        if (image_.seek((track.first_sector + first) * sector_size, error)) {
-            read_count = image_.read(user_data_.get(), size, error);
+bool TrackCopier::write_sectors(const Track &track, const unsigned char *data, uint64_t count) {
+    const uint32_t stored_size = stored_sector_size(track.type);
+    if (form_ != TrackForm::user_data) {
+        return deliver(data, static_cast<size_t>(count * stored_size));
+    }
+    // The checks have passed each sector, or it is kept as stored: its user
+    // data is where its type keeps it, as the disc stream would deliver it.
+    const uint32_t offset = user_data_offset(track.type).value_or(0);
+    for (uint64_t sector = 0; sector < count; sector++) {
+        std::memcpy(user_data_.get() + sector * sector_size, data + sector * stored_size + offset,
+                    sector_size);
+    }
+    return deliver(user_data_.get(), static_cast<size_t>(count * sector_size));
+}
+
+bool TrackCopier::write_from_range(DataFileRange &range, const Track &track, uint64_t first,
+                                   uint64_t count, std::vector<DataFileRange::Piece> &pieces) {
+    const uint32_t stored_size = stored_sector_size(track.type);
+    const unsigned char *bytes = range.data() + first * stored_size;
+    if (form_ != TrackForm::user_data) {
+        for (const auto &digest : digests_) {
+            digest->update(bytes, static_cast<size_t>(count * stored_size));
         }
-        if (read_count != static_cast<int64_t>(size)) {
-            const auto index = static_cast<int>(&track - layout_.tracks.data());
-            failure = "read failed at " + sector_name(track, index, first) + ": " +
-                      (read_count < 0 ? cause_in_words(error) : "short read");
+        return range.copy_to(descriptor_, first * stored_size, count * stored_size);
+    }
+    const uint32_t offset = user_data_offset(track.type).value_or(0);
+    pieces.clear();
+    for (uint64_t sector = 0; sector < count; sector++) {
+        pieces.push_back({bytes + sector * stored_size + offset, sector_size});
+    }
+    for (const auto &digest : digests_) {
+        for (const DataFileRange::Piece &piece : pieces) {
+            digest->update(piece.data, piece.size);
+        }
+    }
+    return DataFileRange::write_pieces(descriptor_, pieces);
+}
+
+std::optional<bool> TrackCopier::copy_from_data_file(const TrackPiece &piece,
+                                                     const SectorCheck &check,
+                                                     ProgressBar &progress, uint64_t done,
+                                                     std::string &failure, int &write_errno) {
+    const Track &track = layout_.tracks[static_cast<size_t>(piece.index)];
+    const auto file_index = static_cast<size_t>(track.data_file_index);
+    if (track.data_file_index < 0 || file_index >= layout_.data_files.size()) return std::nullopt;
+    const DataFile &file = layout_.data_files[file_index];
+    // Samples are the stored bytes only where the file keeps them
+    // little-endian.
+    const bool as_stored = form_ != TrackForm::samples || file.type == KOVRA_FILE_TYPE_BINARY ||
+                           file.type == KOVRA_FILE_TYPE_WAVE;
+    if (!track.has_extent || file.decoded_codec != 0 || !file.sector_bytes || !as_stored) {
+        return std::nullopt;
+    }
+    const uint32_t stored_size = stored_sector_size(track.type);
+    const uint64_t at = (track.extent_data_file_sector() + piece.first) * stored_size;
+    const uint64_t size = piece.count * stored_size;
+    DataFileRange range;
+    if (at > *file.sector_bytes || *file.sector_bytes - at < size || !file.identity ||
+        !range.open(file.path, *file.identity, file.sector_offset + at, size)) {
+        return std::nullopt;
+    }
+    const uint64_t output_size = form_ == TrackForm::user_data ? sector_size : stored_size;
+    std::optional<ChunkChecks> checks;
+    if (check != nullptr && has_error_codes(track.type)) {
+        // Where the copy does not read the mapping, the checks give back
+        // its pages as they go, sparing the copy their unmapping.
+        const bool copy_reads = form_ == TrackForm::user_data || !digests_.empty();
+        checks.emplace(
+            track.type, stored_size, range.data(), piece.count, chunk_sectors,
+            copy_reads ? ChunkChecks::Checked()
+                       : [&range, stored_size](uint64_t first, uint64_t count) {
+                             range.release(first * stored_size, count * stored_size);
+                         });
+    }
+    std::vector<DataFileRange::Piece> user_data;
+    for (uint64_t first = 0; first < piece.count; first += chunk_sectors) {
+        const uint64_t count = std::min(chunk_sectors, piece.count - first);
+        if (!write_from_range(range, track, first, count, user_data)) {
+            if (range.cut_short()) {
+                failure =
+                    "data file " + printable(file.path) + " was cut short while it was copied";
+            } else {
+                write_errno = errno;
+            }
             return false;
         }
-        data = user_data_.get();
-    }
-    if (!deliver(data, static_cast<size_t>(count * output_size))) {
-        write_errno = errno;
-        return false;
+        written_ += count * output_size;
+        for (const auto &[sector, damage] :
+             checks ? checks->wait(first / chunk_sectors) : ChunkChecks::Damage()) {
+            if (check(piece.index, track.first_sector + piece.first + sector, damage)) continue;
+            // Nothing from the damaged sector on stays written.
+            const uint64_t dropped = (first + count - sector) * output_size;
+            if (!DataFileRange::take_back(descriptor_, dropped)) {
+                write_errno = errno;
+                return false;
+            }
+            written_ -= dropped;
+            failure =
+                sector_name(track, piece.index, piece.first + sector) + " is damaged: " + damage;
+            return false;
+        }
+        progress.update(done + (first + count) * output_size);
     }
     return true;
 }
@@ -155,8 +258,16 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress, const SectorCheck
         const uint32_t stored_size = stored_sector_size(track.type);
         // What a sector takes in the output.
         const uint64_t output_size = form_ == TrackForm::user_data ? sector_size : stored_size;
-        const auto write = [&](uint64_t first, const unsigned char *data, uint64_t count) {
-            return write_sectors(track, first, data, count, output_size, failure, write_errno);
+        if (const auto mapped =
+                copy_from_data_file(piece, check, progress, done, failure, write_errno)) {
+            done += piece.count * output_size;
+            if (!*mapped) break;
+            continue;
+        }
+        const auto write = [&](const unsigned char *data, uint64_t count) {
+            if (write_sectors(track, data, count)) return true;
+            write_errno = errno;
+            return false;
         };
         // A checked block is written once its checks are done, and only up
         // to a sector that stops the copy.
@@ -172,7 +283,7 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress, const SectorCheck
                     return false;
                 }
             }
-            return write(block.first, block.bytes.data(), block.count);
+            return write(block.bytes.data(), block.count);
         };
         const auto write_underway = [&] {
             while (auto block = checks->pop()) {
@@ -184,7 +295,7 @@ std::optional<Failure> TrackCopier::run(ProgressBar &progress, const SectorCheck
         bool walked = walker.walk(
             piece.index, piece.first, piece.count, form_,
             [&](uint64_t first, const unsigned char *data, uint64_t count) {
-                if (!checks) return write(first, data, count);
+                if (!checks) return write(data, count);
                 auto ready = checks->push(first, data, count);
                 return !ready || write_checked(*ready);
             },

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "block.h"
+#include "data_file_range.h"
 #include "digest.h"
 #include "image.h"
 #include "message.h"
@@ -25,6 +26,10 @@
 #include "track_walk.h"
 
 namespace kovra_tool {
+
+// Where the 2048 bytes of user data lie in a stored sector of a data track
+// type that the disc stream converts; nothing for the other types.
+std::optional<uint32_t> user_data_offset(uint8_t type);
 
 class TrackCopier {
   public:
@@ -45,10 +50,12 @@ class TrackCopier {
     // it stays written and the failure names the sector; the failure comes
     // after the progress bar has ended its line. With a sector check, the
     // stored sectors of a data track are checked (on other threads, while
-    // the copy goes on) before they are written, and check is called with
-    // what is wrong with each damaged one: it stops the copy there (the
-    // sector named as a read failure is), unless check returns true, when
-    // the sector is written as stored.
+    // the copy goes on), and check is called with what is wrong with each
+    // damaged one: it stops the copy there (the sector named as a read
+    // failure is, and nothing from it on stays written), unless check
+    // returns true, when the sector is written as stored (in user data, the
+    // bytes where its type keeps them). The user data of a data track is
+    // taken from its stored sectors as the disc stream takes it.
     using SectorCheck =
         std::function<bool(int index, uint64_t disc_sector, const std::string &damage)>;
     std::optional<Failure> run(ProgressBar &progress, const SectorCheck &check = nullptr);
@@ -58,11 +65,21 @@ class TrackCopier {
 
   private:
     bool deliver(const unsigned char *data, size_t size);
-    // Writes count sectors of a piece from sector first of the extent of
-    // track index; user data read from the disc stream in that form.
-    bool write_sectors(const Track &track, uint64_t first, const unsigned char *data,
-                       uint64_t count, uint64_t output_size, std::string &failure,
-                       int &write_errno);
+    // Writes count stored sectors at data, reduced to their user data in that
+    // form.
+    bool write_sectors(const Track &track, const unsigned char *data, uint64_t count);
+    // Writes count sectors from sector first of range, a piece of the extent
+    // of track, in the form of the file; pieces holds the user data's runs.
+    bool write_from_range(DataFileRange &range, const Track &track, uint64_t first, uint64_t count,
+                          std::vector<DataFileRange::Piece> &pieces);
+    // Copies piece straight from its data file, by the kernel's copy or a
+    // gathered write from a mapping, its checks on other threads; nothing
+    // when it cannot (the host offers neither, the data file is decoded or
+    // does not hold the piece), and the piece is then read through the
+    // library. done is what was written of the file before the piece.
+    std::optional<bool> copy_from_data_file(const TrackPiece &piece, const SectorCheck &check,
+                                            ProgressBar &progress, uint64_t done,
+                                            std::string &failure, int &write_errno);
     Failure fail(ProgressBar &progress, const std::string &what);
 
     Image &image_;
@@ -73,7 +90,7 @@ class TrackCopier {
     int descriptor_;
     std::string output_;
     std::vector<std::unique_ptr<Digest>> digests_;
-    BlockBuffer user_data_ = make_block_buffer(); // a block of the disc stream, for user_data
+    BlockBuffer user_data_ = make_block_buffer(); // a block of user data, for user_data
     uint64_t written_ = 0;
     std::vector<unsigned char> wav_info_;
 };

@@ -12,6 +12,7 @@
 #include "open_image.h"
 #include "output.h"
 #include "output_file.h"
+#include "outside_tracks.h"
 #include "platform.h"
 #include "progress.h"
 #include "text.h"
@@ -71,6 +72,27 @@ std::optional<Failure> TrackJob::check_outputs(const std::vector<std::string> &p
     return std::nullopt;
 }
 
+std::optional<Failure> TrackJob::leave_out_bytes_outside_tracks(const std::string &files) {
+    const std::vector<std::string> runs = runs_outside_tracks(layout_);
+    if (runs.empty()) {
+        return std::nullopt;
+    }
+    if (!keep_going_) {
+        std::string line = "not in " + files + ": ";
+        for (const std::string &run : runs) {
+            line += run + (&run == &runs.back() ? "" : "; ");
+        }
+        return Failure{line + ", outside every track's own sectors; --keep-going writes " + files +
+                           " without them",
+                       {}};
+    }
+    for (const std::string &run : runs) {
+        left_out_.push_back("left out of " + files + ": " + run +
+                            ", outside every track's own sectors");
+    }
+    return std::nullopt;
+}
+
 std::optional<Failure> TrackJob::write_file(const std::string &path, const Fill &fill) {
     if (const auto input = image_file_at(path, cue_sheet_, layout_)) {
         return Failure{path + " is a file of the image itself; refusing to overwrite it", {}};
@@ -94,7 +116,7 @@ std::optional<Failure> TrackJob::write_file(const std::string &path, const Fill 
     return std::nullopt;
 }
 
-bool TrackJob::check(int index, uint64_t disc_sector, const std::string &damage) {
+bool TrackJob::check(int index, TrackForm form, uint64_t disc_sector, const std::string &damage) {
     const Track &track = layout_.tracks[static_cast<size_t>(index)];
     // A pregap is often stored without valid error codes: it is copied as it is.
     if (disc_sector < track.index_01_sector()) {
@@ -103,9 +125,11 @@ bool TrackJob::check(int index, uint64_t disc_sector, const std::string &damage)
     if (!keep_going_) {
         return false;
     }
-    damaged_.push_back("sector " + std::to_string(disc_sector - track.first_sector) + " of track " +
-                       std::to_string(index + 1) + " (disc sector " + std::to_string(disc_sector) +
-                       ") is damaged: " + damage + "; copied as stored");
+    damaged_.push_back(
+        "sector " + std::to_string(disc_sector - track.first_sector) + " of track " +
+        std::to_string(index + 1) + " (disc sector " + std::to_string(disc_sector) +
+        ") is damaged: " + damage +
+        (form == TrackForm::user_data ? "; its user data copied as stored" : "; copied as stored"));
     return true;
 }
 
@@ -117,7 +141,7 @@ std::optional<Failure> TrackJob::copy_track(int index, TrackForm form, Gaps gaps
     }
     ProgressBar bar(copier.size(), progress && ProgressBar::terminal());
     return copier.run(bar, [&](int piece, uint64_t disc_sector, const std::string &damage) {
-        return check(piece, disc_sector, damage);
+        return check(piece, form, disc_sector, damage);
     });
 }
 
@@ -167,6 +191,9 @@ int finish_job(const TrackJob &job, const std::string &cue_sheet,
         std::printf("%s\n", printable(path).c_str());
     }
     flush_standard_output();
+    for (const std::string &line : job.left_out()) {
+        report(line);
+    }
     for (const std::string &line : job.damaged()) {
         report(line);
     }

@@ -46,6 +46,12 @@ class TrackJob {
     // them is a file of the image or two are the same.
     std::optional<Failure> check_outputs(const std::vector<std::string> &paths) const;
 
+    // Names the stored bytes of the image that no track's own extent holds,
+    // which the files (what names them in messages) leave out: they stop
+    // the job before anything is written unless keep_going, when they are
+    // reported as left out.
+    std::optional<Failure> leave_out_bytes_outside_tracks(const std::string &files);
+
     // Writes the file at path: fill writes its bytes to the descriptor that
     // it is given (its progress bar enabled as the job says) and returns the
     // failure that stops it. The file takes its name only when fill and the
@@ -71,19 +77,23 @@ class TrackJob {
     // Writes the file at path holding text.
     std::optional<Failure> write_text(const std::string &path, const std::string &text);
 
+    // The bytes outside every track left out under keep_going, one line each.
+    const std::vector<std::string> &left_out() const { return left_out_; }
     // The damaged sectors copied as stored under keep_going, one line each.
     const std::vector<std::string> &damaged() const { return damaged_; }
     // The paths written, in order.
     const std::vector<std::string> &written() const { return written_; }
 
   private:
-    bool check(int index, uint64_t disc_sector, const std::string &damage);
+    // Whether a damaged sector of a file in form is kept, as stored.
+    bool check(int index, TrackForm form, uint64_t disc_sector, const std::string &damage);
 
     Image &image_;
     const Layout &layout_;
     std::string cue_sheet_;
     bool keep_going_;
     bool progress_;
+    std::vector<std::string> left_out_;
     std::vector<std::string> damaged_;
     std::vector<std::string> written_;
     std::vector<std::vector<unsigned char>> wav_infos_;
@@ -98,9 +108,10 @@ std::string path_in(const std::string &directory, const std::string &name);
 int run_each_sheet(const std::vector<std::string> &cue_sheets,
                    const std::function<int(const std::string &cue_sheet)> &run_one);
 
-// Reports what a finished job did: its damaged sectors copied as stored (a
-// failure: exit status 1) and the paths that it wrote, one a line on
-// standard output; returns the exit status.
+// Reports what a finished job did: the bytes outside every track that it
+// left out, its damaged sectors copied as stored (a failure: exit status 1)
+// and the paths that it wrote, one a line on standard output; returns the
+// exit status.
 int finish_job(const TrackJob &job, const std::string &cue_sheet,
                const std::optional<Failure> &failure);
 

@@ -3,6 +3,7 @@
 // every sector reads and converts, and whether the error codes of every raw
 // data sector match.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "block.h"
+#include "captured_output.h"
 #include "command_line.h"
 #include "datafile.h"
 #include "datafile_match.h"
@@ -20,10 +22,12 @@
 #include "extent_pass.h"
 #include "image.h"
 #include "json_writer.h"
+#include "platform.h"
 #include "progress.h"
 #include "recovered_reads.h"
+#include "settings.h"
 #include "sheet_collection.h"
-#include "sheet_reports.h"
+#include "side_by_side.h"
 #include "table.h"
 #include "text.h"
 #include "track_check.h"
@@ -173,12 +177,14 @@ class Verifier {
     // with their error codes instead of through the disc stream; with
     // hashing every track's file is hashed in the same read. Each sector is
     // reported under the track whose own extent holds it.
-    Verifier(Image &image, const Layout &layout, bool check_error_codes, bool hashing,
-             unsigned threads)
-        : image_(image), layout_(layout), tracks_(layout.tracks.size()),
-          pregaps_(layout.tracks.size()), check_error_codes_(check_error_codes), hashing_(hashing),
-          threads_(threads), hashes_(hashing ? layout.tracks.size() : 0),
-          buffer_(make_block_buffer()) {}
+    // The checks of a track that is not hashed read through image and the
+    // readers, other handles of the same image, side by side.
+    Verifier(Image &image, std::vector<Image *> readers, const Layout &layout,
+             bool check_error_codes, bool hashing, unsigned threads)
+        : image_(image), readers_(std::move(readers)), layout_(layout),
+          tracks_(layout.tracks.size()), pregaps_(layout.tracks.size()),
+          check_error_codes_(check_error_codes), hashing_(hashing), threads_(threads),
+          hashes_(hashing ? layout.tracks.size() : 0), buffer_(make_block_buffer()) {}
 
     // The hashes of the track files when hashing, after run.
     const std::vector<TrackHashes> &hashes() const { return hashes_; }
@@ -226,6 +232,11 @@ class Verifier {
         }
         return failed;
     }
+
+    // Reads of the disc stream that failed as a block and then succeeded
+    // sector by sector, and the offset of the first.
+    uint64_t recovered_reads() const { return recovered_reads_; }
+    uint64_t first_recovered() const { return first_recovered_; }
 
     // The per-track report, and the failed sectors below it.
     void print(FILE *stream) const {
@@ -344,6 +355,7 @@ class Verifier {
         }
         ExtentPass pass;
         pass.threads = threads_;
+        pass.readers = readers_;
         pass.check = checked(track);
         pass.digests = digests ? &*digests : nullptr;
         pass.failed = [&](uint64_t sector, std::string reason, bool unreadable) {
@@ -429,12 +441,13 @@ class Verifier {
                 any_failed = true;
             }
         }
-        if (!any_failed) {
-            note_recovered_read(first * sector_size, count * sector_size);
+        if (!any_failed && recovered_reads_++ == 0) {
+            first_recovered_ = first * sector_size;
         }
     }
 
     Image &image_;
+    std::vector<Image *> readers_;
     const Layout &layout_;
     std::vector<Findings> tracks_;
     std::vector<Findings> pregaps_; // pregap sectors that fail their checks
@@ -443,6 +456,8 @@ class Verifier {
     bool hashing_;
     unsigned threads_;
     std::vector<TrackHashes> hashes_; // one per track when hashing
+    uint64_t recovered_reads_ = 0;
+    uint64_t first_recovered_ = 0;
     BlockBuffer buffer_;
 };
 
@@ -451,7 +466,8 @@ class Verifier {
 std::string json_report(const std::string &cue_sheet, const Layout &layout,
                         const Verifier *verifier, const std::vector<TrackHashes> &hashes,
                         const std::vector<std::string> &warnings,
-                        const std::optional<Failure> &failure, const GameMatch *match = nullptr) {
+                        const std::optional<Failure> &failure, SheetOutcome outcome,
+                        const GameMatch *match = nullptr) {
     JsonWriter json;
     json.begin_object();
     json.key("cue_sheet");
@@ -471,7 +487,7 @@ std::string json_report(const std::string &cue_sheet, const Layout &layout,
     json.key("failed_sectors");
     json.number(failed);
     json.key("recovered_reads");
-    json.number(recovered_reads());
+    json.number(verifier != nullptr ? verifier->recovered_reads() : 0);
     json.key("warnings");
     json.begin_array();
     for (const std::string &warning : warnings) {
@@ -485,6 +501,8 @@ std::string json_report(const std::string &cue_sheet, const Layout &layout,
     json.key("ok");
     json.boolean(verifier != nullptr && !failure && failed == 0 && warnings.empty() &&
                  failed_hashes(hashes) == 0 && (match == nullptr || match->ok()));
+    json.key("outcome");
+    json.string(outcome_name(outcome));
     write_failure_members(json, failure);
     json.end_object();
     return json.text();
@@ -500,22 +518,64 @@ struct VerifyRun {
     bool show_progress = true;
     bool check_error_codes = true;
     bool hashes = false;
-    unsigned threads = 1;
+    unsigned threads = 1;                    // of the whole run
+    unsigned sheet_threads = 1;              // of each sheet's checks and digests
     const DatafileIndex *datafile = nullptr; // with --dat
-    ProgressBar *bar = nullptr;              // of the whole run, over several sheets
-    uint64_t done_before = 0;                // what bar counted for the sheets before
 };
 
-// The report of one cue sheet: printed as text, or as JSON in json_text;
-// outcome says how it ended.
-int verify_one(const std::string &cue_sheet, VerifyRun &run, std::string &json_text,
-               SheetOutcome &outcome);
+// One sheet of a run: opened, checked, and its report held back until the
+// reports of the sheets before it are printed.
+struct SheetReport {
+    std::string cue_sheet;
+    std::unique_ptr<Image> image;                // from its opening to the end of its check
+    std::vector<std::unique_ptr<Image>> readers; // more handles, for its threads
+    Layout layout;
+    std::optional<int> open_status; // the exit status when it does not open
+    CapturedOutput output;
+    std::string json_text; // with --json: its object
+    int status = exit_success;
+    SheetOutcome outcome = SheetOutcome::failed_to_read;
+};
+
+// The progress line of a run: the bytes of the disc streams checked, counted
+// on any thread, drawn only on the run's own thread (the others write
+// nothing on standard error).
+class RunProgress {
+  public:
+    explicit RunProgress(bool enabled) : enabled_(enabled) {}
+
+    void start(uint64_t total) { bar_.emplace(total, enabled_); }
+    void add(uint64_t bytes) {
+        done_ += bytes;
+        if (std::this_thread::get_id() == owner_) {
+            draw();
+        }
+    }
+    void draw() {
+        if (bar_) bar_->update(done_);
+    }
+    void clear() {
+        if (bar_) bar_->clear();
+    }
+    void finish() {
+        if (bar_) bar_->finish();
+    }
+
+  private:
+    bool enabled_;
+    std::optional<ProgressBar> bar_;
+    std::atomic<uint64_t> done_{0};
+    std::thread::id owner_ = std::this_thread::get_id();
+};
 
 // The bytes of the disc streams of the sheets that open, for the progress bar
-// of the whole run; opened again when they are verified.
+// of the whole run; opened again when they are verified. What the library
+// says about them waits for then.
 uint64_t run_size(const std::vector<std::string> &cue_sheets) {
     uint64_t total = 0;
     for (const std::string &cue_sheet : cue_sheets) {
+        CapturedOutput unused;
+        const CapturedOutput::Scope scope(unused);
         Image image;
         Layout layout;
         if (open_image(cue_sheet, true, image, layout).data_files_open) {
@@ -535,13 +595,257 @@ std::string parse_threads(const char *argument, unsigned &threads) {
     return "";
 }
 
+// Whether the checks of a track of the layout take long enough (a
+// millisecond or so) to be worth opening more handles for more threads.
+bool worth_more_threads(const Layout &layout) {
+    constexpr uint64_t sectors_worth_threads = 1024;
+    return std::any_of(layout.tracks.begin(), layout.tracks.end(), [](const Track &track) {
+        return has_error_codes(track.type) && track.own_sectors >= sectors_worth_threads;
+    });
+}
+
+// Opens the sheet, on the run's thread: the opening captures what the
+// library writes, which is not safe on several threads at once.
+void open_sheet(SheetReport &sheet, const VerifyRun &run) {
+    const CapturedOutput::Scope scope(sheet.output);
+    sheet.image = std::make_unique<Image>();
+    Failure failure;
+    sheet.open_status =
+        open_for_reading(sheet.cue_sheet, *sheet.image, sheet.layout, nullptr, &failure);
+    if (sheet.open_status) {
+        sheet.status = *sheet.open_status;
+        sheet.image.reset();
+        if (run.json) {
+            sheet.json_text = json_report(sheet.cue_sheet, Layout{}, nullptr, {}, {}, failure,
+                                          SheetOutcome::failed_to_read);
+        }
+        return;
+    }
+    // Each further thread of a sheet large enough to share reads through a
+    // handle of its own; what the library says while they open was said
+    // above, and a handle that does not open leaves its thread out.
+    if (!worth_more_threads(sheet.layout)) {
+        return;
+    }
+    CapturedOutput repeated;
+    const CapturedOutput::Scope quiet(repeated);
+    for (unsigned thread = 1; thread < run.sheet_threads; thread++) {
+        auto reader = std::make_unique<Image>();
+        Layout layout;
+        if (!open_image(sheet.cue_sheet, true, *reader, layout).data_files_open ||
+            layout.tracks.size() != sheet.layout.tracks.size()) {
+            break;
+        }
+        sheet.readers.push_back(std::move(reader));
+    }
+}
+
+// The sheet's failure lines on standard error and its exit status, after
+// its report.
+int finish_one(const std::string &cue_sheet, const VerifyRun &run, uint64_t failed, size_t unhashed,
+               const std::vector<std::string> &warnings, const GameMatch *match) {
+    const std::string mismatch = match != nullptr ? game_match_failure(*match, cue_sheet) : "";
+    if (failed == 0 && warnings.empty() && unhashed == 0 && mismatch.empty()) {
+        return exit_success;
+    }
+    if (failed > 0) {
+        std::string line = counted(failed, "sector", "sectors") + " of " + cue_sheet +
+                           " cannot be read or converted";
+        if (run.check_error_codes) {
+            line += failed == 1 ? " or fails its checks" : " or fail their checks";
+        }
+        report(line);
+    }
+    if (unhashed > 0) {
+        report("the stored bytes of " + counted(unhashed, "track", "tracks") + " of " + cue_sheet +
+               " cannot be read for their hashes");
+    }
+    if (!mismatch.empty()) {
+        report(mismatch);
+    }
+    if (!warnings.empty()) {
+        report("the layout of " + cue_sheet + " has " +
+               counted(warnings.size(), "warning", "warnings") +
+               (settings().quiet ? "" : ", see above"));
+    }
+    return exit_failure;
+}
+
+// Verifies an open sheet and writes its report into its capture.
+int check_sheet(SheetReport &sheet, const VerifyRun &run, RunProgress &progress) {
+    const std::string &cue_sheet = sheet.cue_sheet;
+    const Layout &layout = sheet.layout;
+    const bool hashing = run.hashes || run.datafile != nullptr;
+    Error error;
+    std::vector<Image *> readers;
+    for (const auto &reader : sheet.readers) {
+        readers.push_back(reader.get());
+    }
+    Verifier verifier(*sheet.image, std::move(readers), layout, run.check_error_codes, hashing,
+                      run.sheet_threads);
+    uint64_t counted_done = 0;
+    const bool walked = verifier.run(
+        [&](uint64_t done) {
+            progress.add(done - counted_done);
+            counted_done = done;
+        },
+        error);
+    // What a sheet that stops early leaves out still counts as done.
+    progress.add(layout.media_size - std::min(layout.media_size, counted_done));
+    if (!walked) {
+        const Failure failure = describe("cannot walk the disc stream of " + cue_sheet, error);
+        if (run.json) {
+            sheet.json_text = json_report(cue_sheet, layout, nullptr, {}, {}, failure,
+                                          SheetOutcome::failed_to_read);
+        }
+        return report(failure);
+    }
+    // A warning about the layout is a finding as well; the warnings came
+    // before the walk.
+    const std::vector<std::string> warnings = layout_warnings(layout);
+    const std::vector<TrackHashes> &track_hashes = verifier.hashes();
+    const size_t unhashed = failed_hashes(track_hashes);
+    const uint64_t total = layout.media_size / sector_size;
+    const uint64_t failed = verifier.failed_sectors();
+    std::optional<GameMatch> match;
+    if (run.datafile != nullptr) {
+        match = run.datafile->match(track_hashes, cue_sheet);
+    }
+    if (unhashed > 0) {
+        sheet.outcome = SheetOutcome::failed_to_read;
+    } else if (match && match->game == nullptr) {
+        sheet.outcome = SheetOutcome::unknown;
+    } else if (failed > 0 || !warnings.empty() || (match && !match->ok())) {
+        sheet.outcome = SheetOutcome::mismatched;
+    } else {
+        sheet.outcome = SheetOutcome::verified;
+    }
+    if (run.json) {
+        sheet.json_text = json_report(cue_sheet, layout, &verifier, track_hashes, warnings,
+                                      std::nullopt, sheet.outcome, match ? &*match : nullptr);
+    } else {
+        sheet.output.output([&](FILE *out) {
+            std::fprintf(out, "Verified %s: %s\n", printable(cue_sheet).c_str(),
+                         counted(total, "sector", "sectors").c_str());
+            verifier.print(out);
+            if (failed == 0) {
+                std::fputs(run.check_error_codes
+                               ? "Every sector reads and converts, and every raw data sector is "
+                                 "sound.\n"
+                               : "Every sector reads and converts.\n",
+                           out);
+            } else {
+                std::fprintf(out, "%llu of %s failed.\n", static_cast<unsigned long long>(failed),
+                             counted(total, "sector", "sectors").c_str());
+            }
+            if (const uint64_t recovered = verifier.recovered_reads()) {
+                std::fprintf(out, "%s failed and then succeeded sector by sector.\n",
+                             counted(recovered, "read", "reads").c_str());
+            }
+            if (run.hashes) {
+                print_track_hashes(out, layout, track_hashes);
+            }
+            if (match) {
+                print_game_match(out, *match, track_hashes);
+            }
+        });
+    }
+    if (verifier.recovered_reads() > 0) {
+        print_warnings(
+            {recovered_reads_warning(verifier.recovered_reads(), verifier.first_recovered())});
+    }
+    if (match) print_warnings(game_match_warnings(*match, cue_sheet));
+    return finish_one(cue_sheet, run, failed, unhashed, warnings, match ? &*match : nullptr);
+}
+
+void check_open_sheet(SheetReport &sheet, const VerifyRun &run, RunProgress &progress) {
+    const CapturedOutput::Scope scope(sheet.output);
+    if (!sheet.open_status) {
+        sheet.status = check_sheet(sheet, run, progress);
+    }
+    sheet.image.reset();
+    sheet.readers.clear();
+    sheet.layout = {};
+}
+
+// The reports of the sheets in their order: as text each after the one
+// before, then the summary of several; or as JSON, one object, or an array of
+// them for several (each object gives its sheet's outcome, so the summary is
+// not repeated in a record of another shape).
+int verify_sheets(const std::vector<std::string> &cue_sheets, bool several, VerifyRun &run) {
+    std::vector<SheetReport> sheets(cue_sheets.size());
+    for (size_t index = 0; index < sheets.size(); index++) {
+        sheets[index].cue_sheet = cue_sheets[index];
+    }
+    // Many small sheets each take a thread of their own, one large sheet
+    // takes them all.
+    const size_t side_by_side = std::min<size_t>(run.threads, sheets.size());
+    run.sheet_threads = std::max(1u, static_cast<unsigned>(run.threads / side_by_side));
+    RunProgress progress(run.show_progress && ProgressBar::terminal());
+    if (several) {
+        progress.start(ProgressBar::terminal() && run.show_progress ? run_size(cue_sheets) : 0);
+    }
+    VerifySummary summary;
+    int status = exit_success;
+    std::vector<std::string> objects;
+    SideBySide jobs;
+    jobs.prepare = [&](size_t index) {
+        open_sheet(sheets[index], run);
+        if (!several && !sheets[index].open_status) {
+            progress.start(sheets[index].layout.media_size);
+        }
+    };
+    jobs.work = [&](size_t index) {
+        check_open_sheet(sheets[index], run, progress);
+        if (!several) {
+            progress.finish();
+        }
+    };
+    jobs.finish = [&](size_t index) {
+        SheetReport &sheet = sheets[index];
+        progress.clear();
+        if (!run.json && index > 0) {
+            std::printf("\n");
+        }
+        sheet.output.print();
+        flush_standard_output();
+        sheet.output = {};
+        status = std::max(status, sheet.status);
+        summary.add(sheet.cue_sheet, sheet.outcome);
+        // Each object ends with its line end.
+        if (!sheet.json_text.empty()) {
+            sheet.json_text.pop_back();
+            objects.push_back(std::move(sheet.json_text));
+        }
+        progress.draw();
+    };
+    jobs.wait = [&] { progress.draw(); };
+    run_side_by_side(sheets.size(), static_cast<unsigned>(side_by_side), jobs);
+    progress.finish();
+    if (run.json) {
+        std::string output;
+        for (const std::string &object : objects) {
+            output += (output.empty() ? "" : ",\n") + object;
+        }
+        if (several) {
+            output = "[" + output + "]";
+        }
+        output += "\n";
+        std::fwrite(output.data(), 1, output.size(), stdout);
+    } else if (several) {
+        summary.print(stdout);
+    }
+    flush_standard_output();
+    return status;
+}
+
 } // namespace
 
 int run_verify(int argc, char **argv) {
     static const CommandSyntax syntax{"verify",     verify_usage, verify_own_options,
                                       verify_notes, "rj:",        verify_options};
     VerifyRun run;
-    run.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 256u);
+    run.threads = std::clamp(usable_cores(), 1u, 256u);
     bool recursive = false;
     std::string datafile_path;
     std::vector<std::string> operands;
@@ -587,161 +891,7 @@ int run_verify(int argc, char **argv) {
                           (operands.size() == 1 ? operands.front() : std::string("the folders")));
         }
     }
-    const bool several = recursive || cue_sheets.size() > 1;
-    std::optional<ProgressBar> bar;
-    if (several) {
-        bar.emplace(run_size(cue_sheets), run.show_progress && ProgressBar::terminal());
-        run.bar = &*bar;
-    }
-    VerifySummary summary;
-    status = std::max(status,
-                      report_each_sheet(cue_sheets, run.json,
-                                        [&](const std::string &cue_sheet, std::string &json_text) {
-                                            SheetOutcome outcome{};
-                                            const int one =
-                                                verify_one(cue_sheet, run, json_text, outcome);
-                                            summary.add(cue_sheet, outcome);
-                                            return one;
-                                        }));
-    if (bar) {
-        bar->finish();
-    }
-    if (several && !run.json) {
-        summary.print(stdout);
-        flush_standard_output();
-    }
-    return status;
+    return std::max(status, verify_sheets(cue_sheets, recursive || cue_sheets.size() > 1, run));
 }
-
-namespace {
-
-// The sheet's failure lines on standard error and its exit status, after
-// its report.
-int finish_one(const std::string &cue_sheet, const VerifyRun &run, uint64_t failed, size_t unhashed,
-               const std::vector<std::string> &warnings, const GameMatch *match) {
-    const std::string mismatch = match != nullptr ? game_match_failure(*match, cue_sheet) : "";
-    if (failed == 0 && warnings.empty() && unhashed == 0 && mismatch.empty()) {
-        return exit_success;
-    }
-    flush_standard_output();
-    if (failed > 0) {
-        std::string line = counted(failed, "sector", "sectors") + " of " + cue_sheet +
-                           " cannot be read or converted";
-        if (run.check_error_codes) {
-            line += failed == 1 ? " or fails its checks" : " or fail their checks";
-        }
-        report(line);
-    }
-    if (unhashed > 0) {
-        report("the stored bytes of " + counted(unhashed, "track", "tracks") + " of " + cue_sheet +
-               " cannot be read for their hashes");
-    }
-    if (!mismatch.empty()) {
-        report(mismatch);
-    }
-    if (!warnings.empty()) {
-        report("the layout of " + cue_sheet + " has " +
-               counted(warnings.size(), "warning", "warnings") +
-               (settings().quiet ? "" : ", see above"));
-    }
-    return exit_failure;
-}
-
-int verify_one(const std::string &cue_sheet, VerifyRun &run, std::string &json_text,
-               SheetOutcome &outcome) {
-    outcome = SheetOutcome::failed_to_read;
-    // The run's progress line gives way to this sheet's warnings and failures.
-    if (run.bar != nullptr) {
-        run.bar->clear();
-    }
-    Image image;
-    Layout layout;
-    Failure open_failure;
-    if (const auto status = open_for_reading(cue_sheet, image, layout, nullptr, &open_failure)) {
-        if (run.json) {
-            json_text = json_report(cue_sheet, Layout{}, nullptr, {}, {}, open_failure);
-        }
-        return *status;
-    }
-    const bool hashing = run.hashes || run.datafile != nullptr;
-    Error error;
-    Verifier verifier(image, layout, run.check_error_codes, hashing, run.threads);
-    {
-        std::optional<ProgressBar> own_bar;
-        if (run.bar == nullptr) {
-            own_bar.emplace(layout.media_size, run.show_progress && ProgressBar::terminal());
-        }
-        ProgressBar &bar = run.bar != nullptr ? *run.bar : *own_bar;
-        const uint64_t before = run.done_before;
-        if (!verifier.run([&](uint64_t done) { bar.update(before + done); }, error)) {
-            if (own_bar) {
-                own_bar->finish();
-            } else {
-                bar.clear();
-            }
-            const Failure failure = describe("cannot walk the disc stream of " + cue_sheet, error);
-            if (run.json) {
-                json_text = json_report(cue_sheet, layout, nullptr, {}, {}, failure);
-            }
-            return report(failure);
-        }
-        if (run.bar != nullptr) {
-            run.done_before += layout.media_size;
-            run.bar->clear();
-        }
-    }
-    // A warning about the layout is a finding as well; the warnings came
-    // before the walk.
-    const std::vector<std::string> warnings = layout_warnings(layout);
-    const std::vector<TrackHashes> &track_hashes = verifier.hashes();
-    const size_t unhashed = failed_hashes(track_hashes);
-    const uint64_t total = layout.media_size / sector_size;
-    const uint64_t failed = verifier.failed_sectors();
-    std::optional<GameMatch> match;
-    if (run.datafile != nullptr) {
-        match = run.datafile->match(track_hashes, cue_sheet);
-    }
-    if (run.json) {
-        json_text = json_report(cue_sheet, layout, &verifier, track_hashes, warnings, std::nullopt,
-                                match ? &*match : nullptr);
-    } else {
-        std::printf("Verified %s: %s\n", printable(cue_sheet).c_str(),
-                    counted(total, "sector", "sectors").c_str());
-        verifier.print(stdout);
-        if (failed == 0) {
-            std::printf(run.check_error_codes
-                            ? "Every sector reads and converts, and every raw data sector is "
-                              "sound.\n"
-                            : "Every sector reads and converts.\n");
-        } else {
-            std::printf("%llu of %s failed.\n", static_cast<unsigned long long>(failed),
-                        counted(total, "sector", "sectors").c_str());
-        }
-        if (const uint64_t recovered = recovered_reads()) {
-            std::printf("%s failed and then succeeded sector by sector.\n",
-                        counted(recovered, "read", "reads").c_str());
-        }
-        if (run.hashes) {
-            print_track_hashes(stdout, layout, track_hashes);
-        }
-        if (match) {
-            print_game_match(stdout, *match, track_hashes);
-        }
-    }
-    if (unhashed > 0) {
-        outcome = SheetOutcome::failed_to_read;
-    } else if (match && match->game == nullptr) {
-        outcome = SheetOutcome::unknown;
-    } else if (failed > 0 || !warnings.empty() || (match && !match->ok())) {
-        outcome = SheetOutcome::mismatched;
-    } else {
-        outcome = SheetOutcome::verified;
-    }
-    warn_about_recovered_reads();
-    if (match) print_warnings(game_match_warnings(*match, cue_sheet));
-    return finish_one(cue_sheet, run, failed, unhashed, warnings, match ? &*match : nullptr);
-}
-
-} // namespace
 
 } // namespace kovra_tool

@@ -5,15 +5,21 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovra_tool {
 
 enum class SheetOutcome { verified, mismatched, unknown, failed_to_read };
 
+// The outcome as a JSON value: "verified", "mismatched", "unknown" or
+// "failed_to_read".
+std::string_view outcome_name(SheetOutcome outcome);
+
 class VerifySummary {
   public:
     void add(const std::string &cue_sheet, SheetOutcome outcome);
+    // The counts in one line, then the sheets that were not verified.
     void print(FILE *stream) const;
 
   private:

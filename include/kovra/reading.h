@@ -11,7 +11,8 @@
  * notify stream (kovra_notify_set_stream), and counted. Both readings also
  * report here the data files found only by the fallbacks of
  * kovra_handle_open_data_files (the name's folder kept, or the name matched
- * without regard to case). */
+ * without regard to case), and the values of the sheet's metadata
+ * (<kovra/metadata.h>) that are not text in the codepage and are left out. */
 #ifndef KOVRA_READING_H
 #define KOVRA_READING_H
 

@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <span>
 #include <string_view>
 
 #include "kovra/cue/cue_parser_state.h"
 #include "kovra/cue/cue_scanner.h"
 #include "kovra/kovra_handle.h"
+#include "kovra/kovra_handle_reading.h"
 #include "kovra/kovra_sheet_metadata.h"
 
 namespace {
@@ -86,17 +88,27 @@ int track_of(cue_parser_state *state, kovra_sheet_track **track) {
     return 1;
 }
 
-// A keep that failed for want of memory; one that could not decode its
-// value keeps nothing and lets the parse go on.
-int kept(cue_parser_state *state, int result) {
+// A keep that failed for want of memory; one that could not decode the
+// value of its statement keeps nothing, says so in a warning of the open,
+// and lets the parse go on.
+int kept(cue_parser_state *state, int result, std::string_view statement = {}) {
+    if (result == 0 && !statement.empty()) {
+        char message[128];
+        std::snprintf(message, sizeof(message),
+                      "a %.*s value that is not text in the codepage of the cue sheet was left out",
+                      static_cast<int>(statement.size()), statement.data());
+        kovra_handle_warn(state->handle, message);
+    }
     if (result != -1) return 1;
     return tesk_error_raise(state->error, TESK_ERROR_DOMAIN_RUNTIME, TESK_RUNTIME_ERROR_SET_FAILED,
                             "%s: unable to keep sheet metadata.", function);
 }
 
-int keep_string(cue_parser_state *state, kovra_sheet_string *target, const cue_token_value *value) {
+int keep_string(cue_parser_state *state, kovra_sheet_string *target, const cue_token_value *value,
+                std::string_view statement) {
     const std::string_view text = text_of(value);
-    return kept(state, kovra_sheet_string_set(target, text.data(), text.size(), state->error));
+    return kept(state, kovra_sheet_string_set(target, text.data(), text.size(), state->error),
+                statement);
 }
 
 int keep_gap(cue_parser_state *state, const cue_token_value *length, bool postgap) {
@@ -194,21 +206,21 @@ int cue_parser_state_keep_text(cue_parser_state *state, const cue_token_value *k
     if (metadata == nullptr || type < 0) return 1;
     kovra_sheet_track *track = kovra_sheet_metadata_latest_track(metadata);
     kovra_sheet_string *texts = track != nullptr ? track->texts : metadata->texts;
-    return keep_string(state, &texts[type], text);
+    return keep_string(state, &texts[type], text, text_of(keyword));
 }
 
 int cue_parser_state_keep_catalog(cue_parser_state *state, const cue_token_value *number) {
     kovra_sheet_metadata *metadata = nullptr;
     if (metadata_of(state, &metadata) != 1) return -1;
     if (metadata == nullptr) return 1;
-    return keep_string(state, &metadata->catalog, number);
+    return keep_string(state, &metadata->catalog, number, "CATALOG");
 }
 
 int cue_parser_state_keep_cdtext_file(cue_parser_state *state, const cue_token_value *name) {
     kovra_sheet_metadata *metadata = nullptr;
     if (metadata_of(state, &metadata) != 1) return -1;
     if (metadata == nullptr) return 1;
-    return keep_string(state, &metadata->cdtext_file, name);
+    return keep_string(state, &metadata->cdtext_file, name, "CDTEXTFILE");
 }
 
 int cue_parser_state_keep_flag(cue_parser_state *state, const cue_token_value *keyword) {
@@ -221,15 +233,17 @@ int cue_parser_state_keep_flag(cue_parser_state *state, const cue_token_value *k
         track->flags |= static_cast<uint32_t>(flag);
         return 1;
     }
-    return kept(state, kovra_sheet_string_append_word(&track->other_flags, word.data(), word.size(),
-                                                      state->error));
+    return kept(
+        state,
+        kovra_sheet_string_append_word(&track->other_flags, word.data(), word.size(), state->error),
+        "FLAGS");
 }
 
 int cue_parser_state_keep_isrc(cue_parser_state *state, const cue_token_value *code) {
     kovra_sheet_track *track = nullptr;
     if (track_of(state, &track) != 1) return -1;
     if (track == nullptr) return 1;
-    return keep_string(state, &track->isrc, code);
+    return keep_string(state, &track->isrc, code, "ISRC");
 }
 
 int cue_parser_state_keep_pregap(cue_parser_state *state, const cue_token_value *length) {
@@ -264,7 +278,9 @@ int cue_parser_state_keep_remark(cue_parser_state *state, const cue_token_value 
         name = {};
     }
     kovra_sheet_track *track = kovra_sheet_metadata_latest_track(metadata);
-    return kept(state, kovra_sheet_remarks_append(
-                           track != nullptr ? &track->remarks : &metadata->remarks, name.data(),
-                           name.size(), value.data(), value.size(), state->error));
+    return kept(state,
+                kovra_sheet_remarks_append(track != nullptr ? &track->remarks : &metadata->remarks,
+                                           name.data(), name.size(), value.data(), value.size(),
+                                           state->error),
+                "REM");
 }

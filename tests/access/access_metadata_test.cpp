@@ -432,6 +432,11 @@ TEST(AccessMetadata, AValueThatTheCodepageCannotDecodeIsNotKept) {
                                    {"DISCID", "860B640B"},
                                    {"", "free text after FILE"}}));
     EXPECT_EQ(indexes_of(owner.handle, 0).size(), 3u);
+    // Each value left out is a warning of the open: the comment, the CD-TEXT
+    // file, 12 texts of the disc and 13 of the tracks, and a remark.
+    int32_t warnings = 0;
+    ASSERT_EQ(kovra_handle_get_number_of_reading_warnings(owner.handle, &warnings, out(error)), 1);
+    EXPECT_EQ(warnings, 28);
 }
 
 TEST(AccessMetadata, ASheetWithoutMetadataAndATrackOfTheCaller) {

@@ -186,6 +186,63 @@ class OutputFaultTest(ToolTest):
                 for name in left:
                     os.remove(self.path(name))
 
+    def test_a_track_file_that_cannot_be_written_is_not_kept(self):
+        # The stored bytes go by the kernel's copy and an ISO image's user
+        # data by a gathered write: each fails at the file size limit.
+        cue, _ = self.image()
+
+        def preexec():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (300 * 1024, 300 * 1024))
+        for command, name in (("split", "disc (Track 1).bin"), ("extract", "disc (Track 1).iso")):
+            with self.subTest(command):
+                directory = self.path(command)
+                os.mkdir(directory)
+                result = run_with(command, cue, "-d", directory, preexec=preexec)
+                self.assertEqual(result.returncode, 1)
+                path = os.path.join(directory, name)
+                self.assertEqual(result.stderr.decode(),
+                                 "kovra: cannot write to %s: File too large; %s was not written\n" % (path, path))
+                self.assertEqual(os.listdir(directory), [])
+
+    def test_a_data_file_changed_by_another_program_while_it_is_copied(self):
+        # The copies map the data file anew: a file cut short under the
+        # mapping ends the tool with a message and no output, and another
+        # file renamed over the name is not read in place of the one that
+        # the image opened.
+        if FAULT_LIBRARY is None:
+            self.skipTest("no fault library")
+        cue, _ = self.image()
+        with open(self.path("disc.bin"), "rb") as data_file:
+            original = data_file.read()
+        os.mkdir(self.path("out"))
+        result = run_with("split", "-q", "-d", self.path("out"), cue,
+                          environment={"LD_PRELOAD": FAULT_LIBRARY, "KOVRA_TEST_FAULT": "shrink"})
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(), "kovra: a data file was cut short while it was "
+                                                 "copied; the unfinished output was removed\n")
+        self.assertEqual(os.listdir(self.path("out")), [])
+        # An audio track's bytes are not read in the mapping: its copy finds the end.
+        self.write("song.bin", image.audio_sectors(20))
+        song = self.write("song.cue", 'FILE "song.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n')
+        result = run_with("split", "-q", "-d", self.path("out"), song,
+                          environment={"LD_PRELOAD": FAULT_LIBRARY, "KOVRA_TEST_FAULT": "shrink"})
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(), "kovra: data file %s was cut short while it was copied; "
+                                                 "%s was not written\n" % (
+                                                     self.path("song.bin"),
+                                                     os.path.join(self.path("out"), "song (Track 1).bin")))
+        self.assertEqual(os.listdir(self.path("out")), [])
+
+        self.write("disc.bin", original)
+        self.write("other.bin", bytes(len(original)))
+        result = run_with("split", "-q", "-d", self.path("out"), cue,
+                          environment={"LD_PRELOAD": FAULT_LIBRARY, "KOVRA_TEST_FAULT": "replace",
+                                       "KOVRA_TEST_REPLACEMENT": self.path("other.bin")})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertFalse(os.path.exists(self.path("other.bin")))
+        with open(os.path.join(self.path("out"), "disc (Track 1).bin"), "rb") as track_file:
+            self.assertEqual(track_file.read(), original)
+
     def test_tagged_flac_write_fault(self):
         # A tagged FLAC file is written by the tagging behind the encoder: a
         # write that fails there is reported, and no file is left.

@@ -45,6 +45,17 @@ COMPLETION = None  # the bash completion script
 FLAC = False  # whether the build writes FLAC files
 
 
+def open_descriptors(pid):
+    """The open descriptors of a process and the files they name."""
+    descriptors = {}
+    for descriptor in os.listdir("/proc/%d/fd" % pid):
+        try:
+            descriptors[descriptor] = os.readlink("/proc/%d/fd/%s" % (pid, descriptor))
+        except OSError:
+            continue
+    return descriptors
+
+
 def user_data(sector):
     """Distinct 2048 bytes for each data sector."""
     return hashlib.sha256(b"sector %d" % sector).digest() * (SECTOR // 32)
@@ -688,14 +699,12 @@ class ReadTest(ToolTest):
                                            stderr=subprocess.PIPE)
                 produced, seen = b"", 0
                 while True:
-                    open_files = 0
-                    for descriptor in os.listdir("/proc/%d/fd" % process.pid):
-                        try:
-                            target = os.readlink("/proc/%d/fd/%s" % (process.pid, descriptor))
-                        except OSError:
-                            continue
-                        open_files += target in data_files
-                    seen = max(seen, open_files)
+                    # A listing read while kovra closes one file and opens
+                    # another can hold both: only one that two readings in a
+                    # row agree on counts.
+                    listing = open_descriptors(process.pid)
+                    if listing == open_descriptors(process.pid):
+                        seen = max(seen, sum(target in data_files for target in listing.values()))
                     chunk = process.stdout.read(16384)
                     if not chunk:
                         break
@@ -740,6 +749,46 @@ class VerifyTest(ToolTest):
             r"\n +1 +MODE1/2352 +0 +30 +0 +3 sectors failed, first 5: .*synchronisation.*\n +2 +AUDIO +30 +20 +0 +ok\n",
         )
         self.assertIn(b"3 sectors of", result.stderr)
+
+    def test_a_track_checked_on_several_threads_reports_as_on_one(self):
+        # Enough sectors that each thread reads and checks parts of its own
+        # (of 512 sectors): damage in the first part and in later ones, two
+        # sectors out of step where a part begins, the last sector.
+        raw = bytearray(mode1_track(0, 1100)[0])
+        size = image.RAW_SECTOR_SIZE
+        for sector, offset in ((0, 3), (600, 1000), (1099, 2100)):
+            raw[sector * size + offset] ^= 0x01
+        raw[512 * size : 514 * size] = raw[513 * size : 514 * size] + raw[512 * size : 513 * size]
+        self.write("large.bin", bytes(raw))
+        cue = self.write("large.cue", 'FILE "large.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n')
+        outputs = set()
+        for jobs in ("1", "2", "4", "7"):
+            for form in ([], ["--json"]):
+                result = run("verify", "-j", jobs, *form, cue)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                outputs.add((tuple(form), result.stdout, result.stderr))
+        self.assertEqual(len(outputs), 2, outputs)
+        report = json.loads(run("verify", "-j", "4", "--json", cue).stdout)
+        failures = [(f["sector"], f["error"].split(":")[0]) for f in report["tracks"][0]["failures"]]
+        self.assertEqual(failures, [(0, failures[0][1]), (512, "out of step"), (513, "out of step"),
+                                    (600, failures[3][1]), (1099, failures[4][1])])
+        # A sector that cannot be read, in a later part, is found by each
+        # thread as by one.
+        compiler = shutil.which("cc") or shutil.which("gcc")
+        if SANITIZED or compiler is None:
+            return
+        shim = self.path("bad-sector.so")
+        subprocess.run([compiler, "-shared", "-fPIC", "-o", shim, self.write("bad-sector.c", BAD_SECTOR_PREAD),
+                        "-ldl"], check=True)
+        environment = {"LD_PRELOAD": shim, "KOVRA_TEST_BAD_OFFSET": str(800 * size + 100)}
+        outputs = set()
+        for jobs in ("1", "4"):
+            result = run("verify", "-j", jobs, "--json", cue, environment=environment)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            outputs.add(result.stdout)
+        self.assertEqual(len(outputs), 1, outputs)
+        report = json.loads(outputs.pop())
+        self.assertEqual([f["sector"] for f in report["tracks"][0]["failures"]], [0, 512, 513, 600, 800, 1099])
 
     def test_json_report(self):
         cue, _ = self.split_image()
@@ -1032,9 +1081,13 @@ class DatafileTest(ToolTest):
         self.assertIn("1 verified, 1 mismatched, 1 unknown, 1 failed to read", text)
         self.assertIn("  unknown: %s\n" % other, text)
         self.assertIn("  failed to read: %s\n" % self.first[1], text)
-        report = json.loads(run("verify", "--json", "--dat", self.datafile, only_first, other).stdout)
+        report = json.loads(run("verify", "--json", "--dat", self.datafile, only_first, other,
+                                self.first[1], self.second[1]).stdout)
         self.assertEqual(report[0]["datafile"]["missing"], ["First Disc (Track 2).bin"])
         self.assertEqual((report[1]["datafile"]["game"], report[1]["datafile"]["status"]), (None, "unknown"))
+        # Each sheet's outcome is the text summary's, as data.
+        self.assertEqual([sheet["outcome"] for sheet in report],
+                         ["mismatched", "unknown", "failed_to_read", "verified"])
 
     def test_the_cue_sheet_is_compared_as_a_rom(self):
         # The tracks decide the exit status: a sheet that differs leaves the
@@ -1172,10 +1225,14 @@ class DatafileTest(ToolTest):
             for sector in (3, 17, 29):
                 data.seek(sector * image.RAW_SECTOR_SIZE + 700)
                 data.write(b"\xff")
+        # Sheets side by side print as one after another: a sheet that does
+        # not open among them, each sheet's lines on standard error after its
+        # report.
+        sheets = [self.sheets()[0], self.path("absent.cue"), *self.sheets()[1:]]
         outputs = set()
         for jobs in ("1", "2", "3", "8"):
             for form in ([], ["--json"]):
-                result = run("verify", "-j", jobs, *form, "--hashes", "--dat", self.datafile, *self.sheets())
+                result = run("verify", "-j", jobs, *form, "--hashes", "--dat", self.datafile, *sheets)
                 self.assertEqual(result.returncode, 1)
                 outputs.add((tuple(form), result.stdout, result.stderr))
         self.assertEqual(len(outputs), 2, outputs)
@@ -1418,6 +1475,29 @@ def run_limited(*arguments, limit, value):
 
 # Makes the first pread(2) of at least 64 KiB fail with EIO, once: a read of
 # the medium that fails and succeeds when tried again in smaller parts.
+# A data file's byte at KOVRA_TEST_BAD_OFFSET cannot be read.
+BAD_SECTOR_PREAD = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <unistd.h>
+static ssize_t (*next)(int, void *, size_t, off_t);
+static off_t bad = -1;
+__attribute__((constructor)) static void start(void) {
+    next = (ssize_t (*)(int, void *, size_t, off_t))dlsym(RTLD_NEXT, "pread");
+    const char *offset = getenv("KOVRA_TEST_BAD_OFFSET");
+    if (offset != NULL) bad = (off_t)atoll(offset);
+}
+ssize_t pread(int descriptor, void *buffer, size_t count, off_t offset) {
+    if (bad >= offset && bad < offset + (off_t)count) {
+        errno = EIO;
+        return -1;
+    }
+    return next(descriptor, buffer, count, offset);
+}
+"""
+
 FLAKY_PREAD = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -1907,6 +1987,71 @@ class TrackFilesTest(ToolTest):
         with open(os.path.join(directory, "single (Track 1).bin"), "rb") as f:
             self.assertEqual(f.read(), files[0])
         self.assertTrue(os.path.exists(os.path.join(directory, "single.cue")))
+
+    def test_extract_keeps_going_past_a_sector_that_cannot_be_converted(self):
+        # The disc stream refuses a MODE1 sector whose sync pattern is broken
+        # and a MODE2 one whose sub-header differs from its copy; each also
+        # has a flipped byte of user data, which the ISO image keeps as stored.
+        for (label, kind, data, user, lengths), framing, user_at, reason in zip(
+                self.discs(), (1, 18), (16, 24),
+                (b"the synchronisation pattern is damaged", b"the XA sub-header is damaged")):
+            with self.subTest(label):
+                damaged = bytearray(data)
+                damaged[3 * image.RAW_SECTOR_SIZE + framing] ^= 0x01
+                damaged[3 * image.RAW_SECTOR_SIZE + user_at + 100] ^= 0x40
+                expected = bytearray(user)
+                expected[3 * SECTOR + 100] ^= 0x40
+                files = self.track_files(bytes(damaged), lengths)
+                for cue in self.write_forms(kind, files):
+                    directory = self.path("unconverted-%s-%s" % (kind[:5], os.path.basename(cue)))
+                    os.mkdir(directory)
+                    result = run("extract", cue, "-d", directory)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(b"sector 3 of track 1 (disc sector 3) is damaged: " + reason, result.stderr)
+                    self.assertEqual(os.listdir(directory), [])
+                    result = run("extract", cue, "-d", directory, "--keep-going")
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn(b"(disc sector 3) is damaged: " + reason + b"; its user data copied as stored",
+                                  result.stderr)
+                    self.assertIn(b"1 damaged sector of %s copied as stored" % cue.encode(), result.stderr)
+                    stem = os.path.basename(cue)[:-4]
+                    with open(os.path.join(directory, "%s (Track 1).iso" % stem), "rb") as f:
+                        self.assertEqual(f.read(), bytes(expected), cue)
+                    self.assertEqual(len(os.listdir(directory)), len(files))
+
+    def test_bytes_outside_every_track_are_never_left_out_silently(self):
+        # A lead-out stored between the sessions of one BIN, and a data file
+        # that ends with part of a sector.
+        raw, _ = mode1_track(0, 10)
+        self.write("sessions.bin", raw + image.audio_sectors(30) + mode1_track(40, 8)[0])
+        sessions = self.write("sessions.cue", 'REM SESSION 01\nFILE "sessions.bin" BINARY\n'
+                              "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+                              "    INDEX 01 00:00:10\nREM LEAD-OUT 00:00:30\nREM SESSION 02\n"
+                              "  TRACK 03 MODE1/2352\n    INDEX 01 00:00:40\n")
+        self.write("a.bin", image.audio_sectors(20) + b"x" * 1000)
+        self.write("b.bin", image.audio_sectors(30))
+        tail = self.write("tail.cue", 'FILE "a.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
+                          'FILE "b.bin" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n')
+        cases = [(sessions, b"10 stored sectors of sessions.bin (bytes 70560 to 94079, after track 2)"),
+                 (tail, b"1000 bytes of a.bin (bytes 47040 to 48039, after track 1)")]
+        for cue, run_in_words in cases:
+            stem = os.path.basename(cue)[:-4]
+            for command in ("split", "merge"):
+                with self.subTest(cue=stem, command=command):
+                    directory = self.path("%s-%s" % (command, stem))
+                    os.mkdir(directory)
+                    target = ["-d", directory] if command == "split" else ["-o", os.path.join(directory, "m.cue")]
+                    result = run(command, cue, *target)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(b": " + run_in_words + b", outside every track's own sectors; --keep-going",
+                                  result.stderr)
+                    self.assertEqual(os.listdir(directory), [])
+                    result = run(command, "--quiet", cue, *target, "--keep-going")
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertIn(b"left out of ", result.stderr)
+                    self.assertIn(run_in_words, result.stderr)
+                    self.assertEqual(len(os.listdir(directory)), 4 if stem == "sessions" and command == "split"
+                                     else 3 if command == "split" else 2)
 
     def test_refusals(self):
         label, kind, data, _, lengths = self.discs()[1]
