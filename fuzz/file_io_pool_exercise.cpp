@@ -235,9 +235,12 @@ void misuse(vorrel_pool *pool, const std::vector<std::filesystem::path> &paths) 
     }
     consume(error);
     vorrel_handle_free(&bare, nullptr);
-    if (vorrel_handle_initialize(&bare, tesk_memory_allocate(16), nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 VORREL_FLAG_OWNS_IO_HANDLE, &error) != 1) {
+    // The source is the caller's until the handle is made.
+    void *owned = tesk_memory_allocate(16);
+    if (vorrel_handle_initialize(&bare, owned, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, VORREL_FLAG_OWNS_IO_HANDLE,
+                                 &error) != 1) {
+        tesk_memory_free(owned);
         consume(error);
     }
     vorrel_handle_free(&bare, nullptr);
