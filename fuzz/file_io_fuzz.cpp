@@ -8,11 +8,16 @@
 // (6) or a directory (7); bit 3 gives every data file its full path as its
 // name before they are opened, bit 4 opens the cue sheet by its wide name
 // and bit 5 by its path relative to the working directory. Each data file is,
-// as its kind in the header says, a regular file (0-7), missing (8), a
-// directory (9), a FIFO (10), a link to a regular file (11), empty (12), a
-// file cut to half its size after the data files are opened (13), a socket
-// (14) or a link to a character device (15). One system call of the platform
-// file fails as the header says (system_call_faults.h).
+// as its kind in the header says, a regular file (0-5), one kept in the
+// folders of its name below the sheet's directory (6), one whose name differs
+// from the sheet's in case (7), missing (8), a directory (9), a FIFO (10), a
+// link to a regular file (11), empty (12), a file cut to half its size after
+// the data files are opened (13), a socket (14) or a link to a character
+// device (15). One system call of the platform
+// file fails as the header says (system_call_faults.h). After the library's
+// run the sheet and the data files are read through a pool of the file IO
+// layer by itself (file_io_pool_exercise.h; bits 6 and 7 of the options
+// byte).
 #include <linux/fs.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -28,10 +34,13 @@
 
 #include <kovra.h>
 
+#include "fennic/fennic_directory.h"
 #include "fennic/fennic_file.h"
+#include "file_io_pool_exercise.h"
 #include "read_path_input.h"
 #include "system_call_faults.h"
 #include "tesk/tesk_error.h"
+#include "tesk/tesk_memory.h"
 #include "vorrel/vorrel_file_io_handle.h"
 #include "vorrel/vorrel_handle.h"
 
@@ -161,7 +170,7 @@ void write_file(const std::filesystem::path &path, const std::vector<uint8_t> &b
 
 // The platform file's and the file IO handle's checks of their arguments
 // and of their state, around the file at path: each of these calls is
-// refused.
+// refused. The search of its directory without regard to case runs too.
 void misuse_file_layers(const std::filesystem::path &path) {
     tesk_error *error = nullptr;
     const auto refused = [&error](int64_t result) {
@@ -236,6 +245,33 @@ void misuse_file_layers(const std::filesystem::path &path) {
     consume(error);
     vorrel_file_io_handle_free(&file_io_handle, nullptr);
 
+    // The search of a directory without regard to case: the sheet's name in
+    // upper case beside it, a name in the working directory, and its
+    // refusals.
+    const std::string folder = path.parent_path().native();
+    const std::basic_string<kovra_wide_char_t> wide_folder(folder.begin(), folder.end());
+    const std::u16string upper = u"DISC.CUE";
+    kovra_wide_char_t *entry = nullptr;
+    size_t entry_size = 0;
+    for (const size_t length : {wide_folder.size(), size_t{0}}) {
+        if (fennic_directory_find_ignoring_case(wide_folder.c_str(), length, upper.c_str(),
+                                                upper.size(), &entry, &entry_size, &error) == -1) {
+            consume(error);
+        }
+        tesk_memory_free(entry);
+        entry = nullptr;
+    }
+    refused(fennic_directory_find_ignoring_case(nullptr, 1, upper.c_str(), upper.size(), &entry,
+                                                &entry_size, &error));
+    refused(fennic_directory_find_ignoring_case(wide_folder.c_str(), wide_folder.size(), nullptr, 0,
+                                                &entry, &entry_size, &error));
+    refused(fennic_directory_find_ignoring_case(wide_folder.c_str(), wide_folder.size(),
+                                                upper.c_str(), upper.size(), nullptr, &entry_size,
+                                                &error));
+    refused(fennic_directory_find_ignoring_case(wide_folder.c_str(), wide_folder.size(),
+                                                upper.c_str(), upper.size(), &entry, nullptr,
+                                                &error));
+
     vorrel_handle *handle = nullptr;
     refused(vorrel_file_initialize(nullptr, &error));
     refused(vorrel_file_set_name(nullptr, narrow.c_str(), narrow.size(), &error));
@@ -274,10 +310,14 @@ enum class file_kind {
     cut,
     socket,
     character_device,
+    in_folders,
+    other_case,
 };
 
 file_kind kind_of(const read_path_input &input, size_t file) {
     const uint8_t kind = input.file_kinds[std::min(file, read_path_maximum_data_files - 1)];
+    if (kind == 6) return file_kind::in_folders;
+    if (kind == 7) return file_kind::other_case;
     return kind < 8 ? file_kind::regular : static_cast<file_kind>(kind - 7);
 }
 
@@ -325,24 +365,34 @@ void set_full_name(kovra_handle_t *handle, int32_t index, const std::filesystem:
     kovra_data_file_free(&data_file, nullptr);
 }
 
-// The name under which the library looks for a data file: the final
-// component of the sheet's name for it, or empty when that names no plain
-// entry of the directory.
-std::string directory_entry(kovra_handle_t *handle, int32_t index) {
+// Where a data file is written, relative to the sheet's directory: where the
+// library looks for it first, by the final component of the sheet's name for
+// it; for a file of its folders, that name with its folders (when it has
+// only plain ones); for a file of another case, the final component with
+// its ASCII letters' case swapped. Empty when that names no plain entry.
+std::filesystem::path data_file_place(kovra_handle_t *handle, int32_t index, file_kind kind) {
     kovra_data_file_t *data_file = nullptr;
     if (kovra_handle_get_data_file(handle, index, &data_file, nullptr) != 1) return {};
     size_t size = 0;
-    std::string name;
+    std::string full;
     if (kovra_data_file_get_filename_size(data_file, &size, nullptr) == 1 && size > 1) {
-        std::string full(size, '\0');
-        if (kovra_data_file_get_filename(data_file, full.data(), size, nullptr) == 1) {
-            full.resize(full.find('\0'));
-            name = full.substr(full.find_last_of("/\\") + 1);
-        }
+        full.assign(size, '\0');
+        if (kovra_data_file_get_filename(data_file, full.data(), size, nullptr) != 1) full.clear();
+        full.resize(full.find('\0'));
     }
     kovra_data_file_free(&data_file, nullptr);
-    if (name == "." || name == ".." || name.size() > 200) return {};
-    return name;
+    std::string name = full.substr(full.find_last_of("/\\") + 1);
+    if (name.empty() || name == "." || name == ".." || full.size() > 200) return {};
+    if (kind == file_kind::other_case) {
+        for (char &letter : name) {
+            if (std::isalpha(static_cast<unsigned char>(letter))) letter ^= 0x20;
+        }
+    }
+    if (kind != file_kind::in_folders) return name;
+    std::replace(full.begin(), full.end(), '\\', '/');
+    const std::filesystem::path folders = std::filesystem::path(full).lexically_normal();
+    if (folders.is_absolute() || folders.empty() || *folders.begin() == "..") return name;
+    return folders;
 }
 
 } // namespace
@@ -368,14 +418,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (input.misuse) misuse_file_layers(sheet);
     }
     kovra_error_t *error = nullptr;
-    kovra_handle_set_maximum_number_of_open_handles(handle, input.limit, &error);
-    kovra_error_free(&error);
+    read_path_configure(handle, input);
     int number_of_data_files = 0;
     const std::basic_string<kovra_wide_char_t> wide_sheet(sheet.native().begin(),
                                                           sheet.native().end());
     std::error_code ignored;
     const std::string relative_sheet = std::filesystem::relative(sheet, ignored).native();
     int opened = -1;
+    std::vector<std::filesystem::path> files = {sheet};
     if ((input.options & 16) != 0) {
         opened = kovra_handle_open_wide(handle, wide_sheet.c_str(), KOVRA_ACCESS_FLAG_READ, &error);
     } else if ((input.options & 32) != 0 && !relative_sheet.empty()) {
@@ -389,13 +439,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             read_path_data_files(input, static_cast<size_t>(number_of_data_files));
         std::vector<std::filesystem::path> cut;
         for (int32_t file = 0; file < number_of_data_files; file++) {
-            const std::string name = directory_entry(handle, file);
-            if (name.empty() || name == "disc.cue") continue;
-            const std::filesystem::path path = directory.path() / name;
-            if ((input.options & 8) != 0) set_full_name(handle, file, path);
             const file_kind kind = kind_of(input, static_cast<size_t>(file));
+            const std::filesystem::path place = data_file_place(handle, file, kind);
+            if (place.empty() || place == "disc.cue") continue;
+            const std::filesystem::path path = directory.path() / place;
+            if ((input.options & 8) != 0) set_full_name(handle, file, path);
+            if (kind == file_kind::in_folders) {
+                std::filesystem::create_directories(path.parent_path(), ignored);
+            }
             make_data_file(path, kind, contents[static_cast<size_t>(file)], piece, input.misuse);
             if (kind == file_kind::cut) cut.push_back(path);
+            files.push_back(path);
         }
         read_path_exercise_without_data_files(handle, input);
         if (kovra_handle_open_data_files(handle, &error) == 1) {
@@ -410,6 +464,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kovra_handle_close(handle, nullptr);
     read_path_exercise_without_data_files(handle, input);
     kovra_handle_free(&handle, nullptr);
+    exercise_file_io_pool(files, input);
     system_call_faults_off();
     read_path_end();
     return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kovra/kovra_handle_seek.h"
+#include "kovra/kovra_sector_check_path.h"
 #include "tesk/tesk_error.h"
 #include "tesk/tesk_memory.h"
 
@@ -22,6 +23,27 @@ void consume(kovra_error_t *&error) {
     kovra_error_sprint(error, text, sizeof(text));
     kovra_error_backtrace_sprint(error, text, sizeof(text));
     kovra_error_free(&error);
+}
+
+// The chosen path of the sector check gives the reference path's results on
+// every stored sector: its EDC over the sector and over a MODE1 sector's
+// checked part, and for a full sector the two parity checks. The run stops
+// when they differ.
+void check_paths_agree(const uint8_t *sector, uint32_t sector_size) {
+    size_t count = 0;
+    const kovra_sector_check_path &reference = kovra_sector_check_paths(&count)[0];
+    const kovra_sector_check_path &active = *kovra_sector_check_active_path();
+    constexpr size_t mode1_checked = 2064;
+    if (active.edc(sector, sector_size) != reference.edc(sector, sector_size)) __builtin_trap();
+    if (sector_size < mode1_checked) return;
+    if (active.edc(sector, mode1_checked) != reference.edc(sector, mode1_checked)) {
+        __builtin_trap();
+    }
+    if (sector_size != 2352) return;
+    if (active.p_parity_matches(sector) != reference.p_parity_matches(sector) ||
+        active.q_parity_matches(sector) != reference.q_parity_matches(sector)) {
+        __builtin_trap();
+    }
 }
 
 // A call with arguments out of range or in the wrong state, which must be
@@ -144,6 +166,7 @@ class exerciser {
                 int check = 0;
                 kovra_sector_check(buffer_.data() + at, sector_size, type, &check, &error);
                 consume(error);
+                check_paths_agree(buffer_.data() + at, sector_size);
             }
         }
         consume(error);
@@ -281,6 +304,8 @@ class exerciser {
         consume(error);
         kovra_data_file_get_type(data_file, nullptr, &error);
         consume(error);
+        refused(kovra_data_file_set_filename(data_file, "x.bin", SIZE_MAX, &error), error);
+        refused(kovra_handle_get_data_file(handle_, index, &data_file, &error), error); // taken
         kovra_data_file_free(&data_file, nullptr);
         refused(kovra_data_file_get_filename_size(nullptr, &size, &error), error);
         refused(kovra_data_file_get_type(nullptr, nullptr, &error), error);
@@ -288,6 +313,9 @@ class exerciser {
         refused(kovra_handle_append_data_file(handle_, nullptr, 1, KOVRA_FILE_TYPE_BINARY, &error),
                 error);
         refused(kovra_handle_append_data_file(handle_, "x.bin", 5, 0xff, &error), error);
+        refused(kovra_handle_append_data_file(handle_, "x.bin", SIZE_MAX, KOVRA_FILE_TYPE_BINARY,
+                                              &error),
+                error);
         refused(kovra_handle_append_data_file_wide(nullptr, u"x.bin", 5, KOVRA_FILE_TYPE_BINARY,
                                                    &error),
                 error);
@@ -497,6 +525,15 @@ class exerciser {
             refused(kovra_handle_get_track_pregap(handle_, 0, nullptr, &error), error);
             refused(kovra_handle_get_track_extent(handle_, 0, &value, nullptr, &value, &error),
                     error);
+            refused(kovra_handle_get_track_extent(handle_, 0, nullptr, &value, &value, &error),
+                    error);
+            refused(kovra_handle_get_track_extent(handle_, 0, &value, &value, nullptr, &error),
+                    error);
+            refused(kovra_handle_get_track_extent(nullptr, 0, &value, &value, &value, &error),
+                    error);
+            refused(kovra_handle_get_track_bytes_per_sector(handle_, 0, nullptr, &error), error);
+            refused(kovra_handle_get_track_bytes_per_sector(nullptr, 0, &sector_size, &error),
+                    error);
             refused(kovra_handle_read_track_extent_sectors(handle_, 0, 0, nullptr, buffer_.size(),
                                                            &error),
                     error);
@@ -518,6 +555,72 @@ class exerciser {
                 error);
         refused(kovra_sector_check(nullptr, 2352, KOVRA_TRACK_TYPE_MODE1_2352, &check, &error),
                 error);
+        refused(
+            kovra_sector_check(buffer_.data(), 2352, KOVRA_TRACK_TYPE_MODE1_2352, nullptr, &error),
+            error);
+        // The handle's and the library's settings.
+        int codepage = 0;
+        int32_t warnings = 0;
+        refused(kovra_handle_get_ascii_codepage(handle_, nullptr, &error), error);
+        refused(kovra_handle_set_ascii_codepage(handle_, 12345, &error), error);
+        refused(kovra_handle_get_bytes_per_sector(handle_, nullptr, &error), error);
+        refused(kovra_handle_set_reading(handle_, KOVRA_READING_LENIENT + 1, &error), error);
+        refused(kovra_handle_set_reading(nullptr, KOVRA_READING_EXACT, &error), error);
+        refused(kovra_handle_get_number_of_reading_warnings(handle_, nullptr, &error), error);
+        refused(kovra_handle_get_number_of_reading_warnings(nullptr, &warnings, &error), error);
+        refused(kovra_handle_signal_abort(nullptr, &error), error);
+        refused(kovra_get_codepage(nullptr, &error), error);
+        if ((kovra_get_access_flags_read() | kovra_get_access_flags_write()) !=
+            kovra_get_access_flags_read_write()) {
+            __builtin_trap();
+        }
+        // Opens refused: of a handle that is open, of no handle or name, and
+        // for access other than reading.
+        refused(kovra_handle_open(handle_, "disc.cue", KOVRA_ACCESS_FLAG_READ, &error), error);
+        refused(kovra_handle_open(nullptr, "disc.cue", KOVRA_ACCESS_FLAG_READ, &error), error);
+        refused(kovra_handle_open(handle_, nullptr, KOVRA_ACCESS_FLAG_READ, &error), error);
+        refused(kovra_handle_open_wide(handle_, nullptr, KOVRA_ACCESS_FLAG_READ, &error), error);
+        refused(kovra_handle_open_file_io_handle(handle_, nullptr, KOVRA_ACCESS_FLAG_READ, &error),
+                error);
+        kovra_handle_t *fresh = nullptr;
+        if (kovra_handle_initialize(&fresh, &error) == 1) {
+            refused(kovra_handle_initialize(&fresh, &error), error);
+            refused(kovra_handle_open(fresh, "disc.cue", 0, &error), error);
+            refused(kovra_handle_open(fresh, "disc.cue", KOVRA_ACCESS_FLAG_WRITE, &error), error);
+            refused(kovra_handle_open_data_files(fresh, &error), error);
+            refused(
+                kovra_handle_open_file_io_handle(fresh, nullptr, KOVRA_ACCESS_FLAG_READ, &error),
+                error);
+        }
+        consume(error);
+        kovra_handle_free(&fresh, nullptr);
+        refused(kovra_handle_initialize(nullptr, &error), error);
+        refused(kovra_handle_open_file_io_handle(nullptr, nullptr, KOVRA_ACCESS_FLAG_READ, &error),
+                error);
+        refused(kovra_handle_close(nullptr, &error), error);
+        refused(kovra_handle_free(nullptr, &error), error);
+        // The notify stream: a file that cannot be opened leaves none, then
+        // /dev/null again.
+        kovra_notify_set_verbose(1);
+        refused(kovra_notify_stream_open("/", &error), error);
+        kovra_notify_stream_close(nullptr);
+        kovra_notify_stream_open("/dev/null", nullptr);
+        kovra_notify_set_verbose(0);
+        if (kovra_handle_get_ascii_codepage(handle_, &codepage, &error) != 1 ||
+            kovra_handle_get_bytes_per_sector(handle_, &sector_size, &error) != 1 ||
+            kovra_handle_get_number_of_reading_warnings(handle_, &warnings, &error) != 1 ||
+            kovra_get_codepage(&codepage, &error) != 1) {
+            __builtin_trap();
+        }
+    }
+
+    // An abort signalled, then a read from the start, which stops early.
+    void abort_read() {
+        kovra_error_t *error = nullptr;
+        if (kovra_handle_signal_abort(handle_, &error) != 1) __builtin_trap();
+        kovra_handle_seek_offset(handle_, 0, SEEK_SET, &error);
+        consume(error);
+        read(largest_request);
     }
 
   private:
@@ -547,6 +650,8 @@ read_path_input read_path_split(const uint8_t *data, size_t size) {
     constexpr int codepages[] = {1252, 0, 932, 936, 949, 950, 1251, 20127};
     input.codepage = codepages[header[42] & 7];
     input.misuse = (header[42] & 8) != 0;
+    input.check_path = header[42] >> 4 & 7;
+    input.lenient = (header[42] & 0x80) != 0;
     for (size_t file = 0; file < read_path_maximum_data_files; file++) {
         input.file_kinds[file] = static_cast<uint8_t>(header[43 + file / 2] >> (file % 2 * 4) & 15);
     }
@@ -579,8 +684,31 @@ std::vector<std::vector<uint8_t>> read_path_data_files(const read_path_input &in
 }
 
 void read_path_begin(const read_path_input &input) {
+    static const int notify_stream = kovra_notify_stream_open("/dev/null", nullptr);
+    (void)notify_stream;
     kovra_set_codepage(input.codepage, nullptr);
+    // A path that the CPU does not offer leaves the fastest one.
+    size_t count = 0;
+    const kovra_sector_check_path *paths = kovra_sector_check_paths(&count);
+    for (size_t index = count; index-- > 0;) {
+        if (kovra_sector_check_select_path(paths[index].name) == 1) break;
+    }
+    if (input.check_path > 0) {
+        kovra_sector_check_select_path(
+            paths[static_cast<size_t>(input.check_path - 1) % count].name);
+    }
     tesk_memory_fail_at(input.failing_allocation);
+}
+
+void read_path_configure(kovra_handle_t *handle, const read_path_input &input) {
+    kovra_error_t *error = nullptr;
+    kovra_handle_set_maximum_number_of_open_handles(handle, input.limit, &error);
+    consume(error);
+    kovra_handle_set_reading(handle, input.lenient ? KOVRA_READING_LENIENT : KOVRA_READING_EXACT,
+                             &error);
+    consume(error);
+    kovra_handle_set_ascii_codepage(handle, input.codepage, &error);
+    consume(error);
 }
 
 void read_path_end() {
@@ -595,6 +723,7 @@ void read_path_exercise(kovra_handle_t *handle, const read_path_input &input) {
         reads.step(bytes[0], static_cast<uint32_t>(bytes[1] | bytes[2] << 8 | bytes[3] << 16));
     }
     reads.read_all();
+    if (input.misuse) reads.abort_read();
 }
 
 void read_path_exercise_without_data_files(kovra_handle_t *handle, const read_path_input &input) {

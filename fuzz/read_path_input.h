@@ -9,7 +9,10 @@
 //   bytes 40-41   the allocation that fails, counted from the open, 16 bits
 //                 little-endian (0: none)
 //   byte 42       bits 0-2 the library-wide codepage of the names, bit 3 the
-//                 calls with arguments out of range and in the wrong state as well
+//                 calls with arguments out of range and in the wrong state as well,
+//                 bits 4-6 the code path of the sector check (0 the fastest the CPU
+//                 offers, else the path of the table at that number less one),
+//                 bit 7 the lenient reading of the cue sheet
 //   bytes 43-44   for the file IO target, what each of the four data files is
 //                 on disc, 4 bits each from the low bits of byte 43
 //   bytes 45-48   for the file IO target, the system call that fails (see
@@ -38,6 +41,8 @@ struct read_path_input {
     int failing_allocation = 0;
     int codepage = 1252;
     bool misuse = false;
+    int check_path = 0;
+    bool lenient = false;
     uint8_t file_kinds[read_path_maximum_data_files] = {};
     uint8_t system_call_fault[4] = {};
     std::string sheet;
@@ -52,10 +57,16 @@ read_path_input read_path_split(const uint8_t *data, size_t size);
 std::vector<std::vector<uint8_t>> read_path_data_files(const read_path_input &input,
                                                        size_t number_of_data_files);
 
-// Sets the input's codepage and allocation failure before an open, and
-// turns the failure off after the run.
+// Sets the input's codepage, sector check path and allocation failure
+// before an open, and turns the failure off after the run. The notify stream,
+// where the library writes its warnings and recovered reads, is /dev/null.
 void read_path_begin(const read_path_input &input);
 void read_path_end();
+
+// Sets what the input chooses on a new handle before its open: the limit of
+// open data files, the reading of the cue sheet and the ASCII codepage of
+// its names (the input's codepage, where the handle takes it).
+void read_path_configure(kovra_handle_t *handle, const read_path_input &input);
 
 // With misuse set, the reads and seeks made on a handle without open data
 // files (before they are opened, or after the close): none may deliver more
@@ -63,12 +74,14 @@ void read_path_end();
 void read_path_exercise_without_data_files(kovra_handle_t *handle, const read_path_input &input);
 
 // Runs the input's read steps over a handle whose data files are open, then
-// reads every track as stored and as samples, checks its raw sectors, reads
+// reads every track as stored and as samples, checks its raw sectors (the
+// chosen path of the check and the reference path must agree on each), reads
 // each lead-out and pregap, the data files' names and areas, and the start of
 // the stream; every read that fails is followed by one from the sector after
 // the failing one. A step of kind 1 first makes one call with arguments out
 // of range or at the edges (null handles and buffers, bad whence values,
 // negative and huge offsets, empty reads, a new limit of open data files),
 // chosen by its position; with misuse set, a fixed set of such calls runs
-// before the steps as well. The calls out of range must be refused.
+// before the steps as well, and an abort signalled after them. The calls out
+// of range must be refused.
 void read_path_exercise(kovra_handle_t *handle, const read_path_input &input);

@@ -4,10 +4,11 @@
 # over its corpus and reports the line coverage per source file with
 # llvm-cov, of the version of the clang that builds them (llvm-profdata-N and
 # llvm-cov-N where installed, else the unversioned tools).
-#   scripts/fuzz-coverage.sh [build directory (build-fuzz-coverage)] [parser corpus] [read corpus] [file IO corpus] [tool corpus]
-# The corpora default to the committed seeds (fuzz/corpus; for the read path
-# targets the seeds that kovra_make_read_seeds writes and fuzz/read_corpus;
-# fuzz/tool_corpus for the tool's target);
+#   scripts/fuzz-coverage.sh [build directory (build-fuzz-coverage)] [parser corpus] [read corpus] [file IO corpus] [tool corpus] [datafile corpus]
+# The corpora default to the committed seeds (fuzz/corpus for the parser and
+# its lenient reading; for the read path targets the seeds that
+# kovra_make_read_seeds writes and fuzz/read_corpus; fuzz/tool_corpus for the
+# tool's target, fuzz/datafile_corpus for the datafile reader's);
 # pass the directories of a longer run to measure what it reached. The
 # merged profile and the report are left in the build directory.
 set -euo pipefail
@@ -17,6 +18,7 @@ parser_corpus=${2:-$root/fuzz/corpus}
 read_corpus=${3:-}
 file_io_corpus=${4:-}
 tool_corpus=${5:-$root/fuzz/tool_corpus}
+datafile_corpus=${6:-$root/fuzz/datafile_corpus}
 # The profile format follows clang's version; Debian installs the tools of
 # each version with its number, and the default version's without one.
 clang_major=$(clang -dumpversion | cut -d. -f1)
@@ -28,8 +30,8 @@ cov=${LLVM_COV:-$(llvm_tool llvm-cov)}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKOVRA_FUZZ=ON -DKOVRA_FUZZ_COVERAGE=ON -DKOVRA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target kovra_cue_parser_fuzz kovra_read_path_fuzz kovra_file_io_fuzz \
-  kovra_tool_options_fuzz kovra_make_read_seeds
+cmake --build "$build" --target kovra_cue_parser_fuzz kovra_cue_lenient_fuzz kovra_read_path_fuzz \
+  kovra_file_io_fuzz kovra_tool_options_fuzz kovra_datafile_fuzz kovra_make_read_seeds
 
 seeds="$build/read-seeds"
 rm -rf "$seeds" && mkdir -p "$seeds"
@@ -51,18 +53,43 @@ measure() {
     -close_fd_mask=3 -timeout=30 "$@" >/dev/null 2>&1
 }
 measure kovra_cue_parser_fuzz "$parser_corpus"
+measure kovra_cue_lenient_fuzz "$parser_corpus"
 measure kovra_read_path_fuzz "${read_corpora[@]}"
 measure kovra_file_io_fuzz "${file_io_corpora[@]}"
 measure kovra_tool_options_fuzz "$tool_corpus"
+measure kovra_datafile_fuzz "$datafile_corpus"
 
 "$profdata" merge -sparse "$profiles"/*.profraw -o "$build/fuzz.profdata"
-# The library's files as the three library targets reach them, then the
-# tool's files as its own target reaches them.
+# The library's files as the four library targets reach them, then the
+# tool's files as its own target reaches them, and the datafile reader's as
+# its target reaches them.
 "$cov" report -instr-profile="$build/fuzz.profdata" \
   "$build/fuzz/kovra_read_path_fuzz" -object "$build/fuzz/kovra_file_io_fuzz" \
-  -object "$build/fuzz/kovra_cue_parser_fuzz" \
+  -object "$build/fuzz/kovra_cue_parser_fuzz" -object "$build/fuzz/kovra_cue_lenient_fuzz" \
   -ignore-filename-regex='(/fuzz/|/tests/|/cli/|/build[^/]*/)' -show-region-summary=false \
   -show-functions=false | sed "s|$root/||" | tee "$build/coverage.txt"
 "$cov" report -instr-profile="$build/fuzz.profdata" "$build/fuzz/kovra_tool_options_fuzz" \
   -ignore-filename-regex='(/fuzz/|/tests/|/build[^/]*/|/kovra/|/support/)' -show-region-summary=false \
   -show-functions=false | sed "s|$root/||" | tee "$build/tool-coverage.txt"
+"$cov" report -instr-profile="$build/fuzz.profdata" "$build/fuzz/kovra_datafile_fuzz" \
+  "$root"/cli/datafile_{xml,xml_posix,match,sheet,report}.cpp -show-region-summary=false -show-functions=false |
+  sed "s|$root/||" | tee "$build/datafile-coverage.txt"
+
+# The line coverage of each group of files: the cue reader (kovra/cue), the
+# read path (the rest of kovra/), the file IO (the IO handles and their pool
+# in support/vorrel, the platform file in support/fennic), the library as a
+# whole, and the datafile reader.
+echo
+awk '$1 ~ /^(kovra|support)\// {
+       group = ""
+       if ($1 ~ /^kovra\/cue\//) group = "cue reader"
+       else if ($1 ~ /^kovra\//) group = "read path"
+       else if ($1 ~ /^support\/(vorrel|fennic)\//) group = "file IO"
+       if (group != "") { lines[group] += $5; missed[group] += $6 }
+       lines["library"] += $5; missed["library"] += $6 }
+     END { for (group in lines)
+             printf "%-15s %6d lines %6d missed %6.2f %%\n", group, lines[group], missed[group],
+                    100 * (lines[group] - missed[group]) / lines[group] }' "$build/coverage.txt" |
+  sort | tee "$build/coverage-groups.txt"
+awk '$1 == "TOTAL" { printf "%-15s %6d lines %6d missed %s\n", "datafile reader", $5, $6, $7 }' \
+  "$build/datafile-coverage.txt" | tee -a "$build/coverage-groups.txt"
