@@ -89,13 +89,13 @@ std::vector<uint8_t> mixed_mode2(uint64_t first, uint64_t count) {
     return bytes;
 }
 
+#if KOVRA_SEEDS_WITH_SNDFILE
 // An encoded audio file of frames frames of a tone, written by libsndfile
-// through a scratch file beside the seeds; empty where the build or the
-// library cannot write the format.
+// through a scratch file beside the seeds; empty where the library cannot
+// write the format.
 std::vector<uint8_t> encoded_audio(const std::string &scratch, int format, int channels, int rate,
                                    int frames) {
     std::vector<uint8_t> bytes;
-#if KOVRA_SEEDS_WITH_SNDFILE
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
@@ -111,11 +111,9 @@ std::vector<uint8_t> encoded_audio(const std::string &scratch, int format, int c
     std::ifstream file(scratch, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     std::remove(scratch.c_str());
-#else
-    (void)scratch, (void)format, (void)channels, (void)rate, (void)frames;
-#endif
     return bytes;
 }
+#endif
 
 // Decoded audio data files: each codec, forms that are refused (another
 // rate, channel count or sample width, a codec without a decoder), a stream
