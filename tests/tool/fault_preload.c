@@ -25,14 +25,19 @@ static int faulty(const char *call) {
     return fault != NULL && strcmp(fault, call) == 0;
 }
 
-static int is_temporary_descriptor(int descriptor) {
+/* The path of the file that descriptor has open, in target; 0 when it has none. */
+static int descriptor_path(int descriptor, char *target, size_t size) {
     char link[64];
-    char target[4096];
     snprintf(link, sizeof(link), "/proc/self/fd/%d", descriptor);
-    const ssize_t length = readlink(link, target, sizeof(target) - 1);
-    if (length < 0) return 0;
+    const ssize_t length = descriptor >= 0 ? readlink(link, target, size - 1) : -1;
+    if (length <= 0) return 0;
     target[length] = 0;
-    return strstr(target, ".kovra-") != NULL;
+    return 1;
+}
+
+static int is_temporary_descriptor(int descriptor) {
+    char target[4096];
+    return descriptor_path(descriptor, target, sizeof(target)) && strstr(target, ".kovra-") != NULL;
 }
 
 static void *next(const char *name) {
@@ -98,13 +103,10 @@ int open(const char *path, int flags, ...) {
 void *mmap(void *address, size_t length, int protection, int flags, int descriptor, off_t offset) {
     void *mapping = ((void *(*)(void *, size_t, int, int, int, off_t))next("mmap"))(
         address, length, protection, flags, descriptor, offset);
-    char link[64];
     char target[4096];
-    snprintf(link, sizeof(link), "/proc/self/fd/%d", descriptor);
-    const ssize_t size = descriptor >= 0 ? readlink(link, target, sizeof(target) - 1) : -1;
-    if (mapping != MAP_FAILED && faulty("shrink") && size > 0) {
-        target[size] = 0;
-        if (is_data_file(target)) truncate(target, 0);
+    if (mapping != MAP_FAILED && faulty("shrink") &&
+        descriptor_path(descriptor, target, sizeof(target)) && is_data_file(target)) {
+        truncate(target, 0);
     }
     return mapping;
 }
